@@ -1,0 +1,33 @@
+#include "platform/art/Image.h"
+
+#include <algorithm>
+
+namespace Engine {
+
+Image::Image(int width, int height, Rgba8 fill)
+    : width_(std::max(0, width)), height_(std::max(0, height)), pixels_(size_t(width_) * size_t(height_), fill) {}
+
+Rgba8 Image::Get(int x, int y) const {
+    if (!Contains(x, y)) return {};
+    return pixels_[size_t(y) * size_t(width_) + size_t(x)];
+}
+
+void Image::Set(int x, int y, Rgba8 p) {
+    if (!Contains(x, y)) return;
+    pixels_[size_t(y) * size_t(width_) + size_t(x)] = p;
+    ++version_;
+}
+
+void Image::Blend(int x, int y, const Color& c) {
+    if (!Contains(x, y) || c.a <= 0) return;
+    if (c.a >= 1) {
+        Set(x, y, ToRgba8(c));
+        return;
+    }
+    Color dst = ToColor(Get(x, y));
+    float outA = c.a + dst.a * (1 - c.a);
+    auto mix = [&](float s, float d) { return (s * c.a + d * dst.a * (1 - c.a)) / outA; };
+    Set(x, y, ToRgba8({mix(c.r, dst.r), mix(c.g, dst.g), mix(c.b, dst.b), outA}));
+}
+
+}  // namespace Engine

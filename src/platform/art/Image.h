@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/art/Color.h"
+
+namespace Engine {
+
+/// RGBA pixels in memory, row 0 at the top. What painted art and loaded PNG
+/// files become before a renderer turns them into a texture.
+class Image {
+public:
+    Image() = default;
+    Image(int width, int height, Rgba8 fill = {});
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    bool Empty() const { return width_ == 0 || height_ == 0; }
+    bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+
+    /// Outside the image: a transparent pixel.
+    Rgba8 Get(int x, int y) const;
+    /// Outside the image: ignored, so shapes may run off the edges.
+    void Set(int x, int y, Rgba8 p);
+    /// Paints `c` over the pixel with straight-alpha "over" blending.
+    void Blend(int x, int y, const Color& c);
+
+    const Rgba8* Data() const { return pixels_.data(); }
+    Rgba8* Data() { return pixels_.data(); }
+    /// Bumped on every change, so a renderer knows when to upload again.
+    uint64_t Version() const { return version_; }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<Rgba8> pixels_;
+    uint64_t version_ = 0;
+};
+
+using ImagePtr = std::shared_ptr<const Image>;
+
+}  // namespace Engine
