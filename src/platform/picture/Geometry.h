@@ -1,0 +1,45 @@
+#pragma once
+
+namespace Engine {
+
+/// The size every screen is laid out for; the window scales it to fit.
+constexpr int REFERENCE_WIDTH = 1920;
+constexpr int REFERENCE_HEIGHT = 1080;
+
+/// A point in screen space (reference or output pixels, y downward).
+struct ScreenPoint {
+    float x = 0, y = 0;
+    bool operator==(const ScreenPoint&) const = default;
+};
+
+/// A screen-space rectangle, (x, y) its top-left corner, y downward.
+struct RectF {
+    float x = 0, y = 0, w = 0, h = 0;
+
+    bool Contains(ScreenPoint p) const { return p.x >= x && p.y >= y && p.x < x + w && p.y < y + h; }
+    float Right() const { return x + w; }
+    float Bottom() const { return y + h; }
+    bool operator==(const RectF&) const = default;
+};
+
+/// Intersection; an empty rectangle (w or h 0) when they do not overlap.
+RectF Intersect(const RectF& a, const RectF& b);
+
+/// How the reference area sits in an output of another size: uniformly
+/// scaled to fit and centred, with bars on the sides or top and bottom.
+struct Letterbox {
+    float Scale = 1;
+    float OffsetX = 0, OffsetY = 0;
+    int OutputWidth = REFERENCE_WIDTH, OutputHeight = REFERENCE_HEIGHT;
+
+    static Letterbox Fit(int outputWidth, int outputHeight);
+
+    ScreenPoint ToOutput(ScreenPoint reference) const;
+    RectF ToOutput(const RectF& reference) const;
+    /// From output (window) pixels back to reference pixels, e.g. for the mouse.
+    ScreenPoint ToReference(ScreenPoint output) const;
+    /// The part of the output the reference area covers.
+    RectF Content() const { return {OffsetX, OffsetY, REFERENCE_WIDTH * Scale, REFERENCE_HEIGHT * Scale}; }
+};
+
+}  // namespace Engine

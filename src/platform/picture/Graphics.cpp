@@ -1,0 +1,353 @@
+#include "platform/picture/Graphics.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Log.h"
+
+namespace Engine {
+
+namespace {
+
+// Textures not drawn for this many frames are given back; text changes often
+// (counters, timers) so its textures go sooner.
+constexpr uint64_t SPRITE_TEXTURE_KEEP_FRAMES = 600;
+constexpr uint64_t TEXT_TEXTURE_KEEP_FRAMES = 120;
+
+SDL_FRect ToSdl(const RectF& r) { return {r.x, r.y, r.w, r.h}; }
+
+SDL_Color ToSdlColor(const Color& c) {
+    Rgba8 p = ToRgba8(c);
+    return {p.r, p.g, p.b, p.a};
+}
+
+void SetTint(SDL_Texture* tex, const Color& tint) {
+    Rgba8 p = ToRgba8(tint);
+    SDL_SetTextureColorMod(tex, p.r, p.g, p.b);
+    SDL_SetTextureAlphaMod(tex, p.a);
+}
+
+}  // namespace
+
+std::string FontFiles::Regular() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
+std::string FontFiles::Bold() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"; }
+
+std::unique_ptr<Graphics> Graphics::CreateOffscreen(int width, int height) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32,
+                                                          SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        Log::Error(std::string("Cannot create an offscreen surface: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    if (!renderer) {
+        Log::Error(std::string("Cannot create the software renderer: ") + SDL_GetError());
+        SDL_FreeSurface(surface);
+        return nullptr;
+    }
+    return std::unique_ptr<Graphics>(new Graphics(renderer, surface));
+}
+
+Graphics::Graphics(SDL_Renderer* renderer) : Graphics(renderer, nullptr) {}
+
+Graphics::Graphics(SDL_Renderer* renderer, SDL_Surface* target) : renderer_(renderer), target_(target) {
+    if (TTF_WasInit() == 0 && TTF_Init() != 0)
+        Log::Error(std::string("Cannot start the font renderer: ") + TTF_GetError());
+    ttfReady_ = TTF_WasInit() != 0;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    int w = REFERENCE_WIDTH, h = REFERENCE_HEIGHT;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    letterbox_ = Letterbox::Fit(w, h);
+}
+
+Graphics::~Graphics() {
+    for (auto& [_, t] : spriteTextures_) SDL_DestroyTexture(t.texture);
+    for (auto& [_, t] : textTextures_) SDL_DestroyTexture(t.texture);
+    for (auto& [_, f] : fonts_) TTF_CloseFont(f);
+    if (target_) {
+        SDL_DestroyRenderer(renderer_);
+        SDL_FreeSurface(target_);
+    }
+}
+
+void Graphics::BeginFrame(const Color& background) {
+    ++frame_;
+    drawCalls_ = 0;
+    int w = letterbox_.OutputWidth, h = letterbox_.OutputHeight;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    letterbox_ = Letterbox::Fit(w, h);
+    clips_.clear();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    Rgba8 bg = ToRgba8(background.WithAlpha(1));
+    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+    SDL_FRect content = ToSdl(letterbox_.Content());
+    SDL_RenderFillRectF(renderer_, &content);
+    ApplyClip();
+}
+
+void Graphics::EndFrame() {
+    SDL_RenderPresent(renderer_);
+    for (auto it = spriteTextures_.begin(); it != spriteTextures_.end();) {
+        if (it->second.image.expired() || frame_ - it->second.lastUsed > SPRITE_TEXTURE_KEEP_FRAMES) {
+            SDL_DestroyTexture(it->second.texture);
+            it = spriteTextures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = textTextures_.begin(); it != textTextures_.end();) {
+        if (frame_ - it->second.lastUsed > TEXT_TEXTURE_KEEP_FRAMES) {
+            SDL_DestroyTexture(it->second.texture);
+            it = textTextures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Graphics::FillRect(const RectF& rect, const Color& c) {
+    if (c.a <= 0) return;
+    Rgba8 p = ToRgba8(c);
+    SDL_SetRenderDrawColor(renderer_, p.r, p.g, p.b, p.a);
+    SDL_FRect r = ToSdl(letterbox_.ToOutput(rect));
+    SDL_RenderFillRectF(renderer_, &r);
+    ++drawCalls_;
+}
+
+void Graphics::StrokeRect(const RectF& rect, const Color& c, float t) {
+    FillRect({rect.x, rect.y, rect.w, t}, c);
+    FillRect({rect.x, rect.Bottom() - t, rect.w, t}, c);
+    FillRect({rect.x, rect.y + t, t, rect.h - 2 * t}, c);
+    FillRect({rect.Right() - t, rect.y + t, t, rect.h - 2 * t}, c);
+}
+
+SDL_Texture* Graphics::TextureFor(const Sprite& sprite) {
+    const ImagePtr& image = sprite.GetImage();
+    if (!image || image->Empty()) return nullptr;
+    auto& entry = spriteTextures_[image.get()];
+    // The address may belong to a new image once the old one is gone.
+    if (entry.texture && (entry.image.lock() != image || entry.version != image->Version())) {
+        SDL_DestroyTexture(entry.texture);
+        entry.texture = nullptr;
+    }
+    if (!entry.texture) {
+        entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image->Width(),
+                                          image->Height());
+        if (!entry.texture) {
+            Log::Warning(std::string("Cannot create a texture: ") + SDL_GetError());
+            spriteTextures_.erase(image.get());
+            return nullptr;
+        }
+        SDL_UpdateTexture(entry.texture, nullptr, image->Data(), image->Width() * 4);
+        SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+        // Pixel art stays crisp when scaled up.
+        SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeNearest);
+        entry.image = image;
+        entry.version = image->Version();
+    }
+    entry.lastUsed = frame_;
+    return entry.texture;
+}
+
+void Graphics::DrawSprite(const Sprite& sprite, const RectF& dst, const Color& tint, bool flipX, bool flipY,
+                          float angleDegrees, ScreenPoint pivot) {
+    if (tint.a <= 0) return;
+    SDL_Texture* tex = TextureFor(sprite);
+    if (!tex) return;
+    SetTint(tex, tint);
+    const auto& reg = sprite.GetRegion();
+    SDL_Rect src{reg.x, reg.y, reg.w, reg.h};
+    SDL_FRect out = ToSdl(letterbox_.ToOutput(dst));
+    int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+    if (angleDegrees == 0 && flip == 0) {
+        SDL_RenderCopyF(renderer_, tex, &src, &out);
+    } else {
+        SDL_FPoint center{pivot.x * letterbox_.Scale, pivot.y * letterbox_.Scale};
+        SDL_RenderCopyExF(renderer_, tex, &src, &out, angleDegrees, &center, SDL_RendererFlip(flip));
+    }
+    ++drawCalls_;
+}
+
+void Graphics::DrawSpritePart(const Sprite& sprite, float u0, float v0, float u1, float v1, const RectF& dst,
+                              const Color& tint) {
+    if (tint.a <= 0 || u1 <= u0 || v1 <= v0) return;
+    SDL_Texture* tex = TextureFor(sprite);
+    if (!tex) return;
+    SetTint(tex, tint);
+    const auto& reg = sprite.GetRegion();
+    SDL_Rect src{reg.x + int(std::lround(u0 * float(reg.w))), reg.y + int(std::lround(v0 * float(reg.h))),
+                 int(std::lround((u1 - u0) * float(reg.w))), int(std::lround((v1 - v0) * float(reg.h)))};
+    if (src.w <= 0 || src.h <= 0) return;
+    SDL_FRect out = ToSdl(letterbox_.ToOutput(dst));
+    SDL_RenderCopyF(renderer_, tex, &src, &out);
+    ++drawCalls_;
+}
+
+void Graphics::DrawRadial(const Sprite* sprite, const RectF& dst, const Color& tint, float fill, RadialOrigin origin) {
+    fill = std::clamp(fill, 0.0f, 1.0f);
+    if (fill <= 0 || tint.a <= 0) return;
+    SDL_Texture* tex = sprite ? TextureFor(*sprite) : nullptr;
+    float hw = dst.w / 2, hh = dst.h / 2;
+    float cx = dst.x + hw, cy = dst.y + hh;
+    // Angles in degrees clockwise from straight up; the fan's edge follows the
+    // rectangle, so its corners are added as vertices of their own.
+    float start = 90.0f * float(int(origin));
+    float end = start + fill * 360.0f;
+    std::vector<float> angles{start};
+    float a = std::atan2(hw, hh) * 180.0f / float(M_PI);
+    for (float base : {0.0f, 360.0f})
+        for (float corner : {a, 180 - a, 180 + a, 360 - a})
+            if (base + corner > start && base + corner < end) angles.push_back(base + corner);
+    angles.push_back(end);
+    std::sort(angles.begin(), angles.end());
+
+    const auto* reg = sprite ? &sprite->GetRegion() : nullptr;
+    float texW = sprite && sprite->GetImage() ? float(sprite->GetImage()->Width()) : 1;
+    float texH = sprite && sprite->GetImage() ? float(sprite->GetImage()->Height()) : 1;
+    SDL_Color col = ToSdlColor(tint);
+    auto vertex = [&](float x, float y) {
+        ScreenPoint o = letterbox_.ToOutput(ScreenPoint{x, y});
+        SDL_Vertex v{{o.x, o.y}, col, {0, 0}};
+        if (reg) {
+            v.tex_coord.x = (float(reg->x) + (x - dst.x) / dst.w * float(reg->w)) / texW;
+            v.tex_coord.y = (float(reg->y) + (y - dst.y) / dst.h * float(reg->h)) / texH;
+        }
+        return v;
+    };
+    auto edge = [&](float deg) {
+        float rad = deg * float(M_PI) / 180.0f;
+        float dx = std::sin(rad), dy = -std::cos(rad);
+        float t = std::min(std::abs(dx) > 1e-6f ? hw / std::abs(dx) : 1e9f, std::abs(dy) > 1e-6f ? hh / std::abs(dy) : 1e9f);
+        return vertex(cx + dx * t, cy + dy * t);
+    };
+    std::vector<SDL_Vertex> verts;
+    for (size_t i = 0; i + 1 < angles.size(); ++i) {
+        verts.push_back(vertex(cx, cy));
+        verts.push_back(edge(angles[i]));
+        verts.push_back(edge(angles[i + 1]));
+    }
+    if (tex) SDL_SetTextureColorMod(tex, 255, 255, 255), SDL_SetTextureAlphaMod(tex, 255);
+    SDL_RenderGeometry(renderer_, tex, verts.data(), int(verts.size()), nullptr, 0);
+    ++drawCalls_;
+}
+
+TTF_Font* Graphics::FontFor(bool bold, int pixelSize) {
+    if (!ttfReady_) return nullptr;
+    int key = pixelSize * 2 + (bold ? 1 : 0);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second;
+    std::string path = bold ? FontFiles::Bold() : FontFiles::Regular();
+    TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
+    if (!font) Log::Warning("Cannot open font " + path + ": " + TTF_GetError());
+    fonts_[key] = font;
+    return font;
+}
+
+namespace {
+
+std::string TextKey(const std::string& text, bool bold, int px, int wrapPx, TextAlign align) {
+    return std::to_string(px) + (bold ? "b" : "r") + std::to_string(wrapPx) + "a" + std::to_string(int(align)) + "|" +
+           text;
+}
+
+}  // namespace
+
+void Graphics::DrawText(const std::string& utf8, const RectF& box, const TextStyle& style) {
+    if (utf8.empty() || style.Tint.a <= 0) return;
+    int px = std::max(1, int(std::lround(style.Size * letterbox_.Scale)));
+    int wrapPx = style.Wrap ? std::max(1, int(box.w * letterbox_.Scale)) : 0;
+    std::string key = TextKey(utf8, style.Bold, px, wrapPx, style.Align);
+    auto it = textTextures_.find(key);
+    if (it == textTextures_.end()) {
+        TTF_Font* font = FontFor(style.Bold, px);
+        if (!font) return;
+        SDL_Surface* surf = nullptr;
+        if (wrapPx > 0) {
+            TTF_SetFontWrappedAlign(font, style.Align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                                          : style.Align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                            : TTF_WRAPPED_ALIGN_LEFT);
+            surf = TTF_RenderUTF8_Blended_Wrapped(font, utf8.c_str(), SDL_Color{255, 255, 255, 255}, uint32_t(wrapPx));
+        } else {
+            surf = TTF_RenderUTF8_Blended(font, utf8.c_str(), SDL_Color{255, 255, 255, 255});
+        }
+        if (!surf) return;
+        TextTexture t;
+        t.texture = SDL_CreateTextureFromSurface(renderer_, surf);
+        t.w = surf->w;
+        t.h = surf->h;
+        SDL_FreeSurface(surf);
+        if (!t.texture) return;
+        SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+        it = textTextures_.emplace(key, t).first;
+    }
+    TextTexture& t = it->second;
+    t.lastUsed = frame_;
+    RectF out = letterbox_.ToOutput(box);
+    float x = out.x, y = out.y;
+    if (style.Align == TextAlign::Center) x += (out.w - float(t.w)) / 2;
+    if (style.Align == TextAlign::Right) x += out.w - float(t.w);
+    if (style.VerticalAlign == TextVerticalAlign::Middle) y += (out.h - float(t.h)) / 2;
+    if (style.VerticalAlign == TextVerticalAlign::Bottom) y += out.h - float(t.h);
+    SetTint(t.texture, style.Tint);
+    SDL_FRect dst{std::round(x), std::round(y), float(t.w), float(t.h)};
+    SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
+    ++drawCalls_;
+}
+
+ScreenPoint Graphics::MeasureText(const std::string& utf8, const TextStyle& style, float wrapWidth) {
+    TTF_Font* font = FontFor(style.Bold, std::max(1, int(std::lround(style.Size))));
+    if (!font || utf8.empty()) return {0, 0};
+    if (wrapWidth <= 0) {
+        int w = 0, h = 0;
+        TTF_SizeUTF8(font, utf8.c_str(), &w, &h);
+        return {float(w), float(h)};
+    }
+    SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(font, utf8.c_str(), SDL_Color{255, 255, 255, 255},
+                                                       uint32_t(std::max(1.0f, wrapWidth)));
+    if (!surf) return {0, 0};
+    ScreenPoint size{float(surf->w), float(surf->h)};
+    SDL_FreeSurface(surf);
+    return size;
+}
+
+void Graphics::PushClip(const RectF& rect) {
+    clips_.push_back(clips_.empty() ? rect : Intersect(clips_.back(), rect));
+    ApplyClip();
+}
+
+void Graphics::PopClip() {
+    if (!clips_.empty()) clips_.pop_back();
+    ApplyClip();
+}
+
+void Graphics::ApplyClip() {
+    RectF clip = letterbox_.Content();
+    if (!clips_.empty()) clip = Intersect(clip, letterbox_.ToOutput(clips_.back()));
+    SDL_Rect r{int(std::floor(clip.x)), int(std::floor(clip.y)), int(std::ceil(clip.w)), int(std::ceil(clip.h))};
+    if (r.w <= 0 || r.h <= 0) r = {0, 0, 0, 0};  // an empty clip hides everything, it does not switch clipping off
+    SDL_RenderSetClipRect(renderer_, &r);
+}
+
+Image Graphics::ReadPixels() {
+    Image img(letterbox_.OutputWidth, letterbox_.OutputHeight);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, img.Data(), img.Width() * 4) != 0) {
+        Log::Warning(std::string("Cannot read the frame back: ") + SDL_GetError());
+        return Image();
+    }
+    return img;
+}
+
+bool Graphics::SaveScreenshot(const std::string& path) {
+    Image img = ReadPixels();
+    if (img.Empty()) return false;
+    // The screen has no transparency; keep alpha out of the file.
+    for (int i = 0; i < img.Width() * img.Height(); ++i) img.Data()[i].a = 255;
+    return SavePngImage(img, path);
+}
+
+}  // namespace Engine

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/art/Color.h"
+#include "platform/art/Image.h"
+#include "platform/picture/Geometry.h"
+#include "platform/picture/Sprite.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+typedef struct _TTF_Font TTF_Font;
+
+namespace Engine {
+
+enum class TextAlign { Left, Center, Right };
+enum class TextVerticalAlign { Top, Middle, Bottom };
+
+struct TextStyle {
+    /// Line height class in reference pixels (the font's point size at 1920 x 1080).
+    float Size = 36;
+    Color Tint = Color::White();
+    TextAlign Align = TextAlign::Left;
+    TextVerticalAlign VerticalAlign = TextVerticalAlign::Top;
+    /// Break lines at the box's width.
+    bool Wrap = false;
+    bool Bold = false;
+};
+
+/// Where a radial fill starts; it runs clockwise from there.
+enum class RadialOrigin { Top, Right, Bottom, Left };
+
+/// Draws in reference pixels (1920 x 1080, y downward) onto a window's
+/// renderer or onto an offscreen surface, letterboxing into the output.
+/// Owns the textures it uploads for sprites and text.
+class Graphics {
+public:
+    /// Software rendering into memory: needs no display and no video driver.
+    static std::unique_ptr<Graphics> CreateOffscreen(int width = REFERENCE_WIDTH, int height = REFERENCE_HEIGHT);
+    /// Draws with a window's renderer; the window keeps ownership of it.
+    explicit Graphics(SDL_Renderer* renderer);
+    ~Graphics();
+    Graphics(const Graphics&) = delete;
+    Graphics& operator=(const Graphics&) = delete;
+
+    /// Clears the bars black and the reference area to `background`.
+    void BeginFrame(const Color& background);
+    /// Shows the frame (on a window) and lets go of textures nobody drew lately.
+    void EndFrame();
+
+    const Letterbox& GetLetterbox() const { return letterbox_; }
+    int OutputWidth() const { return letterbox_.OutputWidth; }
+    int OutputHeight() const { return letterbox_.OutputHeight; }
+
+    void FillRect(const RectF& rect, const Color& c);
+    void StrokeRect(const RectF& rect, const Color& c, float thickness = 2);
+
+    /// The sprite stretched over `dst`, rotated by `angleDegrees` clockwise
+    /// around `pivot` (relative to dst's top-left, in reference pixels).
+    void DrawSprite(const Sprite& sprite, const RectF& dst, const Color& tint = Color::White(), bool flipX = false,
+                    bool flipY = false, float angleDegrees = 0, ScreenPoint pivot = {});
+    /// Only the part [u0, u1] x [v0, v1] (fractions of the sprite) onto `dst`:
+    /// what a horizontal or vertical fill draws.
+    void DrawSpritePart(const Sprite& sprite, float u0, float v0, float u1, float v1, const RectF& dst,
+                        const Color& tint = Color::White());
+    /// A pie of the sprite, `fill` in [0, 1] of a full turn clockwise from `origin`.
+    /// With no sprite, `dst` is filled with the plain colour.
+    void DrawRadial(const Sprite* sprite, const RectF& dst, const Color& tint, float fill,
+                    RadialOrigin origin = RadialOrigin::Top);
+
+    void DrawText(const std::string& utf8, const RectF& box, const TextStyle& style);
+    /// Width and height in reference pixels the text would take.
+    ScreenPoint MeasureText(const std::string& utf8, const TextStyle& style, float wrapWidth = 0);
+
+    /// Nested clipping in reference pixels (scroll views).
+    void PushClip(const RectF& rect);
+    void PopClip();
+
+    /// The output as pixels (what a screenshot stores).
+    Image ReadPixels();
+    bool SaveScreenshot(const std::string& path);
+
+    SDL_Renderer* Native() const { return renderer_; }
+    /// Draw calls issued since BeginFrame.
+    int DrawCalls() const { return drawCalls_; }
+
+private:
+    Graphics(SDL_Renderer* renderer, SDL_Surface* target);
+    struct SpriteTexture {
+        std::weak_ptr<const Image> image;
+        SDL_Texture* texture = nullptr;
+        uint64_t version = 0;
+        uint64_t lastUsed = 0;
+    };
+    struct TextTexture {
+        SDL_Texture* texture = nullptr;
+        int w = 0, h = 0;
+        uint64_t lastUsed = 0;
+    };
+    SDL_Texture* TextureFor(const Sprite& sprite);
+    TTF_Font* FontFor(bool bold, int pixelSize);
+    void ApplyClip();
+
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* target_ = nullptr;  // offscreen only; then the renderer is ours
+    Letterbox letterbox_;
+    std::unordered_map<const Image*, SpriteTexture> spriteTextures_;
+    std::unordered_map<std::string, TextTexture> textTextures_;
+    std::unordered_map<int, TTF_Font*> fonts_;
+    std::vector<RectF> clips_;
+    uint64_t frame_ = 0;
+    int drawCalls_ = 0;
+    bool ttfReady_ = false;
+};
+
+/// The fonts text is drawn with (the regular and the bold face).
+struct FontFiles {
+    static std::string Regular();
+    static std::string Bold();
+};
+
+}  // namespace Engine

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/art/Image.h"
+#include "platform/art/Paint.h"
+
+namespace Engine {
+
+class Sprite;
+using SpritePtr = std::shared_ptr<const Sprite>;
+
+/// A region of an image with a pivot and a scale to world units. Sprites hold
+/// pixels, not GPU textures, so content can make them before any window
+/// exists; the renderer uploads each image once and keeps it while in use.
+class Sprite {
+public:
+    struct Region {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+
+    /// `pivot` is relative to the region, (0, 0) top-left, (0.5, 1) bottom centre.
+    Sprite(ImagePtr image, Region region, float pivotX = 0.5f, float pivotY = 0.5f, float pixelsPerUnit = 100,
+           std::string name = {});
+
+    /// The whole image as one sprite.
+    static SpritePtr FromImage(Image image, float pivotX = 0.5f, float pivotY = 0.5f, float pixelsPerUnit = 100,
+                               std::string name = {});
+    /// One sprite per frame of a sheet, all sharing the sheet's pixels.
+    static std::vector<SpritePtr> FromFrames(const Art::FrameSheet& frames, float pivotX = 0.5f, float pivotY = 0.5f,
+                                             float pixelsPerUnit = 100, const std::string& name = {});
+    /// A PNG file; null (and a log line) when it cannot be read.
+    static SpritePtr LoadPng(const std::string& path, float pixelsPerUnit = 100);
+
+    const ImagePtr& GetImage() const { return image_; }
+    const Region& GetRegion() const { return region_; }
+    float PivotX() const { return pivotX_; }
+    float PivotY() const { return pivotY_; }
+    float PixelsPerUnit() const { return pixelsPerUnit_; }
+    const std::string& Name() const { return name_; }
+    /// Size in world units.
+    float WorldWidth() const { return float(region_.w) / pixelsPerUnit_; }
+    float WorldHeight() const { return float(region_.h) / pixelsPerUnit_; }
+
+private:
+    ImagePtr image_;
+    Region region_;
+    float pivotX_, pivotY_, pixelsPerUnit_;
+    std::string name_;
+};
+
+/// Reads a PNG file into pixels; false when it cannot be read.
+bool LoadPngImage(const std::string& path, Image& out);
+/// Writes pixels as a PNG file; false when it cannot be written.
+bool SavePngImage(const Image& image, const std::string& path);
+
+}  // namespace Engine

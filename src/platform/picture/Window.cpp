@@ -1,0 +1,192 @@
+#include "platform/picture/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+
+namespace Engine {
+
+namespace {
+
+std::vector<DisplayArea> Displays() {
+    std::vector<DisplayArea> out;
+    int n = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < n; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(i, &r) != 0 && SDL_GetDisplayBounds(i, &r) != 0) r = {0, 0, 0, 0};
+        out.push_back({r.x, r.y, r.w, r.h});
+    }
+    return out;
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Log::Error(std::string("Cannot open a window: ") + SDL_GetError());
+        return nullptr;
+    }
+    // A fullscreen game that minimises whenever another window takes focus is
+    // hard to come back to; pausing is enough.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+
+    std::unique_ptr<Window> w(new Window());
+    w->settings_ = options.Settings;
+    std::vector<DisplayArea> displays = Displays();
+    WindowPlacement p = options.Settings ? LoadPlacement(*options.Settings, displays) : DefaultPlacement(displays);
+    int x = p.Centered ? int(SDL_WINDOWPOS_CENTERED_DISPLAY(p.Display)) : p.X;
+    int y = p.Centered ? int(SDL_WINDOWPOS_CENTERED_DISPLAY(p.Display)) : p.Y;
+    w->window_ = SDL_CreateWindow(options.Title.c_str(), x, y, p.Width, p.Height,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!w->window_) {
+        Log::Error(std::string("Cannot open a window: ") + SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(w->window_, WindowPlacement::MIN_WIDTH, WindowPlacement::MIN_HEIGHT);
+    w->windowed_ = p;
+    w->windowed_.Fullscreen = false;
+
+    if (!options.ForceSoftware) {
+        uint32_t flags = SDL_RENDERER_ACCELERATED | (options.VSync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        w->renderer_ = SDL_CreateRenderer(w->window_, -1, flags);
+        if (!w->renderer_)
+            Log::Warning(std::string("No hardware renderer, drawing in software: ") + SDL_GetError());
+    }
+    w->hardware_ = w->renderer_ != nullptr;
+    if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!w->renderer_) {
+        Log::Error(std::string("Cannot create a renderer: ") + SDL_GetError());
+        SDL_DestroyWindow(w->window_);
+        w->window_ = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    w->graphics_ = std::make_unique<Graphics>(w->renderer_);
+    if (p.Fullscreen) w->SetFullscreen(true);
+    return w;
+}
+
+Window::~Window() {
+    if (settings_ && window_) {
+        WindowPlacement p = CurrentPlacement();
+        SavePlacement(*settings_, p);
+    }
+    graphics_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) {
+        SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+int Window::AddEventListener(EventListener listener) {
+    listeners_.emplace_back(nextId_, std::move(listener));
+    return nextId_++;
+}
+
+void Window::RemoveEventListener(int id) {
+    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+}
+
+int Window::AddPauseListener(PauseListener listener) {
+    pauseListeners_.emplace_back(nextId_, std::move(listener));
+    return nextId_++;
+}
+
+void Window::RemovePauseListener(int id) {
+    std::erase_if(pauseListeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void Window::PumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e);
+}
+
+void Window::HandleEvent(const SDL_Event& e) {
+    // A copy, so a listener may add or remove listeners while it runs.
+    auto listeners = listeners_;
+    for (auto& [id, fn] : listeners) {
+        bool stillThere = std::any_of(listeners_.begin(), listeners_.end(), [id = id](auto& l) { return l.first == id; });
+        if (stillThere) fn(e);
+    }
+    switch (e.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.repeat) break;
+            if (e.key.keysym.sym == SDLK_F11 ||
+                ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))
+                ToggleFullscreen();
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.windowID != SDL_GetWindowID(window_)) break;
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; SetPaused(true); break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; SetPaused(minimized_); break;
+                case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; SetPaused(true); break;
+                case SDL_WINDOWEVENT_RESTORED: minimized_ = false; SetPaused(!focused_); RememberWindowedPlacement(); break;
+                case SDL_WINDOWEVENT_MOVED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED: RememberWindowedPlacement(); break;
+                case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
+                default: break;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void Window::SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    auto listeners = pauseListeners_;
+    for (auto& [_, fn] : listeners) fn(paused);
+}
+
+bool Window::IsFullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+void Window::SetFullscreen(bool fullscreen) {
+    if (fullscreen == IsFullscreen()) return;
+    if (fullscreen) RememberWindowedPlacement();
+    // Desktop fullscreen keeps the monitor's mode and takes the monitor the window is on.
+    if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        Log::Warning(std::string("Cannot change fullscreen: ") + SDL_GetError());
+}
+
+void Window::RememberWindowedPlacement() {
+    uint32_t flags = SDL_GetWindowFlags(window_);
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return;
+    WindowPlacement p;
+    p.Display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    SDL_GetWindowPosition(window_, &p.X, &p.Y);
+    SDL_GetWindowSize(window_, &p.Width, &p.Height);
+    p.Centered = false;
+    windowed_ = p;
+}
+
+WindowPlacement Window::CurrentPlacement() const {
+    WindowPlacement p = windowed_;
+    p.Fullscreen = IsFullscreen();
+    if (p.Fullscreen) p.Display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    return p;
+}
+
+ScreenPoint Window::WindowToReference(float x, float y) const {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const Letterbox& lb = graphics_->GetLetterbox();
+    // With high-DPI the renderer has more pixels than the window has points.
+    float sx = float(lb.OutputWidth) / float(std::max(1, ww)), sy = float(lb.OutputHeight) / float(std::max(1, wh));
+    return lb.ToReference({x * sx, y * sy});
+}
+
+ScreenPoint Window::NormalizedToReference(float nx, float ny) const {
+    const Letterbox& lb = graphics_->GetLetterbox();
+    return lb.ToReference({nx * float(lb.OutputWidth), ny * float(lb.OutputHeight)});
+}
+
+}  // namespace Engine

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/picture/Geometry.h"
+#include "platform/picture/Graphics.h"
+#include "platform/picture/WindowPlacement.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace Engine {
+
+struct WindowOptions {
+    std::string Title = "Dungeon Pups";
+    bool VSync = true;
+    /// Skip the hardware renderer (it is also used when no hardware one starts).
+    bool ForceSoftware = false;
+    /// Where the placement is read from and saved to; none means defaults, not saved.
+    WindowSettingsStore* Settings = nullptr;
+};
+
+/// The desktop window: resizable, letterboxing the reference resolution,
+/// F11 and Alt+Enter toggling fullscreen on the monitor it is on, paused while
+/// it has no focus. Owns the SDL event pump: every event goes to the
+/// listeners first (input reads touches, mouse and keys there), then to the
+/// window's own handling.
+class Window {
+public:
+    using EventListener = std::function<void(const SDL_Event&)>;
+    using PauseListener = std::function<void(bool paused)>;
+
+    /// Null, with a log line, when no display or renderer is available.
+    static std::unique_ptr<Window> Open(const WindowOptions& options = {});
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    Graphics& GetGraphics() { return *graphics_; }
+    bool IsHardwareAccelerated() const { return hardware_; }
+
+    /// Returns an id for RemoveEventListener. Listeners may be added or
+    /// removed while events are being delivered.
+    int AddEventListener(EventListener listener);
+    void RemoveEventListener(int id);
+    /// Called with true when the window loses focus or is minimised, false when it is back.
+    int AddPauseListener(PauseListener listener);
+    void RemovePauseListener(int id);
+
+    /// Delivers every pending event; call once per frame.
+    void PumpEvents();
+    /// Handles one event as if it came from the pump (tests feed events here).
+    void HandleEvent(const SDL_Event& event);
+
+    bool QuitRequested() const { return quit_; }
+    void RequestQuit() { quit_ = true; }
+    bool IsPaused() const { return paused_; }
+    bool IsFullscreen() const;
+    void SetFullscreen(bool fullscreen);
+    void ToggleFullscreen() { SetFullscreen(!IsFullscreen()); }
+
+    /// Window coordinates (mouse events) to reference pixels. Points in the
+    /// bars map outside [0, 1920) x [0, 1080).
+    ScreenPoint WindowToReference(float x, float y) const;
+    /// A touch event's normalised window position to reference pixels.
+    ScreenPoint NormalizedToReference(float nx, float ny) const;
+
+    /// The placement as it would be saved now.
+    WindowPlacement CurrentPlacement() const;
+    SDL_Window* Native() const { return window_; }
+
+private:
+    Window() = default;
+    void SetPaused(bool paused);
+    void RememberWindowedPlacement();
+
+    SDL_Window* window_ = nullptr;
+    struct SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<Graphics> graphics_;
+    WindowSettingsStore* settings_ = nullptr;
+    WindowPlacement windowed_;
+    bool hardware_ = false;
+    bool quit_ = false;
+    bool paused_ = false;
+    bool minimized_ = false;
+    bool focused_ = true;
+    int nextId_ = 1;
+    std::vector<std::pair<int, EventListener>> listeners_;
+    std::vector<std::pair<int, PauseListener>> pauseListeners_;
+};
+
+}  // namespace Engine
