@@ -1,26 +1,12 @@
 #include "dungeon/Dungeon.h"
 
+#include "dungeon/DungeonFile.h"
+
 #include <fstream>
 #include <ostream>
 #include <unordered_map>
 
 namespace KorvanSystem::KS {
-
-namespace {
-
-// Smallest room entry (key, width, height) plus the smallest room block
-// (key, end flag): what a room count promises about the rest of the stream.
-constexpr std::uint64_t MIN_BYTES_PER_ROOM = 12 + 5;
-
-struct RoomEntry {
-  std::int32_t Key;
-  std::int32_t Width;
-  std::int32_t Height;
-};
-
-std::string RoomName(std::int32_t key) { return "room " + std::to_string(key); }
-
-}  // namespace
 
 Dungeon::Dungeon(std::vector<std::unique_ptr<Room>> rooms) : rooms(std::move(rooms)) {
   for (const auto& room : this->rooms) {
@@ -40,12 +26,7 @@ void Dungeon::WriteTileObject(const std::optional<Tile::TileObject>& obj, Binary
 }
 
 std::optional<Tile::TileObject> Dungeon::ReadTileObject(BinaryReader& reader) {
-  if (!reader.ReadFlag()) return std::nullopt;
-  const std::int32_t id = reader.ReadInt32();
-  Tile::TileObject obj(id, reader.ReadInt32());
-  obj.XSize = reader.ReadInt32();
-  obj.YSize = reader.ReadInt32();
-  return obj;
+  return DungeonFileReader::ReadTileObject(reader);
 }
 
 void Dungeon::Save(std::ostream& stream) const {
@@ -109,87 +90,32 @@ void Dungeon::Save(std::ostream& stream) const {
 }
 
 Dungeon Dungeon::Load(std::istream& stream) {
-  BinaryReader reader(stream);
-
-  const std::int32_t count = reader.ReadInt32();
-  if (count < 0) throw DungeonFormatError("negative room count " + std::to_string(count));
-  if (const auto remaining = reader.Remaining()) {
-    const std::uint64_t needed = static_cast<std::uint64_t>(count) * MIN_BYTES_PER_ROOM;
-    if (needed > *remaining) {
-      throw DungeonFormatError("room count " + std::to_string(count) + " needs at least " + std::to_string(needed) +
-                               " bytes but the stream has " + std::to_string(*remaining) + " left");
-    }
-  }
-
-  // The header is read in full and checked before any room is made, so a
-  // hostile header costs no more than its own bytes. The entries are not
-  // reserved from the count: a stream that cannot tell its length may end early.
-  std::vector<RoomEntry> entries;
-  std::unordered_map<std::int32_t, std::size_t> indexOfKey;
-  std::int64_t totalTiles = 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    RoomEntry entry{};
-    entry.Key = reader.ReadInt32();
-    entry.Width = reader.ReadInt32();
-    entry.Height = reader.ReadInt32();
-    if (entry.Width < Room::MIN_WIDTH || entry.Height < Room::MIN_HEIGHT)
-      throw std::invalid_argument("Dimensione minima non rispettata.");
-    if (entry.Width > MAX_ROOM_SIDE || entry.Height > MAX_ROOM_SIDE) {
-      throw DungeonFormatError(RoomName(entry.Key) + " is " + std::to_string(entry.Width) + " x " +
-                               std::to_string(entry.Height) + " tiles, more than " + std::to_string(MAX_ROOM_SIDE) +
-                               " on a side");
-    }
-    totalTiles += std::int64_t{entry.Width} * entry.Height;
-    if (totalTiles > MAX_TOTAL_TILES) {
-      throw DungeonFormatError("the rooms hold more than " + std::to_string(MAX_TOTAL_TILES) + " tiles in total");
-    }
-    if (!indexOfKey.emplace(entry.Key, entries.size()).second)
-      throw DungeonFormatError(RoomName(entry.Key) + " is declared twice");
-    entries.push_back(entry);
-  }
-
+  // The whole header is checked before any room is made, so a hostile header
+  // costs no more than its own bytes.
+  DungeonFileReader file(stream);
   std::vector<std::unique_ptr<Room>> rooms;
-  rooms.reserve(entries.size());
-  for (const RoomEntry& entry : entries) rooms.push_back(std::make_unique<Room>(entry.Width, entry.Height));
+  rooms.reserve(file.Header().size());
+  for (const RoomEntry& entry : file.Header()) rooms.push_back(std::make_unique<Room>(entry.Width, entry.Height));
 
-  auto roomOfKey = [&](std::int32_t key, const char* what) -> Room& {
-    const auto found = indexOfKey.find(key);
-    if (found == indexOfKey.end())
-      throw DungeonFormatError(std::string(what) + " names " + RoomName(key) + ", which the header does not declare");
-    return *rooms[found->second];
-  };
-
-  for (std::int32_t block = 0; block < count; ++block) {
-    const std::int32_t key = reader.ReadInt32();
-    Room& room = roomOfKey(key, "a room block");
-    while (reader.ReadFlag()) {
-      const std::int32_t x = reader.ReadInt32();
-      const std::int32_t y = reader.ReadInt32();
-      Tile* tile = room.Get(x, y);
-      if (tile == nullptr) {
-        throw DungeonFormatError("tile (" + std::to_string(x) + ", " + std::to_string(y) + ") lies outside " +
-                                 RoomName(key) + " (" + std::to_string(room.Width) + " x " +
-                                 std::to_string(room.Height) + ")");
-      }
-      const std::uint8_t kind = reader.ReadByte();
-      if (kind >= TILE_ENUM_COUNT) {
-        throw DungeonFormatError("tile (" + std::to_string(x) + ", " + std::to_string(y) + ") of " + RoomName(key) +
-                                 " has unknown kind " + std::to_string(kind));
-      }
-      tile->TileType = static_cast<TileEnum>(kind);
-      if (reader.ReadFlag()) {
+  while (file.HasNextBlock()) {
+    Room& room = *rooms[file.NextBlock()];
+    while (auto record = file.NextTile()) {
+      Tile& tile = *room.Get(record->X, record->Y);
+      tile.TileType = record->Kind;
+      if (record->Door) {
+        // A new door, so its Direction is the default: the file does not keep it.
         KS::Door door;
-        door.Index = reader.ReadInt32();
-        if (reader.ReadFlag()) door.RoomA = &roomOfKey(reader.ReadInt32(), "a door");
-        if (reader.ReadFlag()) door.RoomB = &roomOfKey(reader.ReadInt32(), "a door");
-        tile->Door = door;
+        door.Index = record->Door->Index;
+        if (record->Door->RoomAKey) door.RoomA = rooms[*file.IndexOfKey(*record->Door->RoomAKey)].get();
+        if (record->Door->RoomBKey) door.RoomB = rooms[*file.IndexOfKey(*record->Door->RoomBKey)].get();
+        tile.Door = door;
       } else {
-        tile->Door.reset();
+        tile.Door.reset();
       }
-      tile->Platform = ReadTileObject(reader);
-      tile->Mob = ReadTileObject(reader);
-      tile->Props = ReadTileObject(reader);
-      tile->Trap = ReadTileObject(reader);
+      tile.Platform = record->Platform;
+      tile.Mob = record->Mob;
+      tile.Props = record->Props;
+      tile.Trap = record->Trap;
     }
   }
   return Dungeon(std::move(rooms));

@@ -18,12 +18,6 @@ namespace KorvanSystem::KS {
 /// Owns the rooms; doors only refer to rooms of the same dungeon.
 class Dungeon {
 public:
-  /// Largest room side Load accepts (generated rooms are at most 352).
-  static constexpr std::int32_t MAX_ROOM_SIDE = 1024;
-  /// Largest total tile count Load accepts over all rooms: 32 times what the
-  /// generator's 32 x 32-cell world can hold.
-  static constexpr std::int64_t MAX_TOTAL_TILES = std::int64_t{1} << 22;
-
   /// Throws std::invalid_argument "Le stanze devono essere specificate" when
   /// an entry is null. An empty list is a valid (empty) dungeon.
   explicit Dungeon(std::vector<std::unique_ptr<Room>> rooms);
@@ -45,7 +39,8 @@ public:
   /// Reads a dungeon file; the stream stays open, positioned after the
   /// dungeon. Any byte string either gives a dungeon or throws (a
   /// DungeonFormatError, or std::invalid_argument for a room under 11 x 11);
-  /// memory stays proportional to the result. The rooms have Id, X, Y and
+  /// memory stays proportional to the result
+  /// (bounds in DungeonFileReader). The rooms have Id, X, Y and
   /// Depth 0, no anchors, and doors with Direction Left.
   static Dungeon Load(std::istream& stream);
 
