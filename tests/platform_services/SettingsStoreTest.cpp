@@ -1,0 +1,371 @@
+#include "platform/core/Log.h"
+#include "platform/store/DataFolder.h"
+#include "platform/store/SettingsStore.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+using namespace Engine;
+using Engine::Testing::TempFolder;
+
+namespace {
+
+std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<std::filesystem::path> DamagedCopies(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name.find(".damaged-") != std::string::npos && name.find("-wal") == std::string::npos &&
+            name.find("-shm") == std::string::npos) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    std::filesystem::path file = folder / "settings.db";
+};
+
+}  // namespace
+
+TEST_F(SettingsStoreTest, ValuesSurviveReopeningExactly) {
+    struct Text {
+        std::string key;
+        std::string value;
+    };
+    const std::vector<Text> texts = {
+        {"PlayerName", "Fido"},
+        {"empty", ""},
+        {"unicode", "Mela d'oro \xC3\xA8 \xF0\x9F\x90\xB6"},
+        {"with nul", std::string("a\0b", 3)},
+        {"x'); DROP TABLE settings; --", "'; DELETE FROM settings; --"},
+        {"json", R"([{"Id":"S1\t1","Data":"{\"a\":null}"}])"},
+        {"long", std::string(200000, 'z')},
+    };
+    const std::vector<std::pair<std::string, int>> ints = {
+        {"zero", 0}, {"MeleRosse", 250}, {"negative", -7}, {"max", INT_MAX}, {"min", INT_MIN}};
+    {
+        SettingsStore store(file);
+        for (const auto& [key, value] : texts) store.SetString(key, value);
+        for (const auto& [key, value] : ints) store.SetInt(key, value);
+        ASSERT_TRUE(store.Flush());
+    }
+    SettingsStore reopened(file);
+    for (const auto& [key, value] : texts) {
+        EXPECT_TRUE(reopened.HasKey(key)) << key;
+        EXPECT_EQ(reopened.GetString(key, "default"), value) << key;
+    }
+    for (const auto& [key, value] : ints) EXPECT_EQ(reopened.GetInt(key, 12345), value) << key;
+}
+
+TEST_F(SettingsStoreTest, DefaultsForAbsentKeysAndKeysOfTheOtherKind) {
+    SettingsStore store(file);
+    store.SetInt("number", 5);
+    store.SetString("text", "7");
+    EXPECT_EQ(store.GetInt("absent", 42), 42);
+    EXPECT_EQ(store.GetString("absent", "fallback"), "fallback");
+    EXPECT_FALSE(store.HasKey("absent"));
+    EXPECT_EQ(store.GetInt("text", -1), -1);
+    EXPECT_EQ(store.GetString("number", "none"), "none");
+    EXPECT_TRUE(store.HasKey("number"));
+    EXPECT_TRUE(store.HasKey("text"));
+
+    // Writing the other kind replaces the value.
+    store.SetString("number", "now text");
+    ASSERT_TRUE(store.Flush());
+    SettingsStore reopened(file);
+    EXPECT_EQ(reopened.GetString("number"), "now text");
+    EXPECT_EQ(reopened.GetInt("number", -3), -3);
+}
+
+TEST_F(SettingsStoreTest, WritesReachTheFileOnlyAtFlush) {
+    SettingsStore writer(file);
+    writer.SetInt("MeleOro", 3);
+    writer.SetString("PlayerName", "Rex");
+    EXPECT_EQ(writer.GetInt("MeleOro"), 3) << "reads see pending writes";
+    {
+        SettingsStore other(file);
+        EXPECT_FALSE(other.HasKey("MeleOro"));
+        EXPECT_FALSE(other.HasKey("PlayerName"));
+    }
+    ASSERT_TRUE(writer.Flush());
+    SettingsStore other(file);
+    EXPECT_EQ(other.GetInt("MeleOro"), 3);
+    EXPECT_EQ(other.GetString("PlayerName"), "Rex");
+}
+
+TEST_F(SettingsStoreTest, ClosingTheStoreFlushesPendingWrites) {
+    { SettingsStore(file).SetInt("Tutorial", 1); }
+    EXPECT_EQ(SettingsStore(file).GetInt("Tutorial"), 1);
+}
+
+TEST_F(SettingsStoreTest, DeleteKeyAndDeleteAllArePendingUntilFlush) {
+    {
+        SettingsStore store(file);
+        store.SetInt("a", 1);
+        store.SetInt("b", 2);
+        store.SetString("c", "three");
+        ASSERT_TRUE(store.Flush());
+    }
+    SettingsStore store(file);
+    store.DeleteKey("a");
+    EXPECT_FALSE(store.HasKey("a"));
+    EXPECT_EQ(SettingsStore(file).GetInt("a"), 1) << "the delete is not committed yet";
+    ASSERT_TRUE(store.Flush());
+    EXPECT_FALSE(SettingsStore(file).HasKey("a"));
+
+    store.DeleteAll();
+    store.SetInt("after", 9);
+    EXPECT_FALSE(store.HasKey("b"));
+    EXPECT_FALSE(store.HasKey("c"));
+    EXPECT_EQ(SettingsStore(file).GetInt("b"), 2);
+    ASSERT_TRUE(store.Flush());
+    SettingsStore reopened(file);
+    EXPECT_FALSE(reopened.HasKey("b"));
+    EXPECT_FALSE(reopened.HasKey("c"));
+    EXPECT_EQ(reopened.GetInt("after"), 9);
+}
+
+TEST_F(SettingsStoreTest, SetNowCommitsAtOnceWithWhateverIsPending) {
+    SettingsStore store(file);
+    store.SetInt("MeleRosse", 10);
+    ASSERT_TRUE(store.SetStringNow("api_background", "[1]"));
+    ASSERT_TRUE(store.SetIntNow("TotalGames", 4));
+    SettingsStore other(file);
+    EXPECT_EQ(other.GetString("api_background"), "[1]");
+    EXPECT_EQ(other.GetInt("MeleRosse"), 10);
+    EXPECT_EQ(other.GetInt("TotalGames"), 4);
+}
+
+TEST_F(SettingsStoreTest, BatchCommitsOnlyAtItsOutermostEnd) {
+    SettingsStore store(file);
+    auto committedValue = [&](const char* key) { return SettingsStore(file).GetInt(key, -1); };
+    {
+        SettingsStore::Batch outer(store);
+        store.SetInt("MeleRosse", 50);
+        EXPECT_TRUE(store.Flush());
+        EXPECT_TRUE(store.SetStringNow("api_background", "[queued]"));
+        {
+            SettingsStore::Batch inner(store);
+            store.SetInt("inner", 1);
+        }
+        EXPECT_TRUE(store.InBatch());
+        EXPECT_EQ(committedValue("MeleRosse"), -1);
+        EXPECT_EQ(committedValue("inner"), -1);
+        EXPECT_EQ(SettingsStore(file).GetString("api_background", "none"), "none");
+    }
+    EXPECT_FALSE(store.InBatch());
+    EXPECT_EQ(committedValue("MeleRosse"), 50);
+    EXPECT_EQ(committedValue("inner"), 1);
+    EXPECT_EQ(SettingsStore(file).GetString("api_background"), "[queued]");
+}
+
+TEST_F(SettingsStoreTest, CancelledBatchesComeToNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(SettingsStore&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"explicit cancel",
+         [](SettingsStore& s) {
+             s.BeginBatch();
+             s.SetInt("x", 2);
+             s.DeleteKey("kept");
+             s.CancelBatch();
+         }},
+        {"scope left by an exception",
+         [](SettingsStore& s) {
+             try {
+                 SettingsStore::Batch batch(s);
+                 s.SetInt("x", 2);
+                 s.DeleteAll();
+                 throw std::runtime_error("boom");
+             } catch (const std::runtime_error&) {
+             }
+         }},
+        {"nested cancel, outer goes on writing",
+         [](SettingsStore& s) {
+             SettingsStore::Batch outer(s);
+             s.SetInt("x", 2);
+             {
+                 SettingsStore::Batch inner(s);
+                 inner.Cancel();
+             }
+             s.SetInt("x", 3);
+             EXPECT_FALSE(outer.Commit());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder own;
+        SettingsStore store(own / "s.db");
+        store.SetInt("kept", 7);
+        ASSERT_TRUE(store.Flush());
+        store.SetInt("pendingBefore", 1);
+        c.run(store);
+        EXPECT_FALSE(store.InBatch());
+        EXPECT_FALSE(store.HasKey("x"));
+        EXPECT_EQ(store.GetInt("kept"), 7);
+        EXPECT_EQ(store.GetInt("pendingBefore"), 1) << "writes from before the batch stay pending";
+        ASSERT_TRUE(store.Flush());
+        SettingsStore reopened(own / "s.db");
+        EXPECT_FALSE(reopened.HasKey("x"));
+        EXPECT_EQ(reopened.GetInt("kept"), 7);
+        EXPECT_EQ(reopened.GetInt("pendingBefore"), 1);
+    }
+}
+
+TEST_F(SettingsStoreTest, UnbalancedBatchCallsAreLoggedAndHarmless) {
+    LogCapture log;
+    SettingsStore store(file);
+    store.SetInt("a", 1);
+    EXPECT_FALSE(store.CommitBatch());
+    store.CancelBatch();
+    EXPECT_EQ(log.Lines(LogLevel::Error).size(), 2u);
+    EXPECT_EQ(store.GetInt("a"), 1);
+    EXPECT_FALSE(store.InBatch());
+}
+
+TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndAFreshStoreStarts) {
+    // A real store whose pages are overwritten past the header, and a file that never was a database.
+    std::string realDamaged;
+    {
+        SettingsStore store(folder / "source.db");
+        for (int i = 0; i < 400; ++i) store.SetString("key" + std::to_string(i), std::string(300, 'v'));
+        ASSERT_TRUE(store.Flush());
+    }
+    realDamaged = ReadBytes(folder / "source.db");
+    ASSERT_GT(realDamaged.size(), 8192u);
+    for (std::size_t i = 4096; i < realDamaged.size(); i += 7) realDamaged[i] = static_cast<char>(i * 31);
+
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"text file", "this is not a settings database, just text\n"},
+        {"damaged pages", realDamaged},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        TempFolder own;
+        std::filesystem::path damaged = own / "settings.db";
+        WriteBytes(damaged, bytes);
+        LogCapture log;
+        {
+            SettingsStore store(damaged);
+            EXPECT_EQ(store.FilePath(), damaged);
+            EXPECT_FALSE(store.HasKey("key1"));
+            store.SetInt("fresh", 1);
+            ASSERT_TRUE(store.Flush());
+        }
+        ASSERT_EQ(log.Lines(LogLevel::Error).size(), 1u);
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "is damaged"));
+        auto copies = DamagedCopies(own.Path());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(ReadBytes(copies[0]), bytes) << "the damaged file is kept byte for byte";
+        EXPECT_TRUE(log.Contains(LogLevel::Error, copies[0].string()));
+        EXPECT_EQ(SettingsStore(damaged).GetInt("fresh"), 1);
+        EXPECT_EQ(DamagedCopies(own.Path()).size(), 1u) << "the fresh store is not treated as damaged";
+    }
+}
+
+TEST_F(SettingsStoreTest, UnusableFileLeavesAWorkingStoreInMemory) {
+    std::filesystem::create_directories(folder / "a-folder.db");
+    LogCapture log;
+    SettingsStore store(folder / "a-folder.db");
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "in memory only"));
+    EXPECT_TRUE(store.FilePath().empty());
+    EXPECT_TRUE(DamagedCopies(folder.Path()).empty()) << "a file that cannot be opened is not damaged";
+    store.SetString("k", "v");
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(store.GetString("k"), "v");
+}
+
+TEST_F(SettingsStoreTest, ReopenSwitchesFilesInPlace) {
+    SettingsStore store(file);
+    store.SetInt("first", 1);
+    SettingsStore& same = store;
+    ASSERT_TRUE(same.Reopen(folder / "other.db"));
+    EXPECT_EQ(store.FilePath(), folder / "other.db");
+    EXPECT_FALSE(store.HasKey("first"));
+    store.SetInt("second", 2);
+    ASSERT_TRUE(store.Reopen(file));
+    EXPECT_EQ(store.GetInt("first"), 1) << "pending writes were flushed to the old file";
+    EXPECT_FALSE(store.HasKey("second"));
+    EXPECT_EQ(SettingsStore(folder / "other.db").GetInt("second"), 2);
+}
+
+TEST_F(SettingsStoreTest, CreatesMissingFolders) {
+    std::filesystem::path deep = folder / "a" / "b" / "settings.db";
+    {
+        SettingsStore store(deep);
+        store.SetInt("x", 1);
+    }
+    EXPECT_EQ(SettingsStore(deep).GetInt("x"), 1);
+}
+
+namespace {
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name(name) {
+        if (const char* old = std::getenv(name)) previous = old;
+        Set(value);
+    }
+    ~ScopedEnv() { Set(previous); }
+
+private:
+    void Set(const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+}  // namespace
+
+TEST(DataFolderTest, ChoosesTheFirstSourceThatIsSet) {
+    using Opt = std::optional<std::string>;
+    struct Case {
+        Opt override, own, xdg, home;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"/explicit", "/own", "/xdg", "/home/u", "/explicit"},
+        {{}, "/own", "/xdg", "/home/u", "/own"},
+        {{}, "", "/xdg", "/home/u", "/xdg/dungeon-pups"},
+        {{}, {}, "relative/xdg", "/home/u", "/home/u/.local/share/dungeon-pups"},
+        {{}, {}, {}, "/home/u", "/home/u/.local/share/dungeon-pups"},
+        {{}, {}, {}, {}, "dungeon-pups-data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ScopedEnv own("PUPS_DATA_DIR", c.own);
+        ScopedEnv xdg("XDG_DATA_HOME", c.xdg);
+        ScopedEnv home("HOME", c.home);
+        SetDataFolder(c.override ? std::optional<std::filesystem::path>(*c.override) : std::nullopt);
+        EXPECT_EQ(DataFolder(), std::filesystem::path(c.expected));
+        SetDataFolder(std::nullopt);
+    }
+}
