@@ -1,0 +1,114 @@
+#include "generation/ContentLayers.h"
+#include "generation/Identity.h"
+
+namespace KorvanSystem::KS::Builder {
+
+namespace {
+constexpr std::int32_t APPLE_ID_BASE = 9000;
+constexpr double RICH_PROBABILITY = 90;
+} // namespace
+
+void GenerateCurrencyLayer::AddRules(Ruleset& rules, TileInfo& randomTile, std::span<TileInfo> allTiles, Room&) {
+    Tile& seed = *randomTile.Tile;
+    rules.Add([&seed] { return Utils::IsFree(seed); });
+    rules.Add([&seed, allTiles] {
+        for (const TileInfo& info : allTiles) {
+            if (info.Tile->Door && !Utils::FarFrom(seed, *info.Tile)) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+void GenerateCurrencyLayer::SetObjectIdOnTile(BuildContext& context, Tile& tile, std::int32_t objectId) {
+    const std::int32_t hash = currentRoom != nullptr ? TileIdentityHash(*currentRoom, tile) : 0;
+    const bool golden = context.Random->NewOfSameKind(hash)->NextDouble() < GOLDEN_CHANCE;
+    context.InvalidateTiles(tile, BuildContext::DEFAULT_SET);
+    tile.Props = Tile::TileObject(objectId + APPLE_ID_BASE, golden ? 1 : 0);
+    tile.Props->XSize = 1;
+    tile.Props->YSize = 1;
+}
+
+Sequence<ActionPtr> GenerateCurrencyLayer::Actions(BuildContext& context) {
+    ObjectId = 0;
+    for (Room* room : GetRooms(context)) {
+        currentRoom = room;
+        std::vector<TileInfo> candidates;
+        for (Tile& tile : room->SequenceTiles()) {
+            if (tile.TileType == TileEnum::Empty && BaseIsValidTile(*room, tile)) {
+                candidates.emplace_back(tile);
+                candidates.back().Probability = context.Random->Next(0, 100);
+            }
+        }
+        std::int32_t budget = static_cast<std::int32_t>(candidates.size());
+        if (budget == 0) {
+            continue;
+        }
+        // One candidate per cell: index the candidates by place for the flood.
+        std::vector<TileInfo*> byCell(static_cast<size_t>(room->Width) * static_cast<size_t>(room->Height), nullptr);
+        auto at = [&](std::int32_t x, std::int32_t y) -> TileInfo* {
+            if (x < 0 || y < 0 || x >= room->Width || y >= room->Height) {
+                return nullptr;
+            }
+            return byCell[static_cast<size_t>(y) * static_cast<size_t>(room->Width) + static_cast<size_t>(x)];
+        };
+        for (TileInfo& info : candidates) {
+            byCell[static_cast<size_t>(info.Tile->Y) * static_cast<size_t>(room->Width) +
+                   static_cast<size_t>(info.Tile->X)] = &info;
+        }
+        std::vector<TileInfo*> rich;
+        std::vector<char> inRich(candidates.size(), 0);
+        std::vector<TileInfo*> stack;
+        while (true) {
+            rich.clear();
+            std::fill(inRich.begin(), inRich.end(), 0);
+            for (size_t i = 0; i < candidates.size(); ++i) {
+                if (candidates[i].Probability > RICH_PROBABILITY) {
+                    rich.push_back(&candidates[i]);
+                    inRich[i] = 1;
+                }
+            }
+            if (rich.empty()) {
+                break;
+            }
+            TileInfo** picked = Utils::PickRandomItem(*context.Random, std::span<TileInfo*>(rich),
+                                                      [](TileInfo* info) { return static_cast<std::int64_t>(info->Probability); });
+            if (picked == nullptr) {
+                break;
+            }
+            TileInfo& seed = **picked;
+            Ruleset rules;
+            rules.Add([room, &seed] { return !Utils::DoorAt(*room, seed.Tile->X, seed.Tile->Y); });
+            AddRules(rules, seed, candidates, *room);
+            --budget;
+            if (rules.IsValid()) {
+                stack.assign(1, &seed);
+                while (!stack.empty()) {
+                    TileInfo* t = stack.back();
+                    stack.pop_back();
+                    TileInfo* c = at(t->Tile->X, t->Tile->Y);
+                    if (c != nullptr && BaseIsValidTile(*room, *c->Tile)) {
+                        SetObjectIdOnTile(context, *c->Tile, ObjectId);
+                        for (const auto& [dx, dy] : {Cell{-1, -1}, Cell{-1, 1}, Cell{1, -1}, Cell{1, 1}}) {
+                            TileInfo* f = at(t->Tile->X + dx, t->Tile->Y + dy);
+                            if (f != nullptr && inRich[static_cast<size_t>(f - candidates.data())] != 0) {
+                                stack.push_back(f);
+                                f->Probability *= c->Probability / 200;
+                            }
+                        }
+                        c->Probability = 0;
+                    }
+                    ++ObjectId;
+                }
+            }
+            if (budget < 1) {
+                break;
+            }
+        }
+    }
+    currentRoom = nullptr;
+    co_return;
+}
+
+} // namespace KorvanSystem::KS::Builder

@@ -1,0 +1,223 @@
+#include "generation/Layers.h"
+
+#include <algorithm>
+
+namespace KorvanSystem::KS::Builder {
+
+void AbstractLayerBuilder::Pass(BuildContext& context) {
+    while (true) {
+        for (const ActionPtr& action : Actions(context)) {
+            if (!action) {
+                break;
+            }
+            context.Actions.push_back(action);
+        }
+        for (const ActionPtr& action : context.Actions) {
+            action->Do(context);
+        }
+        if (!CheckRules(context)) {
+            std::reverse(context.Actions.begin(), context.Actions.end());
+            for (const ActionPtr& action : context.Actions) {
+                action->Undo(context);
+            }
+        }
+        if (Ends()) {
+            return;
+        }
+    }
+}
+
+bool AbstractLayerBuilder::CheckRules(BuildContext&) {
+    return true;
+}
+
+bool AbstractLayerBuilder::Ends() {
+    return true;
+}
+
+bool Ruleset::IsValid() const {
+    for (const Rule& rule : Rules) {
+        if (!rule()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace Utils {
+
+bool HasDoor(Sequence<Tile&> tiles, Tile*& tileWithDoor) {
+    for (Tile& tile : tiles) {
+        if (tile.Door) {
+            tileWithDoor = &tile;
+            return true;
+        }
+    }
+    tileWithDoor = nullptr;
+    return false;
+}
+
+Sequence<Tile&> LandingSurface(Room& room) {
+    std::vector<Tile*> snapshot;
+    snapshot.reserve(static_cast<size_t>(room.Width) * static_cast<size_t>(room.Height));
+    for (Tile& tile : room.SequenceTiles()) {
+        snapshot.push_back(&tile);
+    }
+    for (Tile* tile : snapshot) {
+        if (tile->TileType != TileEnum::Empty || tile->Platform) {
+            continue;
+        }
+        const Tile* below = room.Get(tile->X, tile->Y + 1);
+        if (below != nullptr &&
+            (below->TileType == TileEnum::Floor || (below->Platform && below->Platform->XSize > 0))) {
+            co_yield *tile;
+        }
+    }
+}
+
+Sequence<Tile&> CeilSurface(Room& room) {
+    for (Tile& tile : room.SequenceTiles()) {
+        if (tile.TileType != TileEnum::Ceil || tile.Platform) {
+            continue;
+        }
+        if (Tile* below = room.Get(tile.X, tile.Y + 1)) {
+            co_yield *below;
+        }
+    }
+}
+
+bool DoorAt(const Room& room, std::int32_t x, std::int32_t y) {
+    const Tile* tile = room.Get(x, y);
+    return tile != nullptr && tile->Door.has_value();
+}
+
+bool IsFree(const Tile& tile) {
+    return !tile.Mob && !tile.Props && !tile.Platform && !tile.Trap;
+}
+
+bool ColumnHasStarter(const Room& room, std::int32_t x) {
+    for (std::int32_t y = 0; y < room.Height; ++y) {
+        if (IsStarterAt(room, x, y)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsStarterAt(const Room& room, std::int32_t x, std::int32_t y) {
+    const Tile* tile = room.Get(x, y);
+    return tile != nullptr && tile->TileType == TileEnum::StarterPoint;
+}
+
+bool FarFrom(const Tile& a, const Tile& b) {
+    const std::int32_t dx = a.X - b.X;
+    const std::int32_t dy = a.Y - b.Y;
+    return !(dx >= -1 && dx <= 1) && !(dy >= -1 && dy <= 1);
+}
+
+} // namespace Utils
+
+std::int32_t AbstractGenerateObjectsLayer::CalcHowMany(BuildContext& context, std::span<TileInfo> tiles) {
+    if (tiles.empty()) {
+        return 0;
+    }
+    return context.Random->Next(0, static_cast<std::int32_t>(tiles.size()) - 1);
+}
+
+bool AbstractGenerateObjectsLayer::BaseIsValidTile(Room& room, Tile& t) const {
+    if (t.TileType == TileEnum::StarterPoint || Utils::IsStarterAt(room, t.X, t.Y + 1)) {
+        return false;
+    }
+    return Utils::IsFree(t);
+}
+
+bool AbstractGenerateObjectsLayer::IsValidTile(BuildContext&, Room& room, Tile& t) {
+    return BaseIsValidTile(room, t);
+}
+
+std::vector<Room*> AbstractGenerateObjectsLayer::GetRooms(BuildContext& context) {
+    std::vector<Room*> rooms = context.Rooms;
+    std::stable_sort(rooms.begin(), rooms.end(), [](const Room* a, const Room* b) { return a->Id < b->Id; });
+    return rooms;
+}
+
+Sequence<Tile&> AbstractGenerateObjectsLayer::GetTiles(BuildContext& context, Room& room) {
+    for (Tile& tile : Utils::LandingSurface(room)) {
+        if (context.ValidateTile(tile, BuildContext::DEFAULT_SET)) {
+            co_yield tile;
+        }
+    }
+}
+
+bool AbstractGenerateObjectsLayer::OnePerUnit(Room& room, const Tile& candidate, std::span<TileInfo> allTiles,
+                                              bool (*held)(const Tile&)) {
+    std::vector<const Tile*> unit;
+    for (const std::int32_t subRoom : room.SubRoomsIndexes()) {
+        for (std::int32_t ux = 0; ux < 3; ++ux) {
+            for (std::int32_t uy = 0; uy < 3; ++uy) {
+                unit.clear();
+                for (const Tile& tile : std::as_const(room).Unit(subRoom, ux, uy)) {
+                    unit.push_back(&tile);
+                }
+                if (std::find(unit.begin(), unit.end(), &candidate) == unit.end()) {
+                    continue;
+                }
+                for (const TileInfo& info : allTiles) {
+                    if (held(*info.Tile) && std::find(unit.begin(), unit.end(), info.Tile) != unit.end()) {
+                        return false;
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
+Sequence<ActionPtr> AbstractGenerateObjectsLayer::Actions(BuildContext& context) {
+    ObjectId = 0;
+    for (Room* room : GetRooms(context)) {
+        std::vector<TileInfo> candidates;
+        for (Tile& tile : GetTiles(context, *room)) {
+            if (IsValidTile(context, *room, tile)) {
+                candidates.emplace_back(tile);
+            }
+        }
+        const std::int32_t howMany = CalcHowMany(context, candidates);
+        std::vector<TileInfo*> live;
+        for (std::int32_t attempt = 0; attempt < howMany; ++attempt) {
+            live.clear();
+            for (TileInfo& info : candidates) {
+                if (info.Probability > 0) {
+                    live.push_back(&info);
+                }
+            }
+            if (live.empty()) {
+                break;
+            }
+            TileInfo& chosen = *live[static_cast<size_t>(context.Random->Next(0, static_cast<std::int32_t>(live.size()) - 1))];
+            Ruleset rules;
+            const std::vector<Cell> area = chosen.Area();
+            rules.Add([room, &area] {
+                return std::none_of(area.begin(), area.end(),
+                                    [room](const Cell& c) { return Utils::DoorAt(*room, c.first, c.second); });
+            });
+            AddRules(rules, chosen, candidates, *room);
+            if (!rules.IsValid()) {
+                continue;
+            }
+            for (const Cell& cell : area) {
+                for (TileInfo& info : candidates) {
+                    if (info.Tile->X == cell.first && info.Tile->Y == cell.second &&
+                        IsValidTile(context, *room, *info.Tile)) {
+                        SetObjectIdOnTile(context, *info.Tile, ObjectId);
+                        info.Probability = 0;
+                    }
+                }
+            }
+            ++ObjectId;
+        }
+    }
+    co_return;
+}
+
+} // namespace KorvanSystem::KS::Builder

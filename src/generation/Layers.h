@@ -1,0 +1,127 @@
+#pragma once
+
+#include "dungeon/Room.h"
+#include "dungeon/Sequence.h"
+#include "dungeon/Tile.h"
+#include "generation/Actions.h"
+#include "generation/BuildContext.h"
+#include "generation/Random.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace KorvanSystem::KS::Builder {
+
+using ActionPtr = std::shared_ptr<Actions::AbstractBuildAction>;
+
+/// A generation pass. Pass reads the produced actions, reapplies every action
+/// of the context and undoes them all when the layer's rules fail.
+class AbstractLayerBuilder {
+public:
+    virtual ~AbstractLayerBuilder() = default;
+
+    virtual void Pass(BuildContext& context);
+    virtual bool CheckRules(BuildContext& context);
+    /// True: one round.
+    virtual bool Ends();
+    /// A null entry ends the reading early.
+    virtual Sequence<ActionPtr> Actions(BuildContext& context) = 0;
+};
+
+/// Rules checked in order; the first false one stops the evaluation.
+class Ruleset {
+public:
+    using Rule = std::function<bool()>;
+
+    void Add(Rule rule) { Rules.push_back(std::move(rule)); }
+    bool IsValid() const;
+
+    std::vector<Rule> Rules;
+};
+
+/// A cell of a room: (x, y).
+using Cell = std::pair<std::int32_t, std::int32_t>;
+
+namespace Utils {
+
+/// The first tile of tiles that carries a door.
+bool HasDoor(Sequence<Tile&> tiles, Tile*& tileWithDoor);
+/// Empty tiles without a platform standing on a Floor tile or on the first
+/// tile of a platform; kinds and slots are read as each tile is reached.
+Sequence<Tile&> LandingSurface(Room& room);
+/// The tile just under every Ceil tile that has no platform, whatever its kind.
+Sequence<Tile&> CeilSurface(Room& room);
+
+/// Weighted choice: one draw Next(0, total) when the total is not 0, none
+/// (and no draw) when it is.
+template <class T, class GetChance>
+T* PickRandomItem(IRandomSource& random, std::span<T> items, GetChance getChance) {
+    std::int64_t total = 0;
+    for (T& item : items) {
+        total += getChance(item);
+    }
+    std::int64_t r = 1;
+    if (total != 0) {
+        r = static_cast<std::int64_t>(random.Next(0, static_cast<std::int32_t>(total))) + 1;
+    }
+    std::int64_t sum = 0;
+    for (T& item : items) {
+        sum += getChance(item);
+        if (total != 0 && sum >= r) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+/// True when a tile of the room at (x, y) carries a door.
+bool DoorAt(const Room& room, std::int32_t x, std::int32_t y);
+/// True when the tile holds none of Mob, Props, Platform, Trap.
+bool IsFree(const Tile& tile);
+/// True when any tile of column x is a StarterPoint.
+bool ColumnHasStarter(const Room& room, std::int32_t x);
+/// True when the tile (x, y) exists and is a StarterPoint.
+bool IsStarterAt(const Room& room, std::int32_t x, std::int32_t y);
+/// Far from a marked tile: at least 2 apart in X and in Y.
+bool FarFrom(const Tile& a, const Tile& b);
+
+} // namespace Utils
+
+/// The standard placement loop of the object-placing passes.
+class AbstractGenerateObjectsLayer : public AbstractLayerBuilder {
+public:
+    /// A candidate tile; Probability 0 marks it used.
+    struct TileInfo {
+        explicit TileInfo(KS::Tile& tile) : Tile(&tile) {}
+        KS::Tile* Tile;
+        double Probability = 100;
+        /// The cells the object would cover: the tile's own.
+        std::vector<Cell> Area() const { return {{Tile->X, Tile->Y}}; }
+    };
+
+    Sequence<ActionPtr> Actions(BuildContext& context) override;
+
+    virtual std::int32_t CalcHowMany(BuildContext& context, std::span<TileInfo> tiles);
+    virtual bool IsValidTile(BuildContext& context, Room& room, Tile& t);
+    virtual std::vector<Room*> GetRooms(BuildContext& context);
+    virtual Sequence<Tile&> GetTiles(BuildContext& context, Room& room);
+    virtual void AddRules(Ruleset& rules, TileInfo& randomTile, std::span<TileInfo> allTiles, Room& room) = 0;
+    virtual void SetObjectIdOnTile(BuildContext& context, Tile& tile, std::int32_t objectId) = 0;
+
+    /// The running object number; 0 when the loop starts.
+    std::int32_t ObjectId = 0;
+
+protected:
+    /// The base validity test, for subclasses that extend it.
+    bool BaseIsValidTile(Room& room, Tile& t) const;
+    /// The candidates' tiles that lie in any 3 x 3 unit holding the candidate;
+    /// fails (returns false) when one of them passes held.
+    static bool OnePerUnit(Room& room, const Tile& candidate, std::span<TileInfo> allTiles,
+                           bool (*held)(const Tile&));
+};
+
+} // namespace KorvanSystem::KS::Builder

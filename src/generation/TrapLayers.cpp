@@ -1,0 +1,158 @@
+#include "generation/ContentLayers.h"
+
+#include <algorithm>
+
+namespace KorvanSystem::KS::Builder {
+
+namespace {
+
+bool HoldsTrap(const Tile& tile) {
+    return tile.Trap.has_value();
+}
+
+bool RoomHasHangingTrap(const Room& room) {
+    for (std::int32_t y = 0; y < room.Height; ++y) {
+        for (std::int32_t x = 0; x < room.Width; ++x) {
+            const Tile* tile = room.Get(x, y);
+            if (tile != nullptr && tile->Trap && tile->Trap->Params >= GenerateAxesTrapsLayer::MIN_ID) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool SideDoor(const Room& room, const Tile& tile) {
+    return Utils::DoorAt(room, tile.X - 1, tile.Y) || Utils::DoorAt(room, tile.X + 1, tile.Y);
+}
+
+bool UnderCeil(const Room& room, const Tile& tile) {
+    const Tile* above = room.Get(tile.X, tile.Y - 1);
+    return above != nullptr && above->TileType == TileEnum::Ceil;
+}
+
+bool StarterNear(const Room& room, const Tile& tile) {
+    return Utils::ColumnHasStarter(room, tile.X) || Utils::IsStarterAt(room, tile.X, tile.Y + 1);
+}
+
+/// A block tile that is missing, the start point, taken or a door.
+bool BlockedAt(const Room& room, std::int32_t x, std::int32_t y) {
+    const Tile* tile = room.Get(x, y);
+    return tile == nullptr || tile->TileType == TileEnum::StarterPoint || !Utils::IsFree(*tile) || tile->Door;
+}
+
+} // namespace
+
+std::vector<Room*> AbstractTrapsLayer::GetRooms(BuildContext& context) {
+    std::vector<Room*> rooms = AbstractGenerateObjectsLayer::GetRooms(context);
+    std::erase(rooms, context.StartRoom);
+    return rooms;
+}
+
+void AbstractTrapsLayer::AddRules(Ruleset& rules, TileInfo& randomTile, std::span<TileInfo> allTiles, Room& room) {
+    Tile& pick = *randomTile.Tile;
+    rules.Add([&pick] { return Utils::IsFree(pick); });
+    rules.Add([&room, &pick, allTiles] { return OnePerUnit(room, pick, allTiles, HoldsTrap); });
+}
+
+void AbstractTrapsLayer::SetObjectIdOnTile(BuildContext& context, Tile& tile, std::int32_t objectId) {
+    context.InvalidateTiles(tile, BuildContext::DEFAULT_SET);
+    tile.Trap = Tile::TileObject(objectId, objectId + paramsBase);
+    tile.Trap->XSize = xSize;
+    tile.Trap->YSize = ySize;
+}
+
+Sequence<Tile&> AbstractTrapsLayer::TopMiddleUnits(BuildContext& context, Room& room) {
+    std::vector<std::int32_t> subRooms;
+    for (const std::int32_t index : room.SubRoomsIndexes()) {
+        subRooms.push_back(index);
+    }
+    for (const std::int32_t index : subRooms) {
+        for (Tile& tile : room.Unit(index, 1, 0)) {
+            if (context.ValidateTile(tile, BuildContext::DEFAULT_SET)) {
+                co_yield tile;
+            }
+        }
+    }
+}
+
+bool AbstractTrapsLayer::HangingTrapIsValid(Room& room, Tile& tile, std::int32_t blockWidth,
+                                            std::int32_t blockHeight) const {
+    if (RoomHasHangingTrap(room) || StarterNear(room, tile)) {
+        return false;
+    }
+    for (std::int32_t dy = 0; dy <= 3; ++dy) {
+        if (Utils::DoorAt(room, tile.X, tile.Y - dy)) {
+            return false;
+        }
+    }
+    if (SideDoor(room, tile) || !UnderCeil(room, tile)) {
+        return false;
+    }
+    for (std::int32_t y = tile.Y; y < tile.Y + blockHeight; ++y) {
+        for (std::int32_t x = tile.X; x < tile.X + blockWidth; ++x) {
+            if (BlockedAt(room, x, y)) {
+                return false;
+            }
+        }
+    }
+    return BaseIsValidTile(room, tile);
+}
+
+bool GenerateTrapsLayer::IsValidTile(BuildContext&, Room& room, Tile& tile) {
+    for (std::int32_t dy = -3; dy <= 3; ++dy) {
+        if (Utils::DoorAt(room, tile.X, tile.Y + dy)) {
+            return false;
+        }
+    }
+    if (SideDoor(room, tile) || StarterNear(room, tile)) {
+        return false;
+    }
+    return BaseIsValidTile(room, tile);
+}
+
+Sequence<Tile&> GenerateAxesTrapsLayer::GetTiles(BuildContext& context, Room& room) {
+    return TopMiddleUnits(context, room);
+}
+
+bool GenerateAxesTrapsLayer::IsValidTile(BuildContext&, Room& room, Tile& tile) {
+    return HangingTrapIsValid(room, tile, AXE_SIZE, AXE_SIZE);
+}
+
+Sequence<Tile&> GenerateBigTrapsLayer::GetTiles(BuildContext& context, Room& room) {
+    return TopMiddleUnits(context, room);
+}
+
+bool GenerateBigTrapsLayer::IsValidTile(BuildContext&, Room& room, Tile& tile) {
+    return HangingTrapIsValid(room, tile, SIZE_X, SIZE_Y);
+}
+
+Sequence<Tile&> GenerateCeilTrapsLayer::GetTiles(BuildContext& context, Room& room) {
+    for (Tile& tile : Utils::CeilSurface(room)) {
+        if (context.ValidateTile(tile, BuildContext::DEFAULT_SET)) {
+            co_yield tile;
+        }
+    }
+}
+
+bool GenerateCeilTrapsLayer::IsValidTile(BuildContext&, Room& room, Tile& tile) {
+    if (StarterNear(room, tile)) {
+        return false;
+    }
+    for (std::int32_t y = tile.Y - 3; y <= tile.Y; ++y) {
+        for (std::int32_t x = tile.X - 2; x <= tile.X + 1; ++x) {
+            if (Utils::DoorAt(room, x, y)) {
+                return false;
+            }
+        }
+    }
+    if (SideDoor(room, tile) || !UnderCeil(room, tile)) {
+        return false;
+    }
+    if (tile.TileType == TileEnum::StarterPoint || !Utils::IsFree(tile) || tile.Door) {
+        return false;
+    }
+    return BaseIsValidTile(room, tile);
+}
+
+} // namespace KorvanSystem::KS::Builder

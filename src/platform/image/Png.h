@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/image/ImagePixels.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+/// Larger images are refused before any pixel memory is allocated.
+inline constexpr int MAX_PNG_SIDE = 1024;
+
+/// Decodes a PNG of any colour type into 8-bit RGBA. Returns false with a
+/// readable message for a damaged, truncated or oversized file.
+bool ReadPng(const std::vector<uint8_t>& bytes, PixelImage& image, std::string& error);
+bool ReadPngFile(const std::filesystem::path& path, PixelImage& image, std::string& error);
+
+/// Encodes 8-bit RGBA. Returns false with a message on failure (empty or
+/// oversized image, unwritable file).
+bool WritePng(const PixelImage& image, std::vector<uint8_t>& bytes, std::string& error);
+bool WritePngFile(const PixelImage& image, const std::filesystem::path& path, std::string& error);
+
+/// The .png files directly in folder, sorted by file name, so the template
+/// order of a folder is the order of its names.
+std::vector<std::filesystem::path> ListPngFiles(const std::filesystem::path& folder);
+
+} // namespace Engine
