@@ -19,7 +19,7 @@ struct RecordingTarget : AnimationTarget {
 
 std::vector<SpritePtr> Frames(int n, const std::string& name) {
     std::vector<SpritePtr> out;
-    for (int i = 0; i < n; ++i) out.push_back(Sprite::FromImage(Image(2, 2), 0.5f, 0.5f, 100, name + std::to_string(i)));
+    for (int i = 0; i < n; ++i) out.push_back(Sprite::FromImage(Bitmap(2, 2), 0.5f, 0.5f, 100, name + std::to_string(i)));
     return out;
 }
 

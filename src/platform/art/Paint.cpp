@@ -6,16 +6,16 @@
 
 namespace Engine::Art {
 
-void Fill(Image& img, const Color& c) { FillRect(img, 0, 0, img.Width(), img.Height(), c); }
+void Fill(Bitmap& img, const Color& c) { FillRect(img, 0, 0, img.Width(), img.Height(), c); }
 
-void FillRect(Image& img, int x, int y, int w, int h, const Color& c) {
+void FillRect(Bitmap& img, int x, int y, int w, int h, const Color& c) {
     int x0 = std::max(0, x), y0 = std::max(0, y);
     int x1 = std::min(img.Width(), x + w), y1 = std::min(img.Height(), y + h);
     for (int yy = y0; yy < y1; ++yy)
         for (int xx = x0; xx < x1; ++xx) img.Blend(xx, yy, c);
 }
 
-void StrokeRect(Image& img, int x, int y, int w, int h, const Color& c) {
+void StrokeRect(Bitmap& img, int x, int y, int w, int h, const Color& c) {
     if (w <= 0 || h <= 0) return;
     FillRect(img, x, y, w, 1, c);
     if (h > 1) FillRect(img, x, y + h - 1, w, 1, c);
@@ -25,7 +25,7 @@ void StrokeRect(Image& img, int x, int y, int w, int h, const Color& c) {
     }
 }
 
-void Line(Image& img, int x0, int y0, int x1, int y1, const Color& c) {
+void Line(Bitmap& img, int x0, int y0, int x1, int y1, const Color& c) {
     int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
     int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
@@ -38,11 +38,11 @@ void Line(Image& img, int x0, int y0, int x1, int y1, const Color& c) {
     }
 }
 
-void FillCircle(Image& img, int cx, int cy, int radius, const Color& c) {
+void FillCircle(Bitmap& img, int cx, int cy, int radius, const Color& c) {
     FillEllipse(img, cx - radius, cy - radius, 2 * radius + 1, 2 * radius + 1, c);
 }
 
-void StrokeCircle(Image& img, int cx, int cy, int radius, const Color& c) {
+void StrokeCircle(Bitmap& img, int cx, int cy, int radius, const Color& c) {
     // Midpoint circle: each octant point painted once so translucent rims stay even.
     int x = radius, y = 0, err = 1 - radius;
     std::vector<std::pair<int, int>> pts;
@@ -58,7 +58,7 @@ void StrokeCircle(Image& img, int cx, int cy, int radius, const Color& c) {
     for (auto [px, py] : pts) img.Blend(px, py, c);
 }
 
-void FillEllipse(Image& img, int x, int y, int w, int h, const Color& c) {
+void FillEllipse(Bitmap& img, int x, int y, int w, int h, const Color& c) {
     if (w <= 0 || h <= 0) return;
     double rx = w / 2.0, ry = h / 2.0, cx = x + rx, cy = y + ry;
     for (int yy = y; yy < y + h; ++yy) {
@@ -71,7 +71,7 @@ void FillEllipse(Image& img, int x, int y, int w, int h, const Color& c) {
     }
 }
 
-void FillPolygon(Image& img, const std::vector<Point>& points, const Color& c) {
+void FillPolygon(Bitmap& img, const std::vector<Point>& points, const Color& c) {
     if (points.size() < 3) return;
     int top = points[0].y, bottom = points[0].y;
     for (auto& p : points) { top = std::min(top, p.y); bottom = std::max(bottom, p.y); }
@@ -92,13 +92,13 @@ void FillPolygon(Image& img, const std::vector<Point>& points, const Color& c) {
     }
 }
 
-void VerticalGradient(Image& img, int x, int y, int w, int h, const Color& top, const Color& bottom) {
+void VerticalGradient(Bitmap& img, int x, int y, int w, int h, const Color& top, const Color& bottom) {
     for (int row = 0; row < h; ++row)
         FillRect(img, x, y + row, w, 1, Lerp(top, bottom, h > 1 ? float(row) / float(h - 1) : 0.0f));
 }
 
-void Outline(Image& img, const Color& c, bool diagonals) {
-    const Image src = img;
+void Outline(Bitmap& img, const Color& c, bool diagonals) {
+    const Bitmap src = img;
     auto opaque = [&](int x, int y) { return src.Get(x, y).a > 0; };
     for (int y = 0; y < img.Height(); ++y) {
         for (int x = 0; x < img.Width(); ++x) {
@@ -111,7 +111,7 @@ void Outline(Image& img, const Color& c, bool diagonals) {
     }
 }
 
-void Blit(Image& dst, const Image& src, int x, int y) {
+void Blit(Bitmap& dst, const Bitmap& src, int x, int y) {
     for (int sy = 0; sy < src.Height(); ++sy)
         for (int sx = 0; sx < src.Width(); ++sx) {
             Rgba8 p = src.Get(sx, sy);
@@ -119,16 +119,16 @@ void Blit(Image& dst, const Image& src, int x, int y) {
         }
 }
 
-Image FlipHorizontal(const Image& src) {
-    Image out(src.Width(), src.Height());
+Bitmap FlipHorizontal(const Bitmap& src) {
+    Bitmap out(src.Width(), src.Height());
     for (int y = 0; y < src.Height(); ++y)
         for (int x = 0; x < src.Width(); ++x) out.Set(src.Width() - 1 - x, y, src.Get(x, y));
     return out;
 }
 
-Image Upscale(const Image& src, int factor) {
+Bitmap Upscale(const Bitmap& src, int factor) {
     factor = std::max(1, factor);
-    Image out(src.Width() * factor, src.Height() * factor);
+    Bitmap out(src.Width() * factor, src.Height() * factor);
     for (int y = 0; y < out.Height(); ++y)
         for (int x = 0; x < out.Width(); ++x) out.Set(x, y, src.Get(x / factor, y / factor));
     return out;
@@ -139,14 +139,14 @@ Color Palette::Get(char key) const {
     return it == colors_.end() ? Color::Clear() : it->second;
 }
 
-Image FromRows(std::initializer_list<std::string_view> rows, const Palette& palette) {
+Bitmap FromRows(std::initializer_list<std::string_view> rows, const Palette& palette) {
     return FromRows(std::vector<std::string_view>(rows), palette);
 }
 
-Image FromRows(const std::vector<std::string_view>& rows, const Palette& palette) {
+Bitmap FromRows(const std::vector<std::string_view>& rows, const Palette& palette) {
     size_t width = 0;
     for (auto r : rows) width = std::max(width, r.size());
-    Image img(int(width), int(rows.size()));
+    Bitmap img(int(width), int(rows.size()));
     for (size_t y = 0; y < rows.size(); ++y)
         for (size_t x = 0; x < rows[y].size(); ++x) img.Set(int(x), int(y), ToRgba8(palette.Get(rows[y][x])));
     return img;
@@ -167,24 +167,24 @@ std::vector<Color> Ramp(const Color& base, int steps, float spread) {
     return out;
 }
 
-FrameSheet PaintFrames(int count, int w, int h, const std::function<void(Image&, int)>& paint) {
-    std::vector<Image> frames;
+FrameSheet PaintFrames(int count, int w, int h, const std::function<void(Bitmap&, int)>& paint) {
+    std::vector<Bitmap> frames;
     for (int i = 0; i < count; ++i) {
-        Image f(w, h);
+        Bitmap f(w, h);
         paint(f, i);
         frames.push_back(std::move(f));
     }
     return PackFrames(frames);
 }
 
-FrameSheet PackFrames(const std::vector<Image>& frames) {
+FrameSheet PackFrames(const std::vector<Bitmap>& frames) {
     FrameSheet out;
     for (auto& f : frames) {
         out.FrameWidth = std::max(out.FrameWidth, f.Width());
         out.FrameHeight = std::max(out.FrameHeight, f.Height());
     }
     out.Count = int(frames.size());
-    out.sheet = Image(out.FrameWidth * out.Count, out.FrameHeight);
+    out.sheet = Bitmap(out.FrameWidth * out.Count, out.FrameHeight);
     for (int i = 0; i < out.Count; ++i) Blit(out.sheet, frames[size_t(i)], i * out.FrameWidth, 0);
     return out;
 }

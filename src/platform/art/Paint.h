@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/art/Image.h"
+#include "platform/art/Bitmap.h"
 
 /// Helpers to paint pixel art in code. Coordinates are pixels, (0, 0) the
 /// top-left pixel; every shape clips at the image's edges.
@@ -16,28 +16,28 @@ struct Point {
     int x = 0, y = 0;
 };
 
-void Fill(Image& img, const Color& c);
-void FillRect(Image& img, int x, int y, int w, int h, const Color& c);
+void Fill(Bitmap& img, const Color& c);
+void FillRect(Bitmap& img, int x, int y, int w, int h, const Color& c);
 /// The one-pixel border of the rectangle.
-void StrokeRect(Image& img, int x, int y, int w, int h, const Color& c);
-void Line(Image& img, int x0, int y0, int x1, int y1, const Color& c);
-void FillCircle(Image& img, int cx, int cy, int radius, const Color& c);
-void StrokeCircle(Image& img, int cx, int cy, int radius, const Color& c);
+void StrokeRect(Bitmap& img, int x, int y, int w, int h, const Color& c);
+void Line(Bitmap& img, int x0, int y0, int x1, int y1, const Color& c);
+void FillCircle(Bitmap& img, int cx, int cy, int radius, const Color& c);
+void StrokeCircle(Bitmap& img, int cx, int cy, int radius, const Color& c);
 /// Axis-aligned ellipse inside the box (x, y, w, h).
-void FillEllipse(Image& img, int x, int y, int w, int h, const Color& c);
+void FillEllipse(Bitmap& img, int x, int y, int w, int h, const Color& c);
 /// Even-odd scanline fill of a closed polygon.
-void FillPolygon(Image& img, const std::vector<Point>& points, const Color& c);
+void FillPolygon(Bitmap& img, const std::vector<Point>& points, const Color& c);
 /// Top-to-bottom blend from `top` to `bottom` inside the box.
-void VerticalGradient(Image& img, int x, int y, int w, int h, const Color& top, const Color& bottom);
+void VerticalGradient(Bitmap& img, int x, int y, int w, int h, const Color& top, const Color& bottom);
 
 /// Paints `c` on every transparent pixel that touches an opaque one (4-way,
 /// or 8-way with `diagonals`): the dark rim pixel art uses to stand out.
-void Outline(Image& img, const Color& c, bool diagonals = false);
+void Outline(Bitmap& img, const Color& c, bool diagonals = false);
 /// Draws `src` onto `dst` at (x, y) with alpha blending.
-void Blit(Image& dst, const Image& src, int x, int y);
-Image FlipHorizontal(const Image& src);
+void Blit(Bitmap& dst, const Bitmap& src, int x, int y);
+Bitmap FlipHorizontal(const Bitmap& src);
 /// Every pixel becomes a `factor` x `factor` block.
-Image Upscale(const Image& src, int factor);
+Bitmap Upscale(const Bitmap& src, int factor);
 
 /// Colours named by one character, to write sprites as rows of text.
 class Palette {
@@ -55,8 +55,8 @@ private:
 
 /// An image from rows of palette keys; rows shorter than the widest are
 /// padded with transparent pixels.
-Image FromRows(std::initializer_list<std::string_view> rows, const Palette& palette);
-Image FromRows(const std::vector<std::string_view>& rows, const Palette& palette);
+Bitmap FromRows(std::initializer_list<std::string_view> rows, const Palette& palette);
+Bitmap FromRows(const std::vector<std::string_view>& rows, const Palette& palette);
 
 /// A colour darkened (factor < 1) or lightened (factor > 1), alpha kept.
 Color Shade(const Color& c, float factor);
@@ -66,13 +66,13 @@ std::vector<Color> Ramp(const Color& base, int steps, float spread = 0.35f);
 /// Frames of one animation painted side by side on one sheet; each frame is
 /// `FrameWidth` x `FrameHeight` pixels.
 struct FrameSheet {
-    Image sheet;
+    Bitmap sheet;
     int FrameWidth = 0;
     int FrameHeight = 0;
     int Count = 0;
 };
 /// Paints `count` frames of w x h: `paint(frame, index)` draws frame `index`.
-FrameSheet PaintFrames(int count, int w, int h, const std::function<void(Image& frame, int index)>& paint);
-FrameSheet PackFrames(const std::vector<Image>& frames);
+FrameSheet PaintFrames(int count, int w, int h, const std::function<void(Bitmap& frame, int index)>& paint);
+FrameSheet PackFrames(const std::vector<Bitmap>& frames);
 
 }  // namespace Engine::Art

@@ -21,12 +21,12 @@ Letterbox Letterbox::Fit(int outputWidth, int outputHeight) {
     return lb;
 }
 
-ScreenPoint Letterbox::ToOutput(ScreenPoint p) const { return {OffsetX + p.x * Scale, OffsetY + p.y * Scale}; }
+Vector2 Letterbox::ToOutput(Vector2 p) const { return {OffsetX + p.x * Scale, OffsetY + p.y * Scale}; }
 
 RectF Letterbox::ToOutput(const RectF& r) const {
     return {OffsetX + r.x * Scale, OffsetY + r.y * Scale, r.w * Scale, r.h * Scale};
 }
 
-ScreenPoint Letterbox::ToReference(ScreenPoint p) const { return {(p.x - OffsetX) / Scale, (p.y - OffsetY) / Scale}; }
+Vector2 Letterbox::ToReference(Vector2 p) const { return {(p.x - OffsetX) / Scale, (p.y - OffsetY) / Scale}; }
 
 }  // namespace Engine

@@ -1,22 +1,19 @@
 #pragma once
 
+#include "platform/core/Math.h"
+
 namespace Engine {
 
 /// The size every screen is laid out for; the window scales it to fit.
 constexpr int REFERENCE_WIDTH = 1920;
 constexpr int REFERENCE_HEIGHT = 1080;
 
-/// A point in screen space (reference or output pixels, y downward).
-struct ScreenPoint {
-    float x = 0, y = 0;
-    bool operator==(const ScreenPoint&) const = default;
-};
-
-/// A screen-space rectangle, (x, y) its top-left corner, y downward.
+/// A screen-space rectangle in pixels, (x, y) its top-left corner, y downward
+/// (unlike the world's Rect, whose y grows upward).
 struct RectF {
     float x = 0, y = 0, w = 0, h = 0;
 
-    bool Contains(ScreenPoint p) const { return p.x >= x && p.y >= y && p.x < x + w && p.y < y + h; }
+    bool Contains(Vector2 p) const { return p.x >= x && p.y >= y && p.x < x + w && p.y < y + h; }
     float Right() const { return x + w; }
     float Bottom() const { return y + h; }
     bool operator==(const RectF&) const = default;
@@ -34,10 +31,10 @@ struct Letterbox {
 
     static Letterbox Fit(int outputWidth, int outputHeight);
 
-    ScreenPoint ToOutput(ScreenPoint reference) const;
+    Vector2 ToOutput(Vector2 reference) const;
     RectF ToOutput(const RectF& reference) const;
     /// From output (window) pixels back to reference pixels, e.g. for the mouse.
-    ScreenPoint ToReference(ScreenPoint output) const;
+    Vector2 ToReference(Vector2 output) const;
     /// The part of the output the reference area covers.
     RectF Content() const { return {OffsetX, OffsetY, REFERENCE_WIDTH * Scale, REFERENCE_HEIGHT * Scale}; }
 };

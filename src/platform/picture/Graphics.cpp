@@ -127,7 +127,7 @@ void Graphics::StrokeRect(const RectF& rect, const Color& c, float t) {
 }
 
 SDL_Texture* Graphics::TextureFor(const Sprite& sprite) {
-    const ImagePtr& image = sprite.GetImage();
+    const BitmapPtr& image = sprite.GetImage();
     if (!image || image->Empty()) return nullptr;
     auto& entry = spriteTextures_[image.get()];
     // The address may belong to a new image once the old one is gone.
@@ -155,7 +155,7 @@ SDL_Texture* Graphics::TextureFor(const Sprite& sprite) {
 }
 
 void Graphics::DrawSprite(const Sprite& sprite, const RectF& dst, const Color& tint, bool flipX, bool flipY,
-                          float angleDegrees, ScreenPoint pivot) {
+                          float angleDegrees, Vector2 pivot) {
     if (tint.a <= 0) return;
     SDL_Texture* tex = TextureFor(sprite);
     if (!tex) return;
@@ -211,7 +211,7 @@ void Graphics::DrawRadial(const Sprite* sprite, const RectF& dst, const Color& t
     float texH = sprite && sprite->GetImage() ? float(sprite->GetImage()->Height()) : 1;
     SDL_Color col = ToSdlColor(tint);
     auto vertex = [&](float x, float y) {
-        ScreenPoint o = letterbox_.ToOutput(ScreenPoint{x, y});
+        Vector2 o = letterbox_.ToOutput(Vector2{x, y});
         SDL_Vertex v{{o.x, o.y}, col, {0, 0}};
         if (reg) {
             v.tex_coord.x = (float(reg->x) + (x - dst.x) / dst.w * float(reg->w)) / texW;
@@ -299,7 +299,7 @@ void Graphics::DrawText(const std::string& utf8, const RectF& box, const TextSty
     ++drawCalls_;
 }
 
-ScreenPoint Graphics::MeasureText(const std::string& utf8, const TextStyle& style, float wrapWidth) {
+Vector2 Graphics::MeasureText(const std::string& utf8, const TextStyle& style, float wrapWidth) {
     TTF_Font* font = FontFor(style.Bold, std::max(1, int(std::lround(style.Size))));
     if (!font || utf8.empty()) return {0, 0};
     if (wrapWidth <= 0) {
@@ -310,7 +310,7 @@ ScreenPoint Graphics::MeasureText(const std::string& utf8, const TextStyle& styl
     SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(font, utf8.c_str(), SDL_Color{255, 255, 255, 255},
                                                        uint32_t(std::max(1.0f, wrapWidth)));
     if (!surf) return {0, 0};
-    ScreenPoint size{float(surf->w), float(surf->h)};
+    Vector2 size{float(surf->w), float(surf->h)};
     SDL_FreeSurface(surf);
     return size;
 }
@@ -333,17 +333,17 @@ void Graphics::ApplyClip() {
     SDL_RenderSetClipRect(renderer_, &r);
 }
 
-Image Graphics::ReadPixels() {
-    Image img(letterbox_.OutputWidth, letterbox_.OutputHeight);
+Bitmap Graphics::ReadPixels() {
+    Bitmap img(letterbox_.OutputWidth, letterbox_.OutputHeight);
     if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, img.Data(), img.Width() * 4) != 0) {
         Log::Warning(std::string("Cannot read the frame back: ") + SDL_GetError());
-        return Image();
+        return Bitmap();
     }
     return img;
 }
 
 bool Graphics::SaveScreenshot(const std::string& path) {
-    Image img = ReadPixels();
+    Bitmap img = ReadPixels();
     if (img.Empty()) return false;
     // The screen has no transparency; keep alpha out of the file.
     for (int i = 0; i < img.Width() * img.Height(); ++i) img.Data()[i].a = 255;

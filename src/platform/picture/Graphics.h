@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/art/Color.h"
-#include "platform/art/Image.h"
+#include "platform/art/Bitmap.h"
 #include "platform/picture/Geometry.h"
 #include "platform/picture/Sprite.h"
 
@@ -63,7 +63,7 @@ public:
     /// The sprite stretched over `dst`, rotated by `angleDegrees` clockwise
     /// around `pivot` (relative to dst's top-left, in reference pixels).
     void DrawSprite(const Sprite& sprite, const RectF& dst, const Color& tint = Color::White(), bool flipX = false,
-                    bool flipY = false, float angleDegrees = 0, ScreenPoint pivot = {});
+                    bool flipY = false, float angleDegrees = 0, Vector2 pivot = {});
     /// Only the part [u0, u1] x [v0, v1] (fractions of the sprite) onto `dst`:
     /// what a horizontal or vertical fill draws.
     void DrawSpritePart(const Sprite& sprite, float u0, float v0, float u1, float v1, const RectF& dst,
@@ -75,14 +75,14 @@ public:
 
     void DrawText(const std::string& utf8, const RectF& box, const TextStyle& style);
     /// Width and height in reference pixels the text would take.
-    ScreenPoint MeasureText(const std::string& utf8, const TextStyle& style, float wrapWidth = 0);
+    Vector2 MeasureText(const std::string& utf8, const TextStyle& style, float wrapWidth = 0);
 
     /// Nested clipping in reference pixels (scroll views).
     void PushClip(const RectF& rect);
     void PopClip();
 
     /// The output as pixels (what a screenshot stores).
-    Image ReadPixels();
+    Bitmap ReadPixels();
     bool SaveScreenshot(const std::string& path);
 
     SDL_Renderer* Native() const { return renderer_; }
@@ -92,7 +92,7 @@ public:
 private:
     Graphics(SDL_Renderer* renderer, SDL_Surface* target);
     struct SpriteTexture {
-        std::weak_ptr<const Image> image;
+        std::weak_ptr<const Bitmap> image;
         SDL_Texture* texture = nullptr;
         uint64_t version = 0;
         uint64_t lastUsed = 0;
@@ -109,7 +109,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* target_ = nullptr;  // offscreen only; then the renderer is ours
     Letterbox letterbox_;
-    std::unordered_map<const Image*, SpriteTexture> spriteTextures_;
+    std::unordered_map<const Bitmap*, SpriteTexture> spriteTextures_;
     std::unordered_map<std::string, TextTexture> textTextures_;
     std::unordered_map<int, TTF_Font*> fonts_;
     std::vector<RectF> clips_;

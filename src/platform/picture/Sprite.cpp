@@ -10,7 +10,7 @@
 
 namespace Engine {
 
-Sprite::Sprite(ImagePtr image, Region region, float pivotX, float pivotY, float pixelsPerUnit, std::string name)
+Sprite::Sprite(BitmapPtr image, Region region, float pivotX, float pivotY, float pixelsPerUnit, std::string name)
     : image_(std::move(image)),
       region_(region),
       pivotX_(pivotX),
@@ -18,15 +18,15 @@ Sprite::Sprite(ImagePtr image, Region region, float pivotX, float pivotY, float 
       pixelsPerUnit_(pixelsPerUnit > 0 ? pixelsPerUnit : 100),
       name_(std::move(name)) {}
 
-SpritePtr Sprite::FromImage(Image image, float pivotX, float pivotY, float pixelsPerUnit, std::string name) {
+SpritePtr Sprite::FromImage(Bitmap image, float pivotX, float pivotY, float pixelsPerUnit, std::string name) {
     Region r{0, 0, image.Width(), image.Height()};
-    return std::make_shared<Sprite>(std::make_shared<const Image>(std::move(image)), r, pivotX, pivotY,
+    return std::make_shared<Sprite>(std::make_shared<const Bitmap>(std::move(image)), r, pivotX, pivotY,
                                     pixelsPerUnit, std::move(name));
 }
 
 std::vector<SpritePtr> Sprite::FromFrames(const Art::FrameSheet& frames, float pivotX, float pivotY,
                                           float pixelsPerUnit, const std::string& name) {
-    auto sheet = std::make_shared<const Image>(frames.sheet);
+    auto sheet = std::make_shared<const Bitmap>(frames.sheet);
     std::vector<SpritePtr> out;
     for (int i = 0; i < frames.Count; ++i) {
         Region r{i * frames.FrameWidth, 0, frames.FrameWidth, frames.FrameHeight};
@@ -37,12 +37,12 @@ std::vector<SpritePtr> Sprite::FromFrames(const Art::FrameSheet& frames, float p
 }
 
 SpritePtr Sprite::LoadPng(const std::string& path, float pixelsPerUnit) {
-    Image img;
+    Bitmap img;
     if (!LoadPngImage(path, img)) return nullptr;
     return FromImage(std::move(img), 0.5f, 0.5f, pixelsPerUnit, path);
 }
 
-bool LoadPngImage(const std::string& path, Image& out) {
+bool LoadPngImage(const std::string& path, Bitmap& out) {
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded) {
         Log::Warning("Cannot read image " + path + ": " + IMG_GetError());
@@ -54,7 +54,7 @@ bool LoadPngImage(const std::string& path, Image& out) {
         Log::Warning("Cannot convert image " + path + ": " + SDL_GetError());
         return false;
     }
-    Image img(rgba->w, rgba->h);
+    Bitmap img(rgba->w, rgba->h);
     SDL_LockSurface(rgba);
     for (int y = 0; y < rgba->h; ++y)
         std::memcpy(img.Data() + size_t(y) * size_t(rgba->w), static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch,
@@ -65,7 +65,7 @@ bool LoadPngImage(const std::string& path, Image& out) {
     return true;
 }
 
-bool SavePngImage(const Image& image, const std::string& path) {
+bool SavePngImage(const Bitmap& image, const std::string& path) {
     if (image.Empty()) return false;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Rgba8*>(image.Data()), image.Width(),
                                                         image.Height(), 32, image.Width() * 4, SDL_PIXELFORMAT_RGBA32);

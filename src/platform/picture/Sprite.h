@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/art/Image.h"
+#include "platform/art/Bitmap.h"
 #include "platform/art/Paint.h"
 
 namespace Engine {
@@ -22,11 +22,11 @@ public:
     };
 
     /// `pivot` is relative to the region, (0, 0) top-left, (0.5, 1) bottom centre.
-    Sprite(ImagePtr image, Region region, float pivotX = 0.5f, float pivotY = 0.5f, float pixelsPerUnit = 100,
+    Sprite(BitmapPtr image, Region region, float pivotX = 0.5f, float pivotY = 0.5f, float pixelsPerUnit = 100,
            std::string name = {});
 
     /// The whole image as one sprite.
-    static SpritePtr FromImage(Image image, float pivotX = 0.5f, float pivotY = 0.5f, float pixelsPerUnit = 100,
+    static SpritePtr FromImage(Bitmap image, float pivotX = 0.5f, float pivotY = 0.5f, float pixelsPerUnit = 100,
                                std::string name = {});
     /// One sprite per frame of a sheet, all sharing the sheet's pixels.
     static std::vector<SpritePtr> FromFrames(const Art::FrameSheet& frames, float pivotX = 0.5f, float pivotY = 0.5f,
@@ -34,7 +34,7 @@ public:
     /// A PNG file; null (and a log line) when it cannot be read.
     static SpritePtr LoadPng(const std::string& path, float pixelsPerUnit = 100);
 
-    const ImagePtr& GetImage() const { return image_; }
+    const BitmapPtr& GetImage() const { return image_; }
     const Region& GetRegion() const { return region_; }
     float PivotX() const { return pivotX_; }
     float PivotY() const { return pivotY_; }
@@ -45,15 +45,15 @@ public:
     float WorldHeight() const { return float(region_.h) / pixelsPerUnit_; }
 
 private:
-    ImagePtr image_;
+    BitmapPtr image_;
     Region region_;
     float pivotX_, pivotY_, pixelsPerUnit_;
     std::string name_;
 };
 
 /// Reads a PNG file into pixels; false when it cannot be read.
-bool LoadPngImage(const std::string& path, Image& out);
+bool LoadPngImage(const std::string& path, Bitmap& out);
 /// Writes pixels as a PNG file; false when it cannot be written.
-bool SavePngImage(const Image& image, const std::string& path);
+bool SavePngImage(const Bitmap& image, const std::string& path);
 
 }  // namespace Engine

@@ -175,7 +175,7 @@ WindowPlacement Window::CurrentPlacement() const {
     return p;
 }
 
-ScreenPoint Window::WindowToReference(float x, float y) const {
+Vector2 Window::WindowToReference(float x, float y) const {
     int ww = 1, wh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
     const Letterbox& lb = graphics_->GetLetterbox();
@@ -184,7 +184,7 @@ ScreenPoint Window::WindowToReference(float x, float y) const {
     return lb.ToReference({x * sx, y * sy});
 }
 
-ScreenPoint Window::NormalizedToReference(float nx, float ny) const {
+Vector2 Window::NormalizedToReference(float nx, float ny) const {
     const Letterbox& lb = graphics_->GetLetterbox();
     return lb.ToReference({nx * float(lb.OutputWidth), ny * float(lb.OutputHeight)});
 }

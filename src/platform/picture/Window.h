@@ -64,9 +64,9 @@ public:
 
     /// Window coordinates (mouse events) to reference pixels. Points in the
     /// bars map outside [0, 1920) x [0, 1080).
-    ScreenPoint WindowToReference(float x, float y) const;
+    Vector2 WindowToReference(float x, float y) const;
     /// A touch event's normalised window position to reference pixels.
-    ScreenPoint NormalizedToReference(float nx, float ny) const;
+    Vector2 NormalizedToReference(float nx, float ny) const;
 
     /// The placement as it would be saved now.
     WindowPlacement CurrentPlacement() const;

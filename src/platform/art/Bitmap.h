@@ -10,10 +10,10 @@ namespace Engine {
 
 /// RGBA pixels in memory, row 0 at the top. What painted art and loaded PNG
 /// files become before a renderer turns them into a texture.
-class Image {
+class Bitmap {
 public:
-    Image() = default;
-    Image(int width, int height, Rgba8 fill = {});
+    Bitmap() = default;
+    Bitmap(int width, int height, Rgba8 fill = {});
 
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -39,6 +39,6 @@ private:
     uint64_t version_ = 0;
 };
 
-using ImagePtr = std::shared_ptr<const Image>;
+using BitmapPtr = std::shared_ptr<const Bitmap>;
 
 }  // namespace Engine

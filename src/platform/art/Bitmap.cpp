@@ -1,24 +1,24 @@
-#include "platform/art/Image.h"
+#include "platform/art/Bitmap.h"
 
 #include <algorithm>
 
 namespace Engine {
 
-Image::Image(int width, int height, Rgba8 fill)
+Bitmap::Bitmap(int width, int height, Rgba8 fill)
     : width_(std::max(0, width)), height_(std::max(0, height)), pixels_(size_t(width_) * size_t(height_), fill) {}
 
-Rgba8 Image::Get(int x, int y) const {
+Rgba8 Bitmap::Get(int x, int y) const {
     if (!Contains(x, y)) return {};
     return pixels_[size_t(y) * size_t(width_) + size_t(x)];
 }
 
-void Image::Set(int x, int y, Rgba8 p) {
+void Bitmap::Set(int x, int y, Rgba8 p) {
     if (!Contains(x, y)) return;
     pixels_[size_t(y) * size_t(width_) + size_t(x)] = p;
     ++version_;
 }
 
-void Image::Blend(int x, int y, const Color& c) {
+void Bitmap::Blend(int x, int y, const Color& c) {
     if (!Contains(x, y) || c.a <= 0) return;
     if (c.a >= 1) {
         Set(x, y, ToRgba8(c));
