@@ -1,6 +1,5 @@
 #include "dungeon/Door.h"
 
-#include <stdexcept>
 #include <utility>
 
 #include "dungeon/Room.h"
@@ -9,8 +8,11 @@ namespace KorvanSystem::KS {
 
 namespace {
 
-std::string KeyPart(const Room& room) {
-  std::string text = std::to_string(room.IdentityNumber());
+// A file may hold a door with RoomB but no RoomA; it gets an empty part
+// rather than making a text form fail.
+std::string KeyPart(const Room* room) {
+  if (room == nullptr) return {};
+  std::string text = std::to_string(room->IdentityNumber());
   return text.size() > 6 ? text.substr(6) : std::string();
 }
 
@@ -18,9 +20,8 @@ std::string KeyPart(const Room& room) {
 
 std::string Door::ToString() const {
   if (RoomB == nullptr) return "FINAL";
-  if (RoomA == nullptr) throw std::logic_error("door leading to a room has no RoomA");
-  std::string a = KeyPart(*RoomA);
-  std::string b = KeyPart(*RoomB);
+  std::string a = KeyPart(RoomA);
+  std::string b = KeyPart(RoomB);
   if (b < a) std::swap(a, b);
   return a + "->" + b;
 }

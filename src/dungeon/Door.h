@@ -28,7 +28,8 @@ public:
 
   /// Link key: "FINAL" for the exit door, otherwise the two rooms' identity
   /// numbers without their first six digits, sorted as text and joined by
-  /// "->", so a door and its twin share the key. Requires RoomA when RoomB is set.
+  /// "->", so a door and its twin share the key. A missing RoomA (possible
+  /// in a loaded file) gives an empty part.
   std::string ToString() const;
 
   bool IsExit() const noexcept { return RoomB == nullptr; }

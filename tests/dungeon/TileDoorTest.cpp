@@ -97,11 +97,11 @@ TEST(DoorLinkKey, TwinDoorsShareTheKeyMadeOfTheIdentitySuffixes) {
   EXPECT_EQ(back.ToString(), expected);
 }
 
-TEST(DoorLinkKey, LinkedDoorWithoutRoomAIsRefused) {
+TEST(DoorLinkKey, LinkedDoorWithoutRoomAStillHasAKey) {
   Room q(11, 11);
   Door door;
   door.RoomB = &q;
-  EXPECT_THROW(door.ToString(), std::logic_error);
+  EXPECT_EQ(door.ToString(), "->" + std::to_string(q.IdentityNumber()).substr(6));
 }
 
 // The key drops six digits of each identity number, so it only tells rooms
