@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/audio/AudioClip.h"
+
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+
+// The game's sounds, made in code so the game ships no audio files.
+// Effects: "jump", "grip", "hit", "slash", "pickup", "explosion",
+// "footsteps" (two steps, played again and again while walking), "ui_click",
+// "locked", "unlocked", "death". Music loops: "music_dungeon" (the runs),
+// "music_home" (menus); "music_gameover" plays once.
+class MadeSounds {
+public:
+    static const std::vector<std::string_view>& Names();
+
+    /// The clip with this name, made on first use and shared afterwards;
+    /// null (and an error logged) for an unknown name.
+    static AudioClipRef Get(std::string_view name);
+
+    /// A fresh clip at any rate; null for an unknown name.
+    static AudioClipRef Make(std::string_view name, int sampleRate = 44100);
+};
+
+} // namespace Engine
