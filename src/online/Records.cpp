@@ -1,0 +1,367 @@
+#include "online/Records.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace Pups
+{
+    using nlohmann::json;
+
+    namespace
+    {
+        json Text(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
+
+        void ReadText(const json& j, const char* member, std::optional<std::string>& into)
+        {
+            const auto found = j.find(member);
+            if (found == j.end() || found->is_null())
+                into.reset();
+            else
+                into = found->get<std::string>();
+        }
+
+        void ReadInt(const json& j, const char* member, std::int32_t& into)
+        {
+            const auto found = j.find(member);
+            if (found != j.end() && !found->is_null())
+                into = found->get<std::int32_t>();
+        }
+
+        // Server records carry dates in the ISO form; an unreadable one keeps the default.
+        void ReadServerDate(const json& j, const char* member, DateTime& into)
+        {
+            const auto found = j.find(member);
+            if (found != j.end() && found->is_string())
+                if (const auto parsed = ParseIsoTime(found->get<std::string>()))
+                    into = *parsed;
+        }
+
+        DateTime RequiredDate(const json& j, const char* member)
+        {
+            const auto text = j.at(member).get<std::string>();
+            const auto parsed = ParseIsoTime(text);
+            if (!parsed)
+                throw std::invalid_argument(std::string("\"") + member + "\" is not a date-time: " + text);
+            return *parsed;
+        }
+
+        std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b)
+        {
+            const std::int64_t sum = std::int64_t{a} + b;
+            return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                                      std::numeric_limits<std::int32_t>::max()));
+        }
+    }
+
+    std::array<std::int32_t, 10> RunningLevelTotals()
+    {
+        std::array<std::int32_t, 10> totals{};
+        std::int32_t sum = 0;
+        for (std::size_t i = 0; i < totals.size(); ++i)
+        {
+            sum += LEVEL_EXP_INCREMENTS[i];
+            totals[i] = sum;
+        }
+        return totals;
+    }
+
+    void VDPuppyLink::AddExp(std::int32_t gainedExp)
+    {
+        Exp = SaturatingAdd(Exp, gainedExp);
+        const auto totals = RunningLevelTotals();
+        Level = static_cast<std::int32_t>(std::count_if(totals.begin(), totals.end(), [this](std::int32_t t) { return t < Exp; }));
+        if (Level == 0)
+            Level = 1;
+    }
+
+    void VDAPIPlayers::Merge(const VDAPIPlayers* serverData)
+    {
+        if (!serverData)
+            return;
+        if (!Name)
+            Name = serverData->Name;
+        if (!AvatarUrl)
+            AvatarUrl = serverData->AvatarUrl;
+        if (!Email)
+            Email = serverData->Email;
+        CreatedAt = serverData->CreatedAt;
+        UpdatedAt = serverData->UpdatedAt;
+        Stats = serverData->Stats;
+        if (!Puppies)
+            Puppies.emplace();
+        if (!serverData->Puppies)
+            return;
+        std::vector<VDPuppyLink> remote = *serverData->Puppies;
+        std::stable_sort(remote.begin(), remote.end(), [](const VDPuppyLink& a, const VDPuppyLink& b) { return a.IdPuppy < b.IdPuppy; });
+        for (const VDPuppyLink& link : remote)
+        {
+            const auto local = std::find_if(Puppies->begin(), Puppies->end(),
+                                            [&](const VDPuppyLink& l) { return l.IdPuppy == link.IdPuppy; });
+            if (local != Puppies->end())
+                Puppies->erase(local);
+            Puppies->push_back(link);
+        }
+    }
+
+    void VDAPIPlayers::Destroy()
+    {
+        Puppies.emplace();
+        Stats = VDAPIStats{};
+    }
+
+    json BaseRequest::ToJson() const
+    {
+        return json{{"player_id", Text(PlayerId)}, {"google_id", Text(GoogleId)}, {"apple_id", Text(AppleId)},
+                    {"email", Text(Email)},        {"name", Text(Name)},          {"avatar_url", Text(AvatarUrl)},
+                    {"roster", Text(Roster)}};
+    }
+
+    json StarterRequest::ToJson() const
+    {
+        json j = BaseRequest::ToJson();
+        j["starter"] = Starter;
+        j["paid_apples"] = PaidApples;
+        j["unlock"] = UnlockState;
+        return j;
+    }
+
+    json GameResultHistory::ToJson() const
+    {
+        json j = BaseRequest::ToJson();
+        j["tag"] = Text(Tag);
+        j["level_seed"] = Text(LevelSeed);
+        j["id_puppy"] = PuppyId;
+        j["game_state"] = GameState;
+        j["apple"] = Apple;
+        j["golden_apple"] = GoldenApple;
+        j["game_time"] = GameTime;
+        j["game_starts_at"] = Text(GameStartsAt);
+        j["game_ends_at"] = Text(GameEndsAt);
+        j["gained_exp"] = GainedExp;
+        return j;
+    }
+
+    json GameResultRequest::ToJson() const
+    {
+        json j = BaseRequest::ToJson();
+        j["history"] = History.ToJson();
+        return j;
+    }
+
+    json WithoutNulls(const json& value)
+    {
+        if (value.is_object())
+        {
+            json out = json::object();
+            for (const auto& [key, member] : value.items())
+                if (!member.is_null())
+                    out[key] = WithoutNulls(member);
+            return out;
+        }
+        if (value.is_array())
+        {
+            json out = json::array();
+            for (const auto& element : value)
+                out.push_back(WithoutNulls(element));
+            return out;
+        }
+        return value;
+    }
+
+    std::string WriteRoster(const std::map<std::int32_t, VDPuppyLink>& links)
+    {
+        json array = json::array();
+        for (const auto& [index, link] : links)
+            array.push_back(link);
+        return array.dump();
+    }
+
+    std::string WritePuppiesDict(const std::map<std::int32_t, VDPuppyLink>& links)
+    {
+        json object = json::object();
+        for (const auto& [index, link] : links)
+            object[std::to_string(index)] = link;
+        return object.dump();
+    }
+
+    std::map<std::int32_t, VDPuppyLink> ReadPuppiesDict(const std::string& text)
+    {
+        std::map<std::int32_t, VDPuppyLink> links;
+        if (text.empty())
+            return links;
+        const json object = json::parse(text);
+        if (!object.is_object())
+            throw std::invalid_argument("the puppies are not a JSON object");
+        for (const auto& [key, value] : object.items())
+        {
+            std::size_t used = 0;
+            const long long index = std::stoll(key, &used);
+            if (used != key.size() || index < std::numeric_limits<std::int32_t>::min() ||
+                index > std::numeric_limits<std::int32_t>::max())
+                throw std::invalid_argument("the puppy key " + key + " is not a server index");
+            if (!value.is_object())
+                throw std::invalid_argument("the puppy " + key + " is not an object");
+            links[static_cast<std::int32_t>(index)] = value.get<VDPuppyLink>();
+        }
+        return links;
+    }
+
+    std::string WriteQueue(const std::vector<VDPendingAction>& actions)
+    {
+        return json(actions).dump();
+    }
+
+    std::vector<VDPendingAction> ReadQueue(const std::string& text)
+    {
+        const json array = json::parse(text);
+        if (!array.is_array())
+            throw std::invalid_argument("the queue is not a JSON array");
+        return array.get<std::vector<VDPendingAction>>();
+    }
+
+    void to_json(json& j, const Info& value)
+    {
+        j = json{{"id", value.Id},
+                 {"name", Text(value.Name)},
+                 {"image", Text(value.Image)},
+                 {"created_at", Text(value.CreatedAt)},
+                 {"updated_at", Text(value.UpdatedAt)}};
+    }
+
+    void from_json(const json& j, Info& value)
+    {
+        ReadInt(j, "id", value.Id);
+        ReadText(j, "name", value.Name);
+        ReadText(j, "image", value.Image);
+        ReadText(j, "created_at", value.CreatedAt);
+        ReadText(j, "updated_at", value.UpdatedAt);
+    }
+
+    void to_json(json& j, const VDPuppyLink& value)
+    {
+        j = json{{"id", value.Id},
+                 {"id_player", Text(value.IdPlayer)},
+                 {"id_puppy", value.IdPuppy},
+                 {"unlocked", value.Unlocked},
+                 {"created_at", Text(value.CreatedAt)},
+                 {"updated_at", Text(value.UpdatedAt)},
+                 {"info", value.Info ? json(*value.Info) : json(nullptr)},
+                 {"puppy_exp", value.Exp},
+                 {"puppy_level", value.Level}};
+    }
+
+    void from_json(const json& j, VDPuppyLink& value)
+    {
+        ReadInt(j, "id", value.Id);
+        ReadText(j, "id_player", value.IdPlayer);
+        ReadInt(j, "id_puppy", value.IdPuppy);
+        ReadInt(j, "unlocked", value.Unlocked);
+        ReadText(j, "created_at", value.CreatedAt);
+        ReadText(j, "updated_at", value.UpdatedAt);
+        const auto info = j.find("info");
+        if (info == j.end() || info->is_null())
+            value.Info.reset();
+        else
+            value.Info = info->get<Info>();
+        ReadInt(j, "puppy_exp", value.Exp);
+        ReadInt(j, "puppy_level", value.Level);
+    }
+
+    void to_json(json& j, const VDAPIStats& value)
+    {
+        j = json{{"id", value.Id},
+                 {"apple", value.Apple},
+                 {"golden_apple", value.GoldenApple},
+                 {"winned_game", value.WinnedGame},
+                 {"losed_game", value.LosedGame},
+                 {"win_rate", value.WinRate},
+                 {"total_games", value.TotalGames},
+                 {"created_at", FormatIsoTime(value.CreatedAt)},
+                 {"updated_at", FormatIsoTime(value.UpdatedAt)}};
+    }
+
+    void from_json(const json& j, VDAPIStats& value)
+    {
+        ReadInt(j, "id", value.Id);
+        ReadInt(j, "apple", value.Apple);
+        ReadInt(j, "golden_apple", value.GoldenApple);
+        ReadInt(j, "winned_game", value.WinnedGame);
+        ReadInt(j, "losed_game", value.LosedGame);
+        ReadInt(j, "win_rate", value.WinRate);
+        ReadInt(j, "total_games", value.TotalGames);
+        ReadServerDate(j, "created_at", value.CreatedAt);
+        ReadServerDate(j, "updated_at", value.UpdatedAt);
+    }
+
+    void to_json(json& j, const VDAPIPlayers& value)
+    {
+        j = json{{"id", Text(value.ServerId)},
+                 {"name", Text(value.Name)},
+                 {"avatar_url", Text(value.AvatarUrl)},
+                 {"email", Text(value.Email)},
+                 {"player_id", Text(value.PlayerId)},
+                 {"google_id", Text(value.GoogleId)},
+                 {"apple_id", Text(value.AppleId)},
+                 {"last_login", Text(value.LastLogin)},
+                 {"created_at", FormatIsoTime(value.CreatedAt)},
+                 {"updated_at", FormatIsoTime(value.UpdatedAt)},
+                 {"id_stats", value.IdStats},
+                 {"stats", value.Stats ? json(*value.Stats) : json(nullptr)},
+                 {"puppies", value.Puppies ? json(*value.Puppies) : json(nullptr)}};
+    }
+
+    void from_json(const json& j, VDAPIPlayers& value)
+    {
+        // Identifiers may come as numbers from a backend that keys players by row.
+        const auto id = j.find("id");
+        if (id != j.end() && id->is_number_integer())
+            value.ServerId = std::to_string(id->get<std::int64_t>());
+        else
+            ReadText(j, "id", value.ServerId);
+        ReadText(j, "name", value.Name);
+        ReadText(j, "avatar_url", value.AvatarUrl);
+        ReadText(j, "email", value.Email);
+        ReadText(j, "player_id", value.PlayerId);
+        ReadText(j, "google_id", value.GoogleId);
+        ReadText(j, "apple_id", value.AppleId);
+        ReadText(j, "last_login", value.LastLogin);
+        ReadServerDate(j, "created_at", value.CreatedAt);
+        ReadServerDate(j, "updated_at", value.UpdatedAt);
+        ReadInt(j, "id_stats", value.IdStats);
+        const auto stats = j.find("stats");
+        if (stats == j.end() || stats->is_null())
+            value.Stats.reset();
+        else
+            value.Stats = stats->get<VDAPIStats>();
+        const auto puppies = j.find("puppies");
+        if (puppies == j.end() || puppies->is_null())
+            value.Puppies.reset();
+        else
+            value.Puppies = puppies->get<std::vector<VDPuppyLink>>();
+    }
+
+    void to_json(json& j, const VDPendingAction& value)
+    {
+        j = json{{"Id", Text(value.Id)},
+                 {"URL", Text(value.URL)},
+                 {"Data", Text(value.Data)},
+                 {"CreatedAt", FormatIsoTime(value.CreatedAt)},
+                 {"SentDate", value.SentDate ? json(FormatIsoTime(*value.SentDate)) : json(nullptr)}};
+    }
+
+    void from_json(const json& j, VDPendingAction& value)
+    {
+        if (!j.is_object())
+            throw std::invalid_argument("a queued action is not an object");
+        ReadText(j, "Id", value.Id);
+        ReadText(j, "URL", value.URL);
+        ReadText(j, "Data", value.Data);
+        value.CreatedAt = RequiredDate(j, "CreatedAt");
+        const auto sent = j.find("SentDate");
+        if (sent == j.end() || sent->is_null())
+            value.SentDate.reset();
+        else
+            value.SentDate = RequiredDate(j, "SentDate");
+    }
+}

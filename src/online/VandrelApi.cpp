@@ -1,0 +1,371 @@
+#include "online/VandrelApi.h"
+
+#include "game/GameManager.h"
+#include "online/BackendHttp.h"
+#include "online/VandrelAuth.h"
+
+#include "platform/core/Log.h"
+#include "platform/store/SettingsStore.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#ifndef PUPS_BACKEND_URL
+#define PUPS_BACKEND_URL "http://127.0.0.1:8642/api/"
+#endif
+#ifndef PUPS_PRODUCT_NAME
+#define PUPS_PRODUCT_NAME "Dungeon Pups"
+#endif
+#ifndef PUPS_PRODUCT_VERSION
+#define PUPS_PRODUCT_VERSION "0.1.0"
+#endif
+
+namespace Pups
+{
+    namespace
+    {
+        const char* const QUEUE_KEY = "api_background";
+        const std::string PREFIX = "[VandrelAPI] ";
+
+        void Message(const std::string& text) { Engine::Log::Message(PREFIX + text); }
+        void Error(const std::string& text) { Engine::Log::Error(PREFIX + text); }
+    }
+
+    struct VandrelApi::Drain
+    {
+        Engine::Async<void> Done;
+    };
+
+    void BaseRequest::AttachData(const VandrelAuth& auth, const GameManager& manager)
+    {
+        PlayerId = auth.PlayerId();
+        GoogleId = auth.GoogleId();
+        AppleId = auth.AppleId();
+        Name = manager.Storage.PlayerName;
+        Email = manager.Storage.PlayerEmail;
+        AvatarUrl = manager.Storage.PlayerAvatarURL;
+        Roster = WriteRoster(manager.Storage.PlayersPuppies);
+    }
+
+    VandrelApi::Settings VandrelApi::DefaultSettings()
+    {
+        Settings defaults;
+        const char* address = std::getenv("PUPS_BACKEND_URL");
+        defaults.BaseAddress = address && *address ? address : PUPS_BACKEND_URL;
+        defaults.ProductName = PUPS_PRODUCT_NAME;
+        defaults.ProductVersion = PUPS_PRODUCT_VERSION;
+        return defaults;
+    }
+
+    namespace
+    {
+        VandrelApi* chosenInstance = nullptr;
+    }
+
+    VandrelApi& VandrelApi::Singleton()
+    {
+        if (chosenInstance)
+            return *chosenInstance;
+        static VandrelApi instance(DefaultSettings());
+        return instance;
+    }
+
+    void VandrelApi::UseInstance(VandrelApi* instance) { chosenInstance = instance; }
+
+    VandrelApi::VandrelApi(Settings settings) : settings(std::move(settings))
+    {
+        const std::string stored = Store().GetString(QUEUE_KEY);
+        if (stored.empty())
+        {
+            Message("Queue is empty");
+            return;
+        }
+        try
+        {
+            const auto actions = ReadQueue(stored);
+            BackgroundActions.assign(actions.begin(), actions.end());
+            Message("Loaded " + std::to_string(actions.size()) + " from the queue");
+        }
+        catch (const std::exception& e)
+        {
+            // Queued actions may be the only record of a purchase: keep the text.
+            const std::string backup = KeepDamagedSetting(Store(), QUEUE_KEY, stored);
+            Error("Stored queue cannot be read (" + std::string(e.what()) + "); kept under " + backup +
+                  ", starting with an empty queue");
+            Store().SetStringNow(QUEUE_KEY, WriteQueue({}));
+        }
+    }
+
+    Engine::SettingsStore& VandrelApi::Store() const
+    {
+        return settings.Store ? *settings.Store : Engine::SettingsStore::Shared();
+    }
+
+    std::vector<VDPendingAction> VandrelApi::PendingActions() const
+    {
+        std::lock_guard lock(queueMutex);
+        std::vector<VDPendingAction> all;
+        if (inFlight)
+            all.push_back(*inFlight);
+        all.insert(all.end(), BackgroundActions.begin(), BackgroundActions.end());
+        return all;
+    }
+
+    void VandrelApi::StoreQueue()
+    {
+        if (!Store().SetStringNow(QUEUE_KEY, WriteQueue(PendingActions())))
+            Error("Queue could not be stored");
+    }
+
+    std::string VandrelApi::SerializeData(BaseRequest& request) const
+    {
+        if (Auth && GameManager::Singleton)
+            request.AttachData(*Auth, *GameManager::Singleton);
+        else
+            Error("Request built without the player's data");
+        return WithoutNulls(request.ToJson()).dump();
+    }
+
+    void VandrelApi::StartNewSession()
+    {
+        Session = "S" + std::to_string(DateTime::Now().Ticks);
+        SessionCounter = 0;
+        BaseRequest body;
+        Queue("players/session", body);
+    }
+
+    void VandrelApi::RegisterBackground(VDPendingAction action)
+    {
+        if (Session.empty())
+            StartNewSession();
+        SessionCounter += 1;
+        action.Id = Session + "\t" + std::to_string(SessionCounter);
+        std::size_t length = 0;
+        {
+            std::lock_guard lock(queueMutex);
+            BackgroundActions.push_back(std::move(action));
+            length = BackgroundActions.size();
+        }
+        StoreQueue();
+        Message("Queue updated with " + std::to_string(length) + " actions");
+    }
+
+    void VandrelApi::Queue(const std::string& url, BaseRequest& body)
+    {
+        VDPendingAction action;
+        action.URL = url;
+        action.CreatedAt = DateTime::Now();
+        action.Data = SerializeData(body);
+        RegisterBackground(std::move(action));
+    }
+
+    void VandrelApi::UpdatePlayerInfo()
+    {
+        BaseRequest body;
+        Queue("players/client/me", body);
+    }
+
+    void VandrelApi::SelectStarter(std::int32_t ServerStarterIndex)
+    {
+        StarterRequest body;
+        body.Starter = ServerStarterIndex;
+        body.PaidApples = 0;
+        body.UnlockState = 0;
+        Queue("players/client/me", body);
+    }
+
+    void VandrelApi::RequestUnlockPuppy(std::int32_t PuppyServerIndex, std::int32_t UnlockState, std::int32_t PaidApple)
+    {
+        StarterRequest body;
+        body.Starter = PuppyServerIndex;
+        body.PaidApples = PaidApple;
+        body.UnlockState = UnlockState;
+        Queue("players/client/me/unlock", body);
+    }
+
+    void VandrelApi::SendGameResult(const GameResultHistory& history)
+    {
+        GameResultRequest body;
+        body.History = history;
+        Queue("players/client/me", body);
+    }
+
+    void VandrelApi::DestroyPlayer()
+    {
+        BaseRequest body;
+        Queue("players/client/me/delete", body);
+        StartNewSession();
+    }
+
+    Engine::Async<bool> VandrelApi::CheckVersion()
+    {
+        Engine::Async<bool> result;
+        BackendHttpRequest request;
+        request.Url = settings.BaseAddress + "players/client";
+        request.Headers = {{"GameName", settings.ProductName}, {"GameVersion", settings.ProductVersion}};
+        request.ConnectTimeoutMs = settings.ConnectTimeoutMs;
+        request.TotalTimeoutMs = settings.TotalTimeoutMs;
+        Engine::RunAsync([request] { return PerformBackendRequest(request); })
+            .Then([result](const BackendHttpResponse& response) {
+                if (!response.Completed)
+                {
+                    Error("Version check failed: " + response.Error);
+                    result.SetResult(true);
+                    return;
+                }
+                if (!response.IsSuccess())
+                {
+                    Error("Version check failed: " + response.Reason);
+                    result.SetResult(true);
+                    return;
+                }
+                Message(response.Body);
+                result.SetResult(response.Body == "OK");
+            })
+            .Catch([result](const std::string& error) {
+                Error("Version check failed: " + error);
+                result.SetResult(true);
+            });
+        return result;
+    }
+
+    Engine::Async<void> VandrelApi::TickSend()
+    {
+        Engine::Async<void> done;
+        if (isSending)
+        {
+            done.SetResult();
+            return done;
+        }
+        isSending = true;
+        auto drain = std::make_shared<Drain>();
+        drain->Done = done;
+        std::size_t length = 0;
+        {
+            std::lock_guard lock(queueMutex);
+            length = BackgroundActions.size() + (inFlight ? 1 : 0);
+        }
+        if (length == 0)
+        {
+            EndDrain(drain, {});
+            return done;
+        }
+        Message("Background found " + std::to_string(length) + " actions");
+        NextAction(drain);
+        return done;
+    }
+
+    void VandrelApi::EndDrain(const std::shared_ptr<Drain>& drain, const std::string& error)
+    {
+        isSending = false;
+        if (error.empty())
+            drain->Done.SetResult();
+        else
+            drain->Done.SetFailed(error);
+    }
+
+    void VandrelApi::NextAction(const std::shared_ptr<Drain>& drain)
+    {
+        try
+        {
+            for (;;)
+            {
+                {
+                    std::lock_guard lock(queueMutex);
+                    if (!inFlight)
+                    {
+                        if (BackgroundActions.empty())
+                            break;
+                        inFlight = std::move(BackgroundActions.front());
+                        BackgroundActions.pop_front();
+                    }
+                    if (!inFlight->SentDate)
+                        break;
+                    inFlight.reset();
+                }
+                Message("Background action is already sent ");
+                StoreQueue();
+            }
+            bool sending = false;
+            {
+                std::lock_guard lock(queueMutex);
+                sending = inFlight.has_value();
+            }
+            if (sending)
+                SendAttempt(drain);
+            else
+                EndDrain(drain, {});
+        }
+        catch (const std::exception& e)
+        {
+            Error(std::string("Background drain stopped: ") + e.what());
+            EndDrain(drain, e.what());
+        }
+    }
+
+    void VandrelApi::SendAttempt(const std::shared_ptr<Drain>& drain)
+    {
+        BackendHttpRequest request;
+        {
+            std::lock_guard lock(queueMutex);
+            Message("Background sending " + inFlight->Id.value_or(""));
+            request.Method = "POST";
+            request.Url = settings.BaseAddress + inFlight->URL.value_or("");
+            request.Body = inFlight->Data.value_or("");
+            request.ContentType = "application/json; charset=utf-8";
+            request.Headers = {{"GameName", settings.ProductName},
+                               {"GameVersion", settings.ProductVersion},
+                               {"PacketId", inFlight->Id.value_or("")}};
+        }
+        request.ConnectTimeoutMs = settings.ConnectTimeoutMs;
+        request.TotalTimeoutMs = settings.TotalTimeoutMs;
+
+        const auto retry = [this, drain] {
+            const int delay = settings.RetryDelayMs;
+            Engine::RunAsync([delay] { std::this_thread::sleep_for(std::chrono::milliseconds(delay)); })
+                .Finally([this, drain] { SendAttempt(drain); });
+        };
+        const auto accepted = [this, drain](const char* text) {
+            std::size_t pending = 0;
+            {
+                std::lock_guard lock(queueMutex);
+                inFlight->SentDate = DateTime::Now();
+                inFlight.reset();
+                pending = BackgroundActions.size();
+            }
+            Message(text + std::to_string(pending) + " more actions");
+            try
+            {
+                StoreQueue();
+            }
+            catch (const std::exception& e)
+            {
+                Error(std::string("Background drain stopped: ") + e.what());
+                EndDrain(drain, e.what());
+                return;
+            }
+            NextAction(drain);
+        };
+
+        Engine::RunAsync([request] { return PerformBackendRequest(request); })
+            .Then([=](const BackendHttpResponse& response) {
+                if (response.IsSuccess())
+                    accepted("Background OK! Pending ");
+                else if (response.Completed && (response.Status == 404 || response.Status == 405))
+                    accepted("Background OK but not found. Pending ");
+                else
+                {
+                    if (!response.Completed)
+                        Error("Background error " + response.Error);
+                    else if (response.Status != 503)
+                        Message("Background server fails False " + response.Reason);
+                    retry();
+                }
+            })
+            .Catch([=](const std::string& error) {
+                Error("Background error " + error);
+                retry();
+            });
+    }
+}
