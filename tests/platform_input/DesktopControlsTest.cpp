@@ -125,8 +125,8 @@ TEST(DesktopControls, KeysMakeAUnitStickAndOppositeKeysCancel)
         for (const char* k : c.Keys)
             controls.KeyDown(Key(k));
         controls.Update();
-        EXPECT_NEAR(controls.Stick().X, c.Expected.X, 1e-6) << c.Keys.size();
-        EXPECT_NEAR(controls.Stick().Y, c.Expected.Y, 1e-6) << c.Keys.size();
+        EXPECT_NEAR(controls.Stick().x, c.Expected.x, 1e-6) << c.Keys.size();
+        EXPECT_NEAR(controls.Stick().y, c.Expected.y, 1e-6) << c.Keys.size();
     }
 }
 
@@ -178,8 +178,8 @@ TEST(DesktopControls, DeadZoneZeroesSmallDeflectionsAndRescalesTheRest)
     };
     for (const Case& c : cases) {
         StickVector v = ApplyDeadZone(c.Raw, 0.25f);
-        EXPECT_NEAR(v.X, c.Expected.X, 1e-5) << c.Raw.X << "," << c.Raw.Y;
-        EXPECT_NEAR(v.Y, c.Expected.Y, 1e-5) << c.Raw.X << "," << c.Raw.Y;
+        EXPECT_NEAR(v.x, c.Expected.x, 1e-5) << c.Raw.x << "," << c.Raw.y;
+        EXPECT_NEAR(v.y, c.Expected.y, 1e-5) << c.Raw.x << "," << c.Raw.y;
     }
 }
 
@@ -198,7 +198,7 @@ TEST(DesktopControls, PadsSteerAndPressAndTheDpadWinsOverTheStick)
     pad.South = true;
     controls.SetPad(3, pad);
     controls.Update();
-    EXPECT_NEAR(controls.Stick().X, -1.0f, 1e-6);
+    EXPECT_NEAR(controls.Stick().x, -1.0f, 1e-6);
     EXPECT_TRUE(controls.WasPressed(DesktopButton::Jump));
 
     pad.DpadUp = true;

@@ -15,11 +15,11 @@ constexpr PointerTarget ActionButton = 2;
 // Two buttons side by side: jump on [0,100) x [0,100), action on [200,300) x [0,100).
 PointerTarget HitTwoButtons(ScreenPoint p)
 {
-    if (p.Y < 0 || p.Y >= 100)
+    if (p.y < 0 || p.y >= 100)
         return NoPointerTarget;
-    if (p.X >= 0 && p.X < 100)
+    if (p.x >= 0 && p.x < 100)
         return JumpButton;
-    if (p.X >= 200 && p.X < 300)
+    if (p.x >= 200 && p.x < 300)
         return ActionButton;
     return NoPointerTarget;
 }

@@ -48,7 +48,7 @@ TEST(InputScript, BuilderAndTextGiveTheSameFrames)
 TEST(ScriptedInput, DrivesTouchesKeysAndPointersThroughTheInputSystem)
 {
     InputSystem input(InputSystem::Options{.Gamepads = false});
-    input.SetHitTest([](ScreenPoint p) { return p.X < 100 ? PointerTarget{7} : NoPointerTarget; });
+    input.SetHitTest([](ScreenPoint p) { return p.x < 100 ? PointerTarget{7} : NoPointerTarget; });
     InputScript script;
     script.At(0).Drag(0, {50, 10}, {250, 10}, 2).At(1).KeyDown(*KeyFromName("Space")).At(2).KeyUp(*KeyFromName("Space"));
     input.SetScript(script);

@@ -16,7 +16,7 @@ std::string Describe(const std::vector<Touch>& touches)
     for (const Touch& t : touches) {
         if (out.tellp() > 0)
             out << ' ';
-        out << t.FingerId << ':' << TouchPhaseName(t.Phase) << '@' << t.Position.X << ',' << t.Position.Y;
+        out << t.FingerId << ':' << TouchPhaseName(t.Phase) << '@' << t.Position.x << ',' << t.Position.y;
     }
     return out.str();
 }

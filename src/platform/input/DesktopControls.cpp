@@ -7,11 +7,11 @@ namespace Engine {
 
 StickVector ApplyDeadZone(StickVector raw, float deadZone)
 {
-    float length = std::sqrt(raw.X * raw.X + raw.Y * raw.Y);
+    float length = std::sqrt(raw.x * raw.x + raw.y * raw.y);
     if (length <= deadZone || length <= 0.0f)
         return {};
     float scaled = std::min(1.0f, (length - deadZone) / (1.0f - deadZone));
-    return {raw.X / length * scaled, raw.Y / length * scaled};
+    return {raw.x / length * scaled, raw.y / length * scaled};
 }
 
 DesktopControls::DesktopControls(KeyBindings bindings) : bindings(std::move(bindings)) {}
@@ -71,7 +71,7 @@ void DesktopControls::Update()
         action |= pad.West;
         pause |= pad.Start;
         StickVector v = ApplyDeadZone({pad.StickX, pad.StickY}, DeadZone);
-        if (v.X * v.X + v.Y * v.Y > analog.X * analog.X + analog.Y * analog.Y)
+        if (v.x * v.x + v.y * v.y > analog.x * analog.x + analog.y * analog.y)
             analog = v;
     }
 

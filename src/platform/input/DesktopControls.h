@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/Math.h"
 #include "platform/input/KeyBindings.h"
 
 #include <array>
@@ -9,11 +10,7 @@
 namespace Engine {
 
 /// A stick deflection: each component in -1..1, length at most 1, y up.
-struct StickVector {
-    float X = 0.0f;
-    float Y = 0.0f;
-    friend bool operator==(const StickVector&, const StickVector&) = default;
-};
+using StickVector = Vector2;
 
 /// The buttons the desktop source offers next to its stick.
 enum class DesktopButton : std::uint8_t { Jump, Action, Pause };

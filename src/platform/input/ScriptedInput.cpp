@@ -62,7 +62,7 @@ InputScript& InputScript::Drag(int finger, ScreenPoint from, ScreenPoint to, int
     Press(finger, from);
     for (int i = 1; i <= frames; ++i) {
         float f = static_cast<float>(i) / static_cast<float>(frames);
-        At(start + i).Move(finger, {from.X + (to.X - from.X) * f, from.Y + (to.Y - from.Y) * f});
+        At(start + i).Move(finger, {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
     }
     Release(finger);
     return At(start);

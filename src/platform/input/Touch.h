@@ -1,22 +1,20 @@
 #pragma once
 
+#include "platform/core/Math.h"
+
 #include <cstdint>
 #include <string_view>
 
 namespace Engine {
 
-// A position on the screen in pixels. The origin is the bottom-left corner of
-// the window and y grows upward, so a finger moving up gives a positive
-// vertical stick input.
-struct ScreenPoint {
-    float X = 0.0f;
-    float Y = 0.0f;
+// A position on the screen in pixels of the window. The origin is the
+// bottom-left corner and y grows upward, so a finger moving up gives a
+// positive vertical stick input. (UI rectangles count y downward from the top;
+// see ScreenToTopDown.)
+using ScreenPoint = Vector2;
 
-    friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
-};
-
-inline ScreenPoint operator-(ScreenPoint a, ScreenPoint b) { return {a.X - b.X, a.Y - b.Y}; }
-inline ScreenPoint operator+(ScreenPoint a, ScreenPoint b) { return {a.X + b.X, a.Y + b.Y}; }
+/// The same point with y counted downward from the top of a screen this high.
+inline Vector2 ScreenToTopDown(ScreenPoint p, float screenHeight) { return {p.x, screenHeight - p.y}; }
 
 // Phases of a touch as the game sees it, one per rendered frame.
 enum class TouchPhase : std::uint8_t {
