@@ -1,0 +1,182 @@
+#pragma once
+
+// The runtime's state and the lifecycle machinery shared by the core's own
+// sources. Not for use outside src/platform/core.
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Task.h"
+#include "platform/core/Templates.h"
+
+namespace Engine {
+
+namespace Detail {
+
+struct CoroutineState {
+    std::coroutine_handle<TaskPromise> handle;
+    Handle<Component> owner;
+    bool done = false;
+    bool running = false;
+    bool stopRequested = false;
+    ~CoroutineState() {
+        if (handle) handle.destroy();
+    }
+};
+
+struct AsyncOperationState {
+    float progress = 0;
+    bool done = false;
+    bool allowActivation = true;
+    std::vector<std::function<void()>> completed;
+
+    void Complete() {
+        progress = 1;
+        done = true;
+        auto run = std::move(completed);
+        completed.clear();
+        for (auto& fn : run) fn();
+    }
+};
+
+}  // namespace Detail
+
+struct RuntimeState {
+    // Clock.
+    double gameTime = 0, unscaledTime = 0, realTime = 0, accumulator = 0;
+    float delta = 0, unscaledDelta = 0, fixedDelta = 0.02f, timeScale = 1, maxDelta = 1.0f / 3.0f;
+    int64_t frame = 0;
+    bool inFixed = false;
+    bool inFrame = false;
+    bool clockStarted = false;
+    std::chrono::steady_clock::time_point lastFrameClock;
+
+    // Scenes.
+    struct RegisteredScene {
+        std::string name;
+        SceneBuilder builder;
+    };
+    struct PendingLoad {
+        int buildIndex;
+        LoadSceneMode mode;
+        std::shared_ptr<Detail::AsyncOperationState> op;  // null for a synchronous load
+        int framesPrepared = 0;
+    };
+    struct PendingUnload {
+        Handle<Scene> scene;
+        std::shared_ptr<Detail::AsyncOperationState> op;
+    };
+    std::vector<RegisteredScene> registry;
+    std::vector<std::unique_ptr<Scene>> scenes;
+    std::unique_ptr<Scene> persistent;
+    Scene* active = nullptr;
+    Event<Scene&, LoadSceneMode> sceneLoaded;
+    Event<const std::string&> sceneUnloaded;
+    std::vector<PendingLoad> loads;
+    std::vector<PendingUnload> unloads;
+    bool applyingLoads = false;
+
+    // Templates.
+    std::map<std::string, TemplateBuilder, std::less<>> templates;
+
+    // Components in the order they were added; destroyed ones leave null slots
+    // until the end-of-frame compaction.
+    std::vector<Component*> components;
+    bool componentsHaveGaps = false;
+    std::vector<Handle<Component>> startQueue;
+    int buildDepth = 0;
+    std::vector<Handle<Component>> buildPending;
+
+    // Deferred destruction.
+    std::vector<Handle<GameObject>> destroyObjects;
+    std::vector<Handle<Component>> destroyComponents;
+    struct DelayedDestroy {
+        Handle<GameObject> object;
+        double at;
+    };
+    std::vector<DelayedDestroy> delayedDestroys;
+
+    // Calls scheduled by name.
+    struct Invocation {
+        Handle<Component> target;
+        std::string method;
+        double due;
+        float rate;
+        bool repeating;
+        uint64_t order;
+        bool cancelled = false;
+    };
+    std::vector<Invocation> invocations;
+    uint64_t nextInvocationOrder = 0;
+
+    // Tasks.
+    std::vector<std::shared_ptr<Detail::CoroutineState>> coroutines;
+
+    // Hooks.
+    template <class F>
+    struct Hook {
+        int id;
+        F fn;
+    };
+    std::vector<Hook<Runtime::StepHook>> fixedHooks, renderHooks;
+    std::vector<Hook<Runtime::FrameHook>> beginHooks;
+    int nextHookId = 1;
+};
+
+/// The runtime of now, or null.
+RuntimeState* CurrentState();
+RuntimeState& RequireState(const char* what);
+
+/// Lifecycle transitions; friend of Component, GameObject and Scene.
+struct Lifecycle {
+    static void Attach(Component& c);
+    static void Refresh(Component& c);
+    static void RefreshTree(GameObject& root);
+    static void CollectComponents(GameObject& root, std::vector<Component*>& out);
+    static void RunStarts(RuntimeState& s);
+    static void DestroyObjectNow(GameObject& o);
+    static void DestroyComponentNow(Component& c);
+    static void FlushDestroyed(RuntimeState& s);
+    static void CompactComponents(RuntimeState& s);
+    static void Retire(Component& c);
+    static std::unique_ptr<GameObject> Detach(GameObject& o);
+    static void SetSceneRecursive(GameObject& o, Scene& scene);
+    static void AddRoot(Scene& scene, std::unique_ptr<GameObject> o) { scene.roots.push_back(std::move(o)); }
+    static void MarkDestroying(GameObject& o) { o.destroying = true; }
+    static void MarkDestroying(Component& c) { c.destroying = true; }
+    static void UnloadNow(RuntimeState& s, Scene& scene);
+    static Scene* MakeScene(RuntimeState& s, std::string name, int buildIndex);
+    static void EndBuild(RuntimeState& s);
+    static Scene* MakePersistentScene();
+    static bool Alive(const Component& c) { return !c.destroyed; }
+    static bool Live(const Component& c) { return c.live; }
+    static bool Started(const Component& c) { return c.started; }
+    static void CallFixedUpdate(Component& c) { c.FixedUpdate(); }
+    static void CallUpdate(Component& c) { c.Update(); }
+    static void CallLateUpdate(Component& c) { c.LateUpdate(); }
+};
+
+namespace Coroutines {
+void Stop(Detail::CoroutineState& state);
+void StopAllOf(const Component& owner);
+void ResumeFramePhase(RuntimeState& s);
+void ResumeEndOfFramePhase(RuntimeState& s);
+void Step(const std::shared_ptr<Detail::CoroutineState>& state);
+}  // namespace Coroutines
+
+namespace Invocations {
+void RunDue(RuntimeState& s);
+}
+
+namespace Scenes {
+void ProcessPending(RuntimeState& s);
+}
+
+}  // namespace Engine

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Engine {
+
+/// The game clock of the running Runtime. Game logic reads time only here.
+/// All values hold for the whole frame; inside FixedUpdate and the physics
+/// step DeltaTime() is the step length.
+class Time {
+public:
+    /// Game seconds since start (scaled; stands still at time scale 0).
+    static double GameTime();
+    /// Scaled seconds of this frame (the step length during a physics step).
+    static float DeltaTime();
+    /// Seconds of this frame before scaling (capped like DeltaTime).
+    static float UnscaledDeltaTime();
+    /// Unscaled seconds since start.
+    static double UnscaledTime();
+    /// Length of one physics step, 0.02 s unless changed.
+    static float FixedDeltaTime();
+    static void SetFixedDeltaTime(float seconds);
+    /// 1 is normal speed; 0 stops the physics steps and game-time waits.
+    static float TimeScale();
+    static void SetTimeScale(float scale);
+    /// Frames begun since start (the first frame is 1).
+    static int64_t FrameCount();
+    /// Real seconds since the runtime started: the wall clock in a live loop,
+    /// the sum of given frame times when frames are run with explicit times.
+    static double RealtimeSinceStartup();
+    /// Frame times above this are cut to it, so a stall does not warp the game.
+    static float MaximumDeltaTime();
+    static void SetMaximumDeltaTime(float seconds);
+    /// True while FixedUpdate and the physics steps run.
+    static bool InFixedStep();
+};
+
+}  // namespace Engine
