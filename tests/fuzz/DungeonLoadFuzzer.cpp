@@ -1,0 +1,37 @@
+// libFuzzer target: Dungeon::Load on arbitrary bytes must return a dungeon or
+// throw, and whatever it returns must save and load back to the same bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "dungeon/Dungeon.h"
+
+namespace KS = KorvanSystem::KS;
+
+namespace {
+
+std::string Save(const KS::Dungeon& dungeon) {
+  std::ostringstream out;
+  dungeon.Save(out);
+  return out.str();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+  std::string once;
+  try {
+    once = Save(KS::Dungeon::Load(in));
+  } catch (const std::exception&) {
+    return 0;
+  }
+  std::istringstream again(once);
+  if (Save(KS::Dungeon::Load(again)) != once) {
+    std::fprintf(stderr, "a loaded dungeon did not survive a second round trip\n");
+    std::abort();
+  }
+  return 0;
+}
