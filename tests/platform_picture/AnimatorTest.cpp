@@ -13,13 +13,13 @@ struct RecordingTarget : AnimationTarget {
     std::vector<std::pair<AnimatedProperty, float>> properties;
     std::vector<std::string> events;
     void SetSprite(const SpritePtr& s) override { sprite = s; }
-    void SetProperty(AnimatedProperty p, float v) override { properties.emplace_back(p, v); }
+    void SetProperty(AnimatedProperty p, float v, const std::string&) override { properties.emplace_back(p, v); }
     void OnAnimationEvent(const AnimationEvent& e) override { events.push_back(e.FunctionName); }
 };
 
 std::vector<SpritePtr> Frames(int n, const std::string& name) {
     std::vector<SpritePtr> out;
-    for (int i = 0; i < n; ++i) out.push_back(Sprite::FromImage(Bitmap(2, 2), 0.5f, 0.5f, 100, name + std::to_string(i)));
+    for (int i = 0; i < n; ++i) out.push_back(Sprite::FromBitmap(Bitmap(2, 2), 0.5f, 0.5f, 100, name + std::to_string(i)));
     return out;
 }
 

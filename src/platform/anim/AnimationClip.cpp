@@ -38,10 +38,11 @@ AnimationClip& AnimationClip::AddEvent(float time, std::string functionName, std
     return *this;
 }
 
-AnimationClip& AnimationClip::AddTrack(AnimatedProperty property, std::vector<Keyframe> keys, bool step) {
+AnimationClip& AnimationClip::AddTrack(AnimatedProperty property, std::vector<Keyframe> keys, bool step,
+                                       std::string path) {
     std::stable_sort(keys.begin(), keys.end(), [](auto& a, auto& b) { return a.Time < b.Time; });
     Length = std::max(Length, keys.empty() ? 0.0f : keys.back().Time);
-    Tracks.push_back({property, std::move(keys), step});
+    Tracks.push_back({property, std::move(keys), step, std::move(path)});
     return *this;
 }
 

@@ -22,6 +22,8 @@ struct PropertyTrack {
     AnimatedProperty Property = AnimatedProperty::PositionX;
     std::vector<Keyframe> Keys;  ///< sorted by time
     bool Step = false;
+    /// The child it moves ("Head", "Body/Arm"); empty for the animated object itself.
+    std::string Path;
 
     float Sample(float time) const;
 };
@@ -57,7 +59,8 @@ public:
                                     bool loop = true);
 
     AnimationClip& AddEvent(float time, std::string functionName, std::string stringParameter = {});
-    AnimationClip& AddTrack(AnimatedProperty property, std::vector<Keyframe> keys, bool step = false);
+    AnimationClip& AddTrack(AnimatedProperty property, std::vector<Keyframe> keys, bool step = false,
+                            std::string path = {});
 
     /// The time inside the clip `stateTime` seconds after it started.
     float LocalTime(float stateTime) const;

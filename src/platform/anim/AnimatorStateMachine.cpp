@@ -196,7 +196,7 @@ void AnimatorStateMachine::FireEvents(const AnimationClip& clip, float from, flo
 void AnimatorStateMachine::Pose(const AnimationClip& clip, AnimationTarget& target) {
     float local = clip.LocalTime(time_);
     if (!clip.Sprites.empty()) target.SetSprite(clip.SpriteAt(local));
-    for (auto& track : clip.Tracks) target.SetProperty(track.Property, track.Sample(local));
+    for (auto& track : clip.Tracks) target.SetProperty(track.Property, track.Sample(local), track.Path);
 }
 
 }  // namespace Engine

@@ -13,7 +13,10 @@ class AnimationTarget {
 public:
     virtual ~AnimationTarget() = default;
     virtual void SetSprite(const SpritePtr& sprite) { (void)sprite; }
-    virtual void SetProperty(AnimatedProperty property, float value) { (void)property, (void)value; }
+    /// `path` names the child the track moves; empty for the object itself.
+    virtual void SetProperty(AnimatedProperty property, float value, const std::string& path) {
+        (void)property, (void)value, (void)path;
+    }
     virtual void OnAnimationEvent(const AnimationEvent& event) { (void)event; }
 };
 

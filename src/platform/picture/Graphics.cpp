@@ -126,6 +126,28 @@ void Graphics::StrokeRect(const RectF& rect, const Color& c, float t) {
     FillRect({rect.Right() - t, rect.y + t, t, rect.h - 2 * t}, c);
 }
 
+void Graphics::FillGradient(const RectF& rect, const Gradient& gradient, bool vertical, const Color& tint) {
+    std::vector<float> stops{0};
+    for (auto& k : gradient.Keys())
+        if (k.Time > 0 && k.Time < 1) stops.push_back(k.Time);
+    stops.push_back(1);
+    RectF out = letterbox_.ToOutput(rect);
+    std::vector<SDL_Vertex> verts;
+    auto at = [&](float t, float across) {
+        SDL_Vertex v{};
+        v.position = vertical ? SDL_FPoint{out.x + across * out.w, out.y + t * out.h}
+                              : SDL_FPoint{out.x + t * out.w, out.y + across * out.h};
+        v.color = ToSdlColor(gradient.Evaluate(t) * tint);
+        return v;
+    };
+    for (size_t i = 0; i + 1 < stops.size(); ++i) {
+        SDL_Vertex a = at(stops[i], 0), b = at(stops[i], 1), c = at(stops[i + 1], 0), d = at(stops[i + 1], 1);
+        verts.insert(verts.end(), {a, b, c, b, d, c});
+    }
+    SDL_RenderGeometry(renderer_, nullptr, verts.data(), int(verts.size()), nullptr, 0);
+    ++drawCalls_;
+}
+
 SDL_Texture* Graphics::TextureFor(const Sprite& sprite) {
     const BitmapPtr& image = sprite.GetImage();
     if (!image || image->Empty()) return nullptr;

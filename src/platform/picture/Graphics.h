@@ -9,6 +9,7 @@
 #include "platform/art/Color.h"
 #include "platform/art/Bitmap.h"
 #include "platform/picture/Geometry.h"
+#include "platform/picture/Gradient.h"
 #include "platform/picture/Sprite.h"
 
 struct SDL_Renderer;
@@ -59,6 +60,8 @@ public:
 
     void FillRect(const RectF& rect, const Color& c);
     void StrokeRect(const RectF& rect, const Color& c, float thickness = 2);
+    /// The gradient across the rectangle, top to bottom or left to right, times `tint`.
+    void FillGradient(const RectF& rect, const Gradient& gradient, bool vertical, const Color& tint = Color::White());
 
     /// The sprite stretched over `dst`, rotated by `angleDegrees` clockwise
     /// around `pivot` (relative to dst's top-left, in reference pixels).

@@ -18,7 +18,7 @@ Sprite::Sprite(BitmapPtr image, Region region, float pivotX, float pivotY, float
       pixelsPerUnit_(pixelsPerUnit > 0 ? pixelsPerUnit : 100),
       name_(std::move(name)) {}
 
-SpritePtr Sprite::FromImage(Bitmap image, float pivotX, float pivotY, float pixelsPerUnit, std::string name) {
+SpritePtr Sprite::FromBitmap(Bitmap image, float pivotX, float pivotY, float pixelsPerUnit, std::string name) {
     Region r{0, 0, image.Width(), image.Height()};
     return std::make_shared<Sprite>(std::make_shared<const Bitmap>(std::move(image)), r, pivotX, pivotY,
                                     pixelsPerUnit, std::move(name));
@@ -39,7 +39,7 @@ std::vector<SpritePtr> Sprite::FromFrames(const Art::FrameSheet& frames, float p
 SpritePtr Sprite::LoadPng(const std::string& path, float pixelsPerUnit) {
     Bitmap img;
     if (!LoadPngImage(path, img)) return nullptr;
-    return FromImage(std::move(img), 0.5f, 0.5f, pixelsPerUnit, path);
+    return FromBitmap(std::move(img), 0.5f, 0.5f, pixelsPerUnit, path);
 }
 
 bool LoadPngImage(const std::string& path, Bitmap& out) {

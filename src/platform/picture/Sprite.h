@@ -26,7 +26,7 @@ public:
            std::string name = {});
 
     /// The whole image as one sprite.
-    static SpritePtr FromImage(Bitmap image, float pivotX = 0.5f, float pivotY = 0.5f, float pixelsPerUnit = 100,
+    static SpritePtr FromBitmap(Bitmap image, float pivotX = 0.5f, float pivotY = 0.5f, float pixelsPerUnit = 100,
                                std::string name = {});
     /// One sprite per frame of a sheet, all sharing the sheet's pixels.
     static std::vector<SpritePtr> FromFrames(const Art::FrameSheet& frames, float pivotX = 0.5f, float pivotY = 0.5f,

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/art/Color.h"
+#include "platform/picture/Canvas.h"
+#include "platform/picture/Graphics.h"
+
+namespace Engine {
+
+/// Draws every loaded scene at the end of each frame: the world through the
+/// main camera (sprites sorted, positions smoothed between physics steps),
+/// then the canvases. Hooks itself into the running Runtime for its life
+/// and owns the UI event system.
+class PictureSystem {
+public:
+    struct FrameStats {
+        int Sprites = 0;   ///< world items drawn (particles included)
+        int Culled = 0;    ///< world items off screen, not drawn
+        int Canvases = 0;
+    };
+
+    explicit PictureSystem(Graphics& graphics);
+    ~PictureSystem();
+    PictureSystem(const PictureSystem&) = delete;
+    PictureSystem& operator=(const PictureSystem&) = delete;
+
+    /// The one alive now, or null.
+    static PictureSystem* Current();
+
+    Graphics& GetGraphics() { return graphics; }
+    UiEventSystem& Events() { return events; }
+    /// What the frame loop's render hook does; callable directly (a redraw while paused).
+    void DrawFrame(float alpha);
+    const FrameStats& LastFrame() const { return stats; }
+    float LastAlpha() const { return lastAlpha; }
+
+    /// The screen colour when no camera is there.
+    Color EmptyBackground = Color::FromBytes(20, 20, 28);
+
+private:
+    Graphics& graphics;
+    UiEventSystem events;
+    FrameStats stats;
+    float lastAlpha = 1;
+    int hookId = 0;
+};
+
+}  // namespace Engine
