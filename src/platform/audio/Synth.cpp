@@ -117,6 +117,8 @@ void Buffer::Add(float atSeconds, const Tone& tone)
             value = phase < tone.Duty ? 1.0f : -1.0f;
             value += PolyBlep(phase, dt);
             value -= PolyBlep(std::fmod(phase + 1.0f - tone.Duty, 1.0f), dt);
+            // A narrow pulse sits off centre; remove that offset so it cannot thump.
+            value -= 2.0f * tone.Duty - 1.0f;
             break;
         }
         case WaveEnum::Saw:
