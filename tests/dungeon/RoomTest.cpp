@@ -107,6 +107,8 @@ TEST(Room, DeletedTileIsGoneFromGetSequenceAndWall) {
   room.DeleteTile(3, 4);
   room.DeleteTile(0, 4);
   room.DeleteTile(0, 4);  // deleting twice is harmless
+  EXPECT_THROW(room.DeleteTile(11, 0), std::out_of_range);
+  EXPECT_THROW(room.DeleteTile(0, -1), std::out_of_range);
   EXPECT_EQ(room.Get(3, 4), nullptr);
   const auto places = Places(room.SequenceTiles());
   EXPECT_EQ(places.size(), 119u);
