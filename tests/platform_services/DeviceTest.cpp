@@ -17,16 +17,10 @@
 
 using namespace Engine;
 using namespace std::chrono_literals;
+using Engine::Testing::ReadFile;
 using Engine::Testing::TempFolder;
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 /// The arguments the recorder was started with, NUL-separated, once it has written them.
 std::optional<std::vector<std::string>> WaitForRecord(const std::filesystem::path& file) {

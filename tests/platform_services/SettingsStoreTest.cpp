@@ -13,16 +13,10 @@
 #include <stdexcept>
 
 using namespace Engine;
+using Engine::Testing::ReadFile;
 using Engine::Testing::TempFolder;
 
 namespace {
-
-std::string ReadBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
@@ -254,7 +248,7 @@ TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndAFreshStoreStarts) {
         for (int i = 0; i < 400; ++i) store.SetString("key" + std::to_string(i), std::string(300, 'v'));
         ASSERT_TRUE(store.Flush());
     }
-    realDamaged = ReadBytes(folder / "source.db");
+    realDamaged = ReadFile(folder / "source.db");
     ASSERT_GT(realDamaged.size(), 8192u);
     for (std::size_t i = 4096; i < realDamaged.size(); i += 7) realDamaged[i] = static_cast<char>(i * 31);
 
@@ -279,7 +273,7 @@ TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndAFreshStoreStarts) {
         EXPECT_TRUE(log.Contains(LogLevel::Error, "is damaged"));
         auto copies = DamagedCopies(own.Path());
         ASSERT_EQ(copies.size(), 1u);
-        EXPECT_EQ(ReadBytes(copies[0]), bytes) << "the damaged file is kept byte for byte";
+        EXPECT_EQ(ReadFile(copies[0]), bytes) << "the damaged file is kept byte for byte";
         EXPECT_TRUE(log.Contains(LogLevel::Error, copies[0].string()));
         EXPECT_EQ(SettingsStore(damaged).GetInt("fresh"), 1);
         EXPECT_EQ(DamagedCopies(own.Path()).size(), 1u) << "the fresh store is not treated as damaged";

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace Engine::Testing {
@@ -27,5 +29,13 @@ public:
 private:
     std::filesystem::path path;
 };
+
+/// The whole content of a file, empty when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
 
 }  // namespace Engine::Testing
