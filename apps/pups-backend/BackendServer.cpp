@@ -68,6 +68,8 @@ namespace Pups::Backend
     {
         server_->set_payload_max_length(options_.MaxBodyBytes);
         server_->set_keep_alive_max_count(1000);
+        // Answers go out in more than one write; without this each waits for a delayed ACK.
+        server_->set_tcp_nodelay(true);
         server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
             requestStart = Steady::now();
             return InjectFault(RelativePath(request.path), response) ? httplib::Server::HandlerResponse::Handled
