@@ -5,6 +5,7 @@
 #include <fstream>
 #include <ostream>
 #include <unordered_map>
+#include <utility>
 
 namespace KorvanSystem::KS {
 
