@@ -232,7 +232,7 @@ void Invocations::RunDue(RuntimeState& s) {
     for (int guard = 0; guard < 100000; ++guard) {
         RuntimeState::Invocation* next = nullptr;
         for (auto& inv : s.invocations) {
-            if (inv.cancelled || inv.due > s.gameTime) continue;
+            if (inv.cancelled || inv.due > s.gameTime + 1e-6) continue;
             if (!next || inv.due < next->due || (inv.due == next->due && inv.order < next->order)) next = &inv;
         }
         if (!next) break;
@@ -244,7 +244,7 @@ void Invocations::RunDue(RuntimeState& s) {
         std::string method = next->method;
         if (next->repeating) {
             // A rate of 0 or less means once per frame.
-            next->due = next->rate > 0 ? next->due + next->rate : s.gameTime + 1e-6;
+            next->due = next->rate > 0 ? next->due + next->rate : s.gameTime + 1e-5;
         } else {
             next->cancelled = true;
         }

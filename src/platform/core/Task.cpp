@@ -76,8 +76,8 @@ bool Ready(const Detail::CoroutineState& c, const RuntimeState& s) {
     switch (w.kind) {
     case Detail::WaitKind::None:
     case Detail::WaitKind::NextFrame: return w.frame < s.frame;
-    case Detail::WaitKind::GameTime: return w.frame < s.frame && s.gameTime + 1e-9 >= w.until;
-    case Detail::WaitKind::RealTime: return w.frame < s.frame && s.realTime + 1e-9 >= w.until;
+    case Detail::WaitKind::GameTime: return w.frame < s.frame && s.gameTime + 1e-6 >= w.until;
+    case Detail::WaitKind::RealTime: return w.frame < s.frame && s.realTime + 1e-6 >= w.until;
     case Detail::WaitKind::Predicate: return w.ready && w.ready();
     case Detail::WaitKind::Coroutine: return !w.other || w.other->done;
     case Detail::WaitKind::EndOfFrame: return false;
