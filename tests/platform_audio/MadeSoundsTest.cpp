@@ -26,6 +26,14 @@ float Rms(const AudioClip& clip)
     return static_cast<float>(std::sqrt(sum / static_cast<double>(std::max<std::size_t>(1, clip.Samples().size()))));
 }
 
+float Mean(const AudioClip& clip)
+{
+    double sum = 0.0;
+    for (float s : clip.Samples())
+        sum += s;
+    return static_cast<float>(sum / static_cast<double>(std::max<std::size_t>(1, clip.Samples().size())));
+}
+
 struct Expectation {
     const char* Name;
     float MinSeconds;
@@ -51,6 +59,7 @@ TEST(MadeSounds, EveryGameSoundExistsIsAudibleAndDoesNotClip)
         EXPECT_LE(clip->Length(), e.MaxSeconds) << e.Name;
         EXPECT_LE(Peak(*clip), 1.0f) << e.Name;
         EXPECT_GT(Rms(*clip), 0.02f) << e.Name;
+        EXPECT_LT(std::fabs(Mean(*clip)), 0.02f) << e.Name; // an offset thumps at start and end
         for (float s : clip->Samples())
             ASSERT_TRUE(std::isfinite(s)) << e.Name;
     }

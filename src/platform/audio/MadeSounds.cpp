@@ -35,6 +35,7 @@ Tone Make(WaveEnum wave, float startHz, float endHz, float held, Envelope env, f
 AudioClipRef Finish(Buffer& b, const char* name, float peak, float cutoff = 9000.0f)
 {
     b.LowPass(cutoff);
+    b.RemoveOffset();
     b.Normalize(peak);
     return b.ToClip(name);
 }

@@ -26,18 +26,21 @@ float PolyBlep(float t, float dt)
     return 0.0f;
 }
 
-// A fixed 15-bit shift register, so noise is the same on every run.
+// Noise from a fixed seed, so every run sounds the same. (A shift register
+// started from a single bit would give a long run of equal values first,
+// which short bursts hear as a thump.)
 class Noise {
 public:
     float Next()
     {
-        std::uint16_t bit = ((state >> 0) ^ (state >> 1)) & 1u;
-        state = static_cast<std::uint16_t>((state >> 1) | (bit << 14));
-        return (state & 1u) ? 1.0f : -1.0f;
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<float>(state) / 2147483648.0f - 1.0f;
     }
 
 private:
-    std::uint16_t state = 1;
+    std::uint32_t state = 0x9E3779B9u;
 };
 
 } // namespace
@@ -170,6 +173,27 @@ void Buffer::LowPass(float cutoffHz)
         y += alpha * (s - y);
         s = y;
     }
+}
+
+void Buffer::RemoveOffset(float cutoffHz)
+{
+    if (samples.empty())
+        return;
+    float rc = 1.0f / (TwoPi * cutoffHz);
+    float dt = 1.0f / static_cast<float>(sampleRate);
+    float alpha = rc / (rc + dt);
+    float previousIn = 0.0f;
+    float out = 0.0f;
+    auto step = [&](float in) {
+        out = alpha * (out + in - previousIn);
+        previousIn = in;
+        return out;
+    };
+    if (loops)
+        for (float s : samples)
+            step(s);
+    for (float& s : samples)
+        s = step(s);
 }
 
 void Buffer::Normalize(float peak)

@@ -48,6 +48,9 @@ public:
     void Add(float atSeconds, const Tone& tone);
     /// One-pole low-pass: takes the edge off square waves and noise.
     void LowPass(float cutoffHz);
+    /// One-pole high-pass that removes any steady offset (a short low note
+    /// leaves one), which would thump when the sound starts and stops.
+    void RemoveOffset(float cutoffHz = 20.0f);
     /// Scales so the loudest sample reaches `peak`.
     void Normalize(float peak);
 
