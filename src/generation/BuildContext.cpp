@@ -4,9 +4,7 @@
 
 namespace KorvanSystem::KS::Builder {
 
-BuildContext::BuildContext() {
-    InvalidTiles[DEFAULT_SET];
-}
+BuildContext::BuildContext() : defaultSet(&InvalidTiles[DEFAULT_SET]) {}
 
 Room* BuildContext::CurrentRoom() const {
     if (CurrentRoomIndex < 0 || static_cast<size_t>(CurrentRoomIndex) >= Rooms.size()) {
@@ -16,10 +14,16 @@ Room* BuildContext::CurrentRoom() const {
 }
 
 bool BuildContext::InvalidateTiles(const Tile& destTile, const std::string& set) {
+    if (&set == &DEFAULT_SET) {
+        return defaultSet->insert(&destTile).second;
+    }
     return InvalidTiles[set].insert(&destTile).second;
 }
 
 bool BuildContext::ValidateTile(const Tile& tile, const std::string& set) const {
+    if (&set == &DEFAULT_SET) {
+        return !defaultSet->contains(&tile);
+    }
     const auto it = InvalidTiles.find(set);
     return it == InvalidTiles.end() || !it->second.contains(&tile);
 }

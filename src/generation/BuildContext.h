@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -26,6 +26,8 @@ public:
     static inline const std::string DEFAULT_SET = "default";
 
     BuildContext();
+    BuildContext(const BuildContext&) = delete;
+    BuildContext& operator=(const BuildContext&) = delete;
 
     /// Every action a pass produced on this context, in order; never shortened.
     std::vector<std::shared_ptr<Actions::AbstractBuildAction>> Actions;
@@ -36,9 +38,9 @@ public:
     std::int32_t CurrentRoomIndex = 0;
     Room* FinalRoom = nullptr;
     Room* StartRoom = nullptr;
-    /// Sets of tiles by identity. Only membership is ever asked, so the
-    /// address order of the sets never reaches the dungeon.
-    std::map<std::string, std::set<const Tile*>> InvalidTiles;
+    /// Sets of tiles by identity. Only membership is ever asked, never an
+    /// order, so the tiles' addresses cannot reach the dungeon.
+    std::map<std::string, std::unordered_set<const Tile*>> InvalidTiles;
 
     /// Rooms[CurrentRoomIndex], or null when the index is -1 or out of range.
     Room* CurrentRoom() const;
@@ -50,6 +52,10 @@ public:
     /// The room's tiles in SequenceTiles order without those in "default";
     /// tiles invalidated while reading are skipped once reached.
     Sequence<Tile&> GetTiles(Room& room);
+
+private:
+    /// The set "default", asked on nearly every tile test.
+    std::unordered_set<const Tile*>* defaultSet = nullptr;
 };
 
 } // namespace KorvanSystem::KS::Builder

@@ -142,7 +142,13 @@ public:
     static std::vector<Cell> Area(const Tile& t);
 
 private:
-    void PlaceInCell(BuildContext& context, Room& room, std::int32_t cell);
+    /// Tiles of a room not in "default", in SequenceTiles order.
+    struct RoomTiles {
+        std::vector<Tile*> InvisibleWalls;
+        std::vector<Tile*> Doors;
+        std::vector<Tile*> RightWalls;
+    };
+    void PlaceInCell(BuildContext& context, Room& room, std::int32_t cell, const RoomTiles& open);
 };
 
 } // namespace KorvanSystem::KS::Builder

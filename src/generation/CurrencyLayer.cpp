@@ -35,12 +35,12 @@ Sequence<ActionPtr> GenerateCurrencyLayer::Actions(BuildContext& context) {
     for (Room* room : GetRooms(context)) {
         currentRoom = room;
         std::vector<TileInfo> candidates;
-        for (Tile& tile : room->SequenceTiles()) {
+        Utils::ForEachTile(*room, [&](Tile& tile) {
             if (tile.TileType == TileEnum::Empty && BaseIsValidTile(*room, tile)) {
                 candidates.emplace_back(tile);
                 candidates.back().Probability = context.Random->Next(0, 100);
             }
-        }
+        });
         std::int32_t budget = static_cast<std::int32_t>(candidates.size());
         if (budget == 0) {
             continue;

@@ -2,6 +2,7 @@
 
 #include "generation/BoundaryLayers.h"
 #include "generation/ContentLayers.h"
+#include "generation/Layers.h"
 
 #include <algorithm>
 #include <iostream>
@@ -346,22 +347,22 @@ Dungeon AbstractDungeonGenerator::TakeOnlyConnectedDungeon(Dungeon dungeon) {
         while (!stack.empty()) {
             Room* room = stack.back();
             stack.pop_back();
-            for (const Tile& tile : room->SequenceTiles()) {
+            Utils::ForEachTile(*room, [&](const Tile& tile) {
                 if (tile.Door && tile.Door->RoomB != nullptr &&
                     std::find(kept.begin(), kept.end(), tile.Door->RoomB) == kept.end()) {
                     kept.push_back(tile.Door->RoomB);
                     stack.push_back(tile.Door->RoomB);
                 }
-            }
+            });
         }
     }
     for (Room* room : kept) {
-        for (Tile& tile : room->SequenceTiles()) {
+        Utils::ForEachTile(*room, [&](Tile& tile) {
             if (tile.Door && tile.Door->RoomB != nullptr &&
                 std::find(kept.begin(), kept.end(), tile.Door->RoomB) == kept.end()) {
                 tile.Door.reset();
             }
-        }
+        });
     }
     std::vector<std::unique_ptr<Room>> keptOwned;
     keptOwned.reserve(kept.size());
@@ -388,17 +389,22 @@ bool AbstractDungeonGenerator::TestFullPath(const Dungeon& dungeon) {
     while (!stack.empty()) {
         const Room* room = stack.back();
         stack.pop_back();
-        for (const Tile& tile : room->SequenceTiles()) {
-            if (!tile.Door) {
-                continue;
+        bool exitFound = false;
+        Utils::ForEachTile(*room, [&](const Tile& tile) {
+            if (exitFound || !tile.Door) {
+                return;
             }
             if (tile.Door->RoomB == nullptr) {
-                return true;
+                exitFound = true;
+                return;
             }
             if (std::find(visited.begin(), visited.end(), tile.Door->RoomB) == visited.end()) {
                 visited.push_back(tile.Door->RoomB);
                 stack.push_back(tile.Door->RoomB);
             }
+        });
+        if (exitFound) {
+            return true;
         }
     }
     return false;

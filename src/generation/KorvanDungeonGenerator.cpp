@@ -1,5 +1,6 @@
 #include "generation/KorvanDungeonGenerator.h"
 
+#include "generation/Layers.h"
 #include "generation/TemplateReader.h"
 
 #include <chrono>
@@ -33,9 +34,9 @@ void KorvanDungeonGenerator::InternalGenerator::LoadTemplates() {
 }
 
 void KorvanDungeonGenerator::InternalGenerator::PostProcessing(Dungeon&, Room& room) {
-    for (Tile& tile : room.SequenceTiles()) {
+    Utils::ForEachTile(room, [&room](Tile& tile) {
         if (!tile.Door) {
-            continue;
+            return;
         }
         // A tile that carries a door of its own stays: deleting it would drop
         // that door and leave its twin leading nowhere.
@@ -43,7 +44,7 @@ void KorvanDungeonGenerator::InternalGenerator::PostProcessing(Dungeon&, Room& r
         if (above != nullptr && !above->Door) {
             room.DeleteTile(tile.X, tile.Y - 1);
         }
-    }
+    });
 }
 
 std::int64_t KorvanDungeonGenerator::UtcTicksNow() {

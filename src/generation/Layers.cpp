@@ -58,19 +58,19 @@ bool HasDoor(Sequence<Tile&> tiles, Tile*& tileWithDoor) {
 }
 
 Sequence<Tile&> LandingSurface(Room& room) {
-    std::vector<Tile*> snapshot;
-    snapshot.reserve(static_cast<size_t>(room.Width) * static_cast<size_t>(room.Height));
-    for (Tile& tile : room.SequenceTiles()) {
-        snapshot.push_back(&tile);
-    }
-    for (Tile* tile : snapshot) {
-        if (tile->TileType != TileEnum::Empty || tile->Platform) {
-            continue;
-        }
-        const Tile* below = room.Get(tile->X, tile->Y + 1);
-        if (below != nullptr &&
-            (below->TileType == TileEnum::Floor || (below->Platform && below->Platform->XSize > 0))) {
-            co_yield *tile;
+    // Reads the grid cell by cell: the passes never delete tiles while they
+    // read this, so this is the same as walking a list taken at the start.
+    for (std::int32_t y = room.Height - 1; y >= 0; --y) {
+        for (std::int32_t x = 0; x < room.Width; ++x) {
+            Tile* tile = room.Get(x, y);
+            if (tile == nullptr || tile->TileType != TileEnum::Empty || tile->Platform) {
+                continue;
+            }
+            const Tile* below = room.Get(x, y + 1);
+            if (below != nullptr &&
+                (below->TileType == TileEnum::Floor || (below->Platform && below->Platform->XSize > 0))) {
+                co_yield *tile;
+            }
         }
     }
 }
@@ -151,19 +151,22 @@ Sequence<Tile&> AbstractGenerateObjectsLayer::GetTiles(BuildContext& context, Ro
 
 bool AbstractGenerateObjectsLayer::OnePerUnit(Room& room, const Tile& candidate, std::span<TileInfo> allTiles,
                                               bool (*held)(const Tile&)) {
-    std::vector<const Tile*> unit;
-    for (const std::int32_t subRoom : room.SubRoomsIndexes()) {
+    // The bounds of Room::Unit, computed here: this rule runs on every pick
+    // and a unit's tiles are exactly the existing tiles inside its bounds.
+    const std::int32_t columns = room.Width / Room::CELL_SIZE;
+    for (const std::int32_t subRoom : std::as_const(room).SubRoomsIndexes()) {
         for (std::int32_t ux = 0; ux < 3; ++ux) {
             for (std::int32_t uy = 0; uy < 3; ++uy) {
-                unit.clear();
-                for (const Tile& tile : std::as_const(room).Unit(subRoom, ux, uy)) {
-                    unit.push_back(&tile);
-                }
-                if (std::find(unit.begin(), unit.end(), &candidate) == unit.end()) {
+                const std::int32_t left = ux * 3 + (subRoom % columns) * Room::CELL_SIZE + 1;
+                const std::int32_t top = uy * 3 + (subRoom / columns) * Room::CELL_SIZE + 1;
+                auto inside = [&](const Tile& t) {
+                    return t.X >= left && t.X <= left + 2 && t.Y >= top && t.Y <= top + 2;
+                };
+                if (!inside(candidate)) {
                     continue;
                 }
                 for (const TileInfo& info : allTiles) {
-                    if (held(*info.Tile) && std::find(unit.begin(), unit.end(), info.Tile) != unit.end()) {
+                    if (held(*info.Tile) && inside(*info.Tile)) {
                         return false;
                     }
                 }

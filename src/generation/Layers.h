@@ -48,6 +48,20 @@ using Cell = std::pair<std::int32_t, std::int32_t>;
 
 namespace Utils {
 
+/// Calls f on every tile in SequenceTiles order (bottom row first, left to
+/// right), reading the grid as it goes exactly like the lazy sequence, without
+/// a coroutine per scan: the passes scan whole rooms many times.
+template <class RoomT, class F>
+void ForEachTile(RoomT& room, F f) {
+    for (std::int32_t y = room.Height - 1; y >= 0; --y) {
+        for (std::int32_t x = 0; x < room.Width; ++x) {
+            if (auto* tile = room.Get(x, y)) {
+                f(*tile);
+            }
+        }
+    }
+}
+
 /// The first tile of tiles that carries a door.
 bool HasDoor(Sequence<Tile&> tiles, Tile*& tileWithDoor);
 /// Empty tiles without a platform standing on a Floor tile or on the first

@@ -12,11 +12,7 @@ constexpr std::int32_t ARRIVAL_COLUMN = 8;
 
 std::int32_t CountDoorTiles(Room& room) {
     std::int32_t doors = 0;
-    for (const Tile& tile : room.SequenceTiles()) {
-        if (tile.Door) {
-            ++doors;
-        }
-    }
+    Utils::ForEachTile(room, [&doors](const Tile& tile) { doors += tile.Door ? 1 : 0; });
     return doors;
 }
 
@@ -50,11 +46,11 @@ Sequence<ActionPtr> GeneratePipesLayer::Actions(BuildContext& context) {
     std::vector<Tile*> candidates;
     for (Room* room : rooms) {
         std::int32_t minY = std::numeric_limits<std::int32_t>::max();
-        for (const Tile& tile : room->SequenceTiles()) {
+        Utils::ForEachTile(*room, [&minY](const Tile& tile) {
             if (tile.TileType == TileEnum::Floor) {
                 minY = std::min(minY, tile.Y);
             }
-        }
+        });
         // A room without any floor has no row to sink a log into.
         if (minY == std::numeric_limits<std::int32_t>::max()) {
             continue;

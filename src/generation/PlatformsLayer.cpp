@@ -66,18 +66,32 @@ Sequence<ActionPtr> GeneratePlatformsLayer::Actions(BuildContext& context) {
                 ++PlatformId;
             }
         }
+        // The random platforms invalidate no tile, so what the cells read
+        // through GetTiles is the same for every cell of the room.
+        RoomTiles open;
+        for (Tile& tile : context.GetTiles(*room)) {
+            if (tile.TileType == TileEnum::InvisibleWall) {
+                open.InvisibleWalls.push_back(&tile);
+            }
+            if (tile.Door) {
+                open.Doors.push_back(&tile);
+            }
+            if (tile.TileType == TileEnum::RightWall) {
+                open.RightWalls.push_back(&tile);
+            }
+        }
         std::vector<std::int32_t> cells;
         for (const std::int32_t cell : room->SubRoomsIndexes()) {
             cells.push_back(cell);
         }
         for (const std::int32_t cell : cells) {
-            PlaceInCell(context, *room, cell);
+            PlaceInCell(context, *room, cell, open);
         }
     }
     co_return;
 }
 
-void GeneratePlatformsLayer::PlaceInCell(BuildContext& context, Room& room, std::int32_t cell) {
+void GeneratePlatformsLayer::PlaceInCell(BuildContext& context, Room& room, std::int32_t cell, const RoomTiles& open) {
     std::vector<TileInfo> entries;
     std::vector<Tile*> unit;
     for (std::int32_t ux = 0; ux < 3; ++ux) {
@@ -103,10 +117,8 @@ void GeneratePlatformsLayer::PlaceInCell(BuildContext& context, Room& room, std:
             }
         }
     }
-    for (Tile& tile : context.GetTiles(room)) {
-        if (tile.TileType == TileEnum::InvisibleWall) {
-            entries.emplace_back(tile);
-        }
+    for (Tile* tile : open.InvisibleWalls) {
+        entries.emplace_back(*tile);
     }
 
     auto blockBox = [&entries](const Box& box) {
@@ -130,49 +142,56 @@ void GeneratePlatformsLayer::PlaceInCell(BuildContext& context, Room& room, std:
     std::int32_t wanted = context.Random->Next(MIN_PLATFORMS, perNine);
     std::erase_if(entries, [](const TileInfo& e) { return e.Tile->Y % 2 == 0; });
 
-    // Door and right-wall tiles of the room that are still open to this pass.
-    std::vector<const Tile*> doors;
-    std::vector<const Tile*> rightWalls;
-    for (Tile& tile : context.GetTiles(room)) {
-        if (tile.Door) {
-            doors.push_back(&tile);
-        }
-        if (tile.TileType == TileEnum::RightWall) {
-            rightWalls.push_back(&tile);
-        }
-    }
-
+    // The rules close over this state; they are made once per cell and read
+    // the current pick through it. live and platformed change only when a
+    // platform is written, so they are rebuilt only then.
+    struct CellState {
+        TileInfo* Chosen = nullptr;
+        Box Area{};
+        std::vector<TileInfo*> Platformed;
+    } state;
     std::vector<TileInfo*> live;
-    std::int32_t budget = ATTEMPT_BUDGET;
-    while (true) {
+    auto refresh = [&] {
         live.clear();
+        state.Platformed.clear();
         for (TileInfo& entry : entries) {
             if (entry.PlatformPercent > 0) {
                 live.push_back(&entry);
             }
+            if (entry.Tile->Platform) {
+                state.Platformed.push_back(&entry);
+            }
         }
+    };
+    CellState* st = &state;
+    const RoomTiles* tiles = &open;
+    Ruleset rules;
+    rules.Add([st] {
+        return std::none_of(st->Platformed.begin(), st->Platformed.end(),
+                            [st](const TileInfo* e) { return e != st->Chosen && st->Area.Overlaps(AreaBox(*e)); });
+    });
+    rules.Add([st, tiles] {
+        return std::none_of(tiles->Doors.begin(), tiles->Doors.end(),
+                            [st](const Tile* t) { return st->Area.Contains(t->X, t->Y); });
+    });
+    rules.Add([st, tiles] {
+        const TileInfo& c = *st->Chosen;
+        const Box inner{c.Tile->X, c.Tile->X + c.PlatformSize - 1, c.Tile->Y, c.Tile->Y};
+        return std::none_of(tiles->RightWalls.begin(), tiles->RightWalls.end(),
+                            [&inner](const Tile* t) { return inner.Contains(t->X, t->Y); });
+    });
+
+    refresh();
+    std::int32_t budget = ATTEMPT_BUDGET;
+    while (true) {
         if (live.empty()) {
             return;
         }
         TileInfo& chosen = *live[static_cast<size_t>(context.Random->Next(0, static_cast<std::int32_t>(live.size()) - 1))];
         const std::int32_t saved = chosen.PlatformSize;
         chosen.PlatformSize = context.Random->Next(2, 8);
-        const Box area = AreaBox(chosen);
-
-        Ruleset rules;
-        rules.Add([&] {
-            return std::none_of(entries.begin(), entries.end(), [&](const TileInfo& e) {
-                return &e != &chosen && e.Tile->Platform && area.Overlaps(AreaBox(e));
-            });
-        });
-        rules.Add([&] {
-            return std::none_of(doors.begin(), doors.end(), [&](const Tile* t) { return area.Contains(t->X, t->Y); });
-        });
-        rules.Add([&] {
-            const Box inner{chosen.Tile->X, chosen.Tile->X + chosen.PlatformSize - 1, chosen.Tile->Y, chosen.Tile->Y};
-            return std::none_of(rightWalls.begin(), rightWalls.end(),
-                                [&](const Tile* t) { return inner.Contains(t->X, t->Y); });
-        });
+        state.Chosen = &chosen;
+        state.Area = AreaBox(chosen);
         --budget;
         if (!rules.IsValid()) {
             chosen.PlatformSize = saved;
@@ -183,12 +202,13 @@ void GeneratePlatformsLayer::PlaceInCell(BuildContext& context, Room& room, std:
         }
         ++PlatformId;
         for (TileInfo& entry : entries) {
-            if (area.Contains(entry.Tile->X, entry.Tile->Y)) {
+            if (state.Area.Contains(entry.Tile->X, entry.Tile->Y)) {
                 entry.Tile->Platform = Tile::TileObject(PlatformId, chosen.PlatformSize);
                 entry.PlatformPercent = 0;
             }
         }
         chosen.Tile->Platform->XSize = chosen.PlatformSize;
+        refresh();
         if (budget >= 1 && wanted >= 2) {
             --wanted;
             continue;
@@ -203,11 +223,11 @@ bool GeneratePlatformsLayer::CheckRules(BuildContext& context) {
         return true;
     }
     std::vector<const Tile*> withPlatform;
-    for (const Tile& tile : room->SequenceTiles()) {
+    Utils::ForEachTile(*room, [&withPlatform](const Tile& tile) {
         if (tile.Platform) {
             withPlatform.push_back(&tile);
         }
-    }
+    });
     for (size_t i = 0; i < withPlatform.size(); ++i) {
         const Tile& a = *withPlatform[i];
         const Box boxA{a.X, a.X + a.Platform->XSize, a.Y - 1, a.Y + 2};

@@ -32,11 +32,13 @@ double MapToUnit(uint32_t bits) {
     return static_cast<double>(bits) * (1.0 / 4294967296.0);
 }
 
-Random::Random(int32_t seed) {
-    increment = (PCG_STREAM << 1u) | 1u;
+Random::Random(int32_t seed) : Random(static_cast<uint64_t>(static_cast<uint32_t>(seed)), PCG_STREAM) {}
+
+Random::Random(uint64_t initState, uint64_t initSequence) {
+    increment = (initSequence << 1u) | 1u;
     state = 0;
     NextBits();
-    state += static_cast<uint64_t>(static_cast<uint32_t>(seed));
+    state += initState;
     NextBits();
 }
 

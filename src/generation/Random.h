@@ -31,6 +31,8 @@ double MapToUnit(uint32_t bits);
 class Random final : public IRandomSource {
 public:
     explicit Random(int32_t seed);
+    /// The reference seeding of PCG32: initial state and stream selector.
+    Random(uint64_t initState, uint64_t initSequence);
 
     int32_t Next(int32_t min, int32_t max) override;
     int32_t Next() override;

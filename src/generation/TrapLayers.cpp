@@ -78,16 +78,14 @@ Sequence<Tile&> AbstractTrapsLayer::TopMiddleUnits(BuildContext& context, Room& 
 
 bool AbstractTrapsLayer::HangingTrapIsValid(Room& room, Tile& tile, std::int32_t blockWidth,
                                             std::int32_t blockHeight) const {
-    if (RoomHasHangingTrap(room) || StarterNear(room, tile)) {
+    // The tests are pure, so the cheap ones go first; the whole-room scan last.
+    if (!UnderCeil(room, tile) || SideDoor(room, tile)) {
         return false;
     }
     for (std::int32_t dy = 0; dy <= 3; ++dy) {
         if (Utils::DoorAt(room, tile.X, tile.Y - dy)) {
             return false;
         }
-    }
-    if (SideDoor(room, tile) || !UnderCeil(room, tile)) {
-        return false;
     }
     for (std::int32_t y = tile.Y; y < tile.Y + blockHeight; ++y) {
         for (std::int32_t x = tile.X; x < tile.X + blockWidth; ++x) {
@@ -96,7 +94,10 @@ bool AbstractTrapsLayer::HangingTrapIsValid(Room& room, Tile& tile, std::int32_t
             }
         }
     }
-    return BaseIsValidTile(room, tile);
+    if (!BaseIsValidTile(room, tile) || StarterNear(room, tile)) {
+        return false;
+    }
+    return !RoomHasHangingTrap(room);
 }
 
 bool GenerateTrapsLayer::IsValidTile(BuildContext&, Room& room, Tile& tile) {

@@ -143,4 +143,23 @@ std::vector<std::filesystem::path> ListPngFiles(const std::filesystem::path& fol
     return files;
 }
 
+bool ReadPngFolder(const std::filesystem::path& folder, std::vector<std::shared_ptr<const ImagePixels>>& images,
+                   std::string& error) {
+    const auto files = ListPngFiles(folder);
+    if (files.empty()) {
+        error = "No .png images in " + folder.string();
+        return false;
+    }
+    std::vector<std::shared_ptr<const ImagePixels>> read;
+    for (const auto& file : files) {
+        auto image = std::make_shared<PixelImage>();
+        if (!ReadPngFile(file, *image, error)) {
+            return false;
+        }
+        read.push_back(std::move(image));
+    }
+    images = std::move(read);
+    return true;
+}
+
 } // namespace Engine

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,11 @@ bool WritePngFile(const PixelImage& image, const std::filesystem::path& path, st
 /// The .png files directly in folder, sorted by file name, so the template
 /// order of a folder is the order of its names.
 std::vector<std::filesystem::path> ListPngFiles(const std::filesystem::path& folder);
+
+/// Reads every PNG of ListPngFiles(folder), in that order. False with a
+/// message when the folder has none or one cannot be read; images is then
+/// left unchanged.
+bool ReadPngFolder(const std::filesystem::path& folder, std::vector<std::shared_ptr<const ImagePixels>>& images,
+                   std::string& error);
 
 } // namespace Engine

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "dungeon/Room.h"
+#include "generation/AsciiTemplate.h"
+#include "generation/TemplateReader.h"
+#include "platform/image/Png.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace GenerationTest {
+
+/// A template room drawn as text (first line = row 0, the top).
+inline std::unique_ptr<KorvanSystem::KS::Room> RoomFromAscii(std::string_view text) {
+    return KorvanSystem::KS::Builder::ReadRoomTemplate(KorvanSystem::KS::Builder::ParseAsciiTemplate(text));
+}
+
+inline std::shared_ptr<const Engine::ImagePixels> ImageFromAscii(std::string_view text) {
+    return std::make_shared<Engine::PixelImage>(KorvanSystem::KS::Builder::ParseAsciiTemplate(text));
+}
+
+/// The shipped template set.
+inline std::vector<std::shared_ptr<const Engine::ImagePixels>> ShippedTemplates() {
+    std::vector<std::shared_ptr<const Engine::ImagePixels>> images;
+    std::string error;
+    if (!Engine::ReadPngFolder(std::string(PUPS_SOURCE_DIR) + "/assets/rooms", images, error)) {
+        ADD_FAILURE() << error;
+    }
+    return images;
+}
+
+/// A plain 11 x 11 room: walls all round, open inside.
+inline constexpr std::string_view PLAIN_ROOM =
+    "###########\n"
+    "#.........#\n"
+    "#.........#\n"
+    "#.........#\n"
+    "#.........#\n"
+    "#.........#\n"
+    "#.........#\n"
+    "#.........#\n"
+    "#.........#\n"
+    "#.........#\n"
+    "###########\n";
+
+} // namespace GenerationTest

@@ -1,0 +1,202 @@
+// Promises every generated dungeon keeps, checked over many seeds with the
+// shipped templates.
+
+#include "Fixtures.h"
+
+#include "dungeon/Dungeon.h"
+#include "generation/KorvanDungeonGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+namespace {
+
+using namespace KorvanSystem::KS;
+using namespace KorvanSystem::KS::Builder;
+
+constexpr int SEEDS = 150;
+
+struct Generated {
+    std::unique_ptr<KorvanDungeonGenerator::InternalGenerator> Generator;
+    std::unique_ptr<Dungeon> Result;
+};
+
+Generated GenerateWithSeed(int32_t seed, int32_t maxRoom) {
+    static const auto templates = GenerationTest::ShippedTemplates();
+    Generated g;
+    g.Generator = std::make_unique<KorvanDungeonGenerator::InternalGenerator>(seed, templates);
+    g.Generator->Trace = nullptr;
+    g.Generator->MaxRoom = maxRoom;
+    g.Result = std::make_unique<Dungeon>(g.Generator->Generate());
+    return g;
+}
+
+template <class F>
+void ForEachTile(const Dungeon& d, F f) {
+    for (const auto& room : d.Rooms()) {
+        for (const Tile& t : std::as_const(*room).SequenceTiles()) {
+            f(*room, t);
+        }
+    }
+}
+
+class GeneratedDungeonTest : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(GeneratedDungeonTest, KeepsTheLayoutPromises) {
+    const int32_t maxRoom = GetParam();
+    for (int32_t seed = 1; seed <= SEEDS; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const Generated g = GenerateWithSeed(seed * 7919, maxRoom);
+        const Dungeon& d = *g.Result;
+        ASSERT_FALSE(d.Rooms().empty());
+        EXPECT_TRUE(AbstractDungeonGenerator::TestFullPath(d));
+
+        // Linked pairs: every door P -> Q has a twin Q -> P, exactly as many each way.
+        std::map<std::pair<const Room*, const Room*>, int> links;
+        int exits = 0;
+        ForEachTile(d, [&](const Room& room, const Tile& t) {
+            if (!t.Door) {
+                return;
+            }
+            EXPECT_EQ(t.Door->RoomA, &room);
+            if (t.Door->RoomB == nullptr) {
+                ++exits;
+                EXPECT_TRUE(t.TileType == TileEnum::LeftWall || t.TileType == TileEnum::RightWall);
+            } else {
+                ++links[{&room, t.Door->RoomB}];
+            }
+        });
+        EXPECT_EQ(exits, 1);
+        for (const auto& [pair, count] : links) {
+            const auto back = links.find({pair.second, pair.first});
+            ASSERT_NE(back, links.end()) << "door without a twin";
+            EXPECT_EQ(back->second, count);
+        }
+
+        // Start point and its surroundings.
+        const Room& start = *d.Rooms().front();
+        ASSERT_NE(start.Get(2, 2), nullptr);
+        EXPECT_EQ(start.Get(2, 2)->TileType, TileEnum::StarterPoint);
+        int starters = 0;
+        ForEachTile(d, [&](const Room&, const Tile& t) { starters += t.TileType == TileEnum::StarterPoint; });
+        EXPECT_EQ(starters, 1);
+        for (const int y : {2, 1}) {
+            const Tile* t = start.Get(2, y);
+            if (t != nullptr) {
+                EXPECT_TRUE(!t->Mob && !t->Props && !t->Trap && !t->Platform) << "object at (2, " << y << ")";
+            }
+        }
+    }
+}
+
+TEST_P(GeneratedDungeonTest, KeepsTheContentPromises) {
+    const int32_t maxRoom = GetParam();
+    int golden = 0;
+    int apples = 0;
+    for (int32_t seed = 1; seed <= SEEDS; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const Generated g = GenerateWithSeed(seed * 104729, maxRoom);
+        const Dungeon& d = *g.Result;
+        const Room& start = *d.Rooms().front();
+
+        int arrivalLogs = 0;
+        int keys = 0;
+        int props = 0;
+        ForEachTile(d, [&](const Room& room, const Tile& t) {
+            if (t.Props && t.Props->Id >= 90000) {
+                EXPECT_EQ(t.TileType, TileEnum::Empty);
+                EXPECT_EQ(t.Props->Params, &room == &start ? 0 : 1);
+                arrivalLogs += &room == &start;
+            } else if (t.Props && t.Props->Id >= 9000) {
+                EXPECT_TRUE(t.Props->Params == 0 || t.Props->Params == 1);
+                ++apples;
+                golden += t.Props->Params;
+            } else if (t.Props) {
+                EXPECT_NE(&room, &start);
+                ++props;
+                if (t.Props->Id == 0) {
+                    ++keys;
+                    EXPECT_EQ(t.Props->Params, 1);
+                }
+            }
+            if (&room == &start) {
+                EXPECT_FALSE(t.Mob);
+                EXPECT_FALSE(t.Trap);
+            }
+            if (t.Door && t.TileType == TileEnum::Ceil) {
+                const Tile* step = room.Get(t.X, t.Y + 3);
+                if (step != nullptr) {
+                    ASSERT_TRUE(step->Platform) << "no step under the ceiling door at " << t.X;
+                    EXPECT_EQ(step->Platform->Params, 1);
+                    EXPECT_EQ(step->Platform->XSize, 1);
+                }
+            }
+        });
+        EXPECT_EQ(arrivalLogs, 1);
+        EXPECT_EQ(keys, props > 0 ? 1 : 0);
+
+        // One object of a kind per unit.
+        for (const auto& room : d.Rooms()) {
+            for (const int32_t sub : std::as_const(*room).SubRoomsIndexes()) {
+                for (int ux = 0; ux < 3; ++ux) {
+                    for (int uy = 0; uy < 3; ++uy) {
+                        int mobs = 0, unitProps = 0, ground = 0, ceiling = 0;
+                        for (const Tile& t : std::as_const(*room).Unit(sub, ux, uy)) {
+                            mobs += t.Mob.has_value();
+                            unitProps += t.Props && t.Props->Id < 9000;
+                            ground += t.Trap && t.Trap->Params < 1000;
+                            ceiling += t.Trap && t.Trap->Params > 1000 && t.Trap->Params < 2000;
+                        }
+                        EXPECT_LE(mobs, 1);
+                        EXPECT_LE(unitProps, 1);
+                        EXPECT_LE(ground, 1);
+                        EXPECT_LE(ceiling, 1);
+                    }
+                }
+            }
+            int axes = 0;
+            for (const Tile& t : std::as_const(*room).SequenceTiles()) {
+                axes += t.Trap && t.Trap->Params >= 2000;
+            }
+            EXPECT_LE(axes, 1);
+        }
+    }
+    EXPECT_GT(apples, 0);
+    EXPECT_GT(golden, 0);
+    EXPECT_LT(golden, apples);
+}
+
+INSTANTIATE_TEST_SUITE_P(MaxRooms, GeneratedDungeonTest, ::testing::Values(1, 10, 20, 40));
+
+// Door numbers and platform ids come from process-wide counters; everything
+// else must follow from the seed alone, whatever the addresses of this run.
+std::string FileWithoutCounters(Dungeon& d) {
+    for (const auto& room : d.Rooms()) {
+        for (Tile& t : room->SequenceTiles()) {
+            if (t.Door) {
+                t.Door->Index = 0;
+            }
+            if (t.Platform) {
+                t.Platform->Id = 0;
+            }
+        }
+    }
+    std::stringstream file;
+    d.Save(file);
+    return file.str();
+}
+
+TEST(GeneratedDungeon, SameSeedGivesTheSameDungeon) {
+    for (const int32_t seed : {0, 1, -5, 77777, 2147483647}) {
+        Generated a = GenerateWithSeed(seed, 20);
+        Generated b = GenerateWithSeed(seed, 20);
+        EXPECT_EQ(FileWithoutCounters(*a.Result), FileWithoutCounters(*b.Result)) << "seed " << seed;
+    }
+    Generated a = GenerateWithSeed(1, 20);
+    Generated b = GenerateWithSeed(2, 20);
+    EXPECT_NE(FileWithoutCounters(*a.Result), FileWithoutCounters(*b.Result));
+}
+
+} // namespace
