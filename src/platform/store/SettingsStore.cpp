@@ -217,6 +217,10 @@ SettingsStore::~SettingsStore() {
 }
 
 SettingsStore& SettingsStore::Shared() {
+    // The log must outlive the store, whose destructor may still log: statics
+    // are destroyed in reverse order of construction, so touch the log first.
+    static bool logReady = (Log::FilePath(), true);
+    (void)logReady;
     static SettingsStore store(DataFolder() / FILE_NAME);
     return store;
 }
