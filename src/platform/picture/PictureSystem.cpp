@@ -80,6 +80,10 @@ void PictureSystem::DrawFrame(float alpha) {
         c->Draw(graphics);
         ++stats.Canvases;
     }
+    if (!screenshotPath.empty()) {
+        screenshotResult = graphics.SaveScreenshot(screenshotPath);
+        screenshotPath.clear();
+    }
     graphics.EndFrame();
 }
 

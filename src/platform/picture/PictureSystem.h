@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "platform/art/Color.h"
 #include "platform/picture/Canvas.h"
 #include "platform/picture/Graphics.h"
@@ -31,6 +34,10 @@ public:
     /// What the frame loop's render hook does; callable directly (a redraw while paused).
     void DrawFrame(float alpha);
     const FrameStats& LastFrame() const { return stats; }
+    /// Saves the next drawn frame as a PNG file (read back before it is shown,
+    /// when the picture is still there). ScreenshotResult tells how it went.
+    void RequestScreenshot(std::string path) { screenshotPath = std::move(path), screenshotResult.reset(); }
+    std::optional<bool> ScreenshotResult() const { return screenshotResult; }
     float LastAlpha() const { return lastAlpha; }
 
     /// The screen colour when no camera is there.
@@ -42,6 +49,8 @@ private:
     FrameStats stats;
     float lastAlpha = 1;
     int hookId = 0;
+    std::string screenshotPath;
+    std::optional<bool> screenshotResult;
 };
 
 }  // namespace Engine

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Pups {
+
+/// What the command line asked for.
+struct GameOptions {
+    std::string Scene = "Sandbox";
+    /// No window: frames are drawn offscreen (when a screenshot is wanted) or not at all.
+    bool Headless = false;
+    /// Frames to run before quitting; -1 runs until the window closes.
+    int Frames = -1;
+    /// Written after the last frame; implies drawing offscreen when headless.
+    std::string Screenshot;
+    std::optional<uint32_t> Seed;
+    /// Draw with the software renderer even when a hardware one exists.
+    bool SoftwareRenderer = false;
+    /// Values of options registered by other parts of the game, by name.
+    std::map<std::string, std::string> Extra;
+};
+
+/// The options the game understands. The core ones are built in; others are
+/// added by RegisterGameOptions (GameScenes.cpp) with Add.
+class OptionTable {
+public:
+    /// Returns an error text, empty when the value is fine.
+    using Handler = std::function<std::string(GameOptions& options, const std::string& value)>;
+
+    OptionTable();
+
+    /// `valueName` empty for a flag that takes no value.
+    void Add(std::string name, std::string valueName, std::string help, Handler handler);
+    /// An option whose value lands in GameOptions::Extra under its name.
+    void AddExtra(std::string name, std::string valueName, std::string help);
+
+    /// Fills `options`; false with `error` set on an unknown option or a bad value.
+    bool Parse(const std::vector<std::string>& args, GameOptions& options, std::string& error) const;
+    std::string Usage(const std::string& program) const;
+
+private:
+    struct Option {
+        std::string name, valueName, help;
+        Handler handler;
+    };
+    std::vector<Option> options;
+};
+
+}  // namespace Pups
