@@ -4,6 +4,7 @@
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <climits>
 #include <cstdlib>
@@ -304,6 +305,32 @@ TEST_F(SettingsStoreTest, ReopenSwitchesFilesInPlace) {
     EXPECT_EQ(store.GetInt("first"), 1) << "pending writes were flushed to the old file";
     EXPECT_FALSE(store.HasKey("second"));
     EXPECT_EQ(SettingsStore(folder / "other.db").GetInt("second"), 2);
+}
+
+TEST_F(SettingsStoreTest, FailedFlushKeepsTheWritesPendingForTheNextOne) {
+    SettingsStore store(file);
+    store.SetBusyTimeout(std::chrono::milliseconds(50));
+    // Another process holding the write lock makes the commit fail.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store.SetInt("MeleRosse", 30);
+    {
+        LogCapture log;
+        EXPECT_FALSE(store.Flush());
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "flush failed"));
+        SettingsStore::Batch batch(store);
+        store.SetString("api_background", "[a]");
+        EXPECT_FALSE(batch.Commit());
+    }
+    EXPECT_EQ(store.GetInt("MeleRosse"), 30);
+    EXPECT_EQ(store.GetString("api_background"), "[a]");
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(store.Flush());
+    SettingsStore reopened(file);
+    EXPECT_EQ(reopened.GetInt("MeleRosse"), 30);
+    EXPECT_EQ(reopened.GetString("api_background"), "[a]");
 }
 
 TEST_F(SettingsStoreTest, CreatesMissingFolders) {

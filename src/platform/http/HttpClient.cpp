@@ -1,5 +1,7 @@
 #include "platform/http/HttpClient.h"
 
+#include "platform/core/Log.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -14,7 +16,13 @@ namespace {
 
 void InitCurlOnce() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        if ((info->features & CURL_VERSION_ASYNCHDNS) == 0) {
+            Log::Warning("libcurl has no threaded resolver: name look-ups may outlast the connect time-out");
+        }
+    });
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

@@ -94,8 +94,8 @@ struct SettingsStore::Database {
     }
 
     /// Opens the file, sets the journal up, checks it and reads every value.
-    bool Open(const std::filesystem::path& path, std::map<std::string, Value, std::less<>>& values,
-              OpenFailure& failure) {
+    bool Open(const std::filesystem::path& path, std::chrono::milliseconds busyTimeout,
+              std::map<std::string, Value, std::less<>>& values, OpenFailure& failure) {
         file = path;
         int code = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (code != SQLITE_OK) {
@@ -104,7 +104,7 @@ struct SettingsStore::Database {
         }
         sqlite3_extended_result_codes(handle, 1);
         // Another process of the game may hold the write lock for a moment.
-        sqlite3_busy_timeout(handle, 5000);
+        sqlite3_busy_timeout(handle, static_cast<int>(busyTimeout.count()));
 
         std::string result;
         if (!Query("PRAGMA journal_mode=WAL", result, failure)) return false;
@@ -249,7 +249,7 @@ bool SettingsStore::OpenLocked(const std::filesystem::path& file) {
         auto opened = std::make_unique<Database>();
         std::map<std::string, Value, std::less<>> values;
         OpenFailure failure;
-        if (opened->Open(file, values, failure)) {
+        if (opened->Open(file, busyTimeout, values, failure)) {
             database = std::move(opened);
             committed = std::move(values);
             return true;
@@ -285,6 +285,12 @@ bool SettingsStore::OpenLocked(const std::filesystem::path& file) {
                    aside.string() + " and started a new store");
     }
     return false;
+}
+
+void SettingsStore::SetBusyTimeout(std::chrono::milliseconds timeout) {
+    std::lock_guard lock(mutex);
+    busyTimeout = timeout;
+    if (database) sqlite3_busy_timeout(database->handle, static_cast<int>(timeout.count()));
 }
 
 std::filesystem::path SettingsStore::FilePath() const {

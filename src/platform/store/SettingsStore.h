@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -98,6 +99,10 @@ public:
         int exceptionsAtStart;
     };
 
+    /// How long a flush waits for another process that holds the file's write
+    /// lock before it fails (5 s unless set).
+    void SetBusyTimeout(std::chrono::milliseconds timeout);
+
     /// The file in use; empty while the store runs in memory only.
     std::filesystem::path FilePath() const;
 
@@ -116,6 +121,7 @@ private:
     std::map<std::string, Value, std::less<>> committed;
     PendingMap pending;
     bool pendingDeleteAll = false;
+    std::chrono::milliseconds busyTimeout{5000};
 
     int batchDepth = 0;
     bool batchCancelled = false;
