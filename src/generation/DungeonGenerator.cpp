@@ -63,11 +63,6 @@ Dungeon AbstractDungeonGenerator::Generate() {
     std::optional<Dungeon> d;
     Attempts = 0;
     while (true) {
-        if (Attempts >= MaxAttempts) {
-            ResetWorld();
-            throw GenerationError("No dungeon with a reachable exit door after " + std::to_string(Attempts) +
-                                  " attempts");
-        }
         ++Attempts;
         ResetWorld();
         std::vector<Room*> rooms;
@@ -108,6 +103,11 @@ Dungeon AbstractDungeonGenerator::Generate() {
             break;
         }
         d.reset();
+        if (Attempts >= MaxAttempts) {
+            ResetWorld();
+            throw GenerationError("No dungeon with a reachable exit door after " + std::to_string(Attempts) +
+                                  " attempts");
+        }
         const std::int32_t seed = Random->Next();
         p = std::make_unique<BuildContext>();
         p->Random = Random->NewOfSameKind(seed);
