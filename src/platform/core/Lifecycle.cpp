@@ -160,7 +160,7 @@ void Lifecycle::FlushDestroyed(RuntimeState& s) {
     for (auto it = s.delayedDestroys.begin(); it != s.delayedDestroys.end();) {
         if (!it->object) {
             it = s.delayedDestroys.erase(it);
-        } else if (it->at <= s.gameTime) {
+        } else if (it->at <= s.gameTime + 1e-6) {
             GameObject* o = it->object.Get();
             it = s.delayedDestroys.erase(it);
             Destroy(o);

@@ -38,6 +38,9 @@ Runtime::Runtime() : state(std::make_unique<RuntimeState>()) {
 
 Runtime::~Runtime() {
     RuntimeState& s = *state;
+    // Shutting down is not a scene change: listeners are not told.
+    s.sceneLoaded.RemoveAllListeners();
+    s.sceneUnloaded.RemoveAllListeners();
     while (!s.scenes.empty()) Lifecycle::UnloadNow(s, *s.scenes.back());
     Scene& persistent = *s.persistent;
     while (!persistent.RootObjects().empty()) Lifecycle::DestroyObjectNow(*persistent.RootObjects().back());

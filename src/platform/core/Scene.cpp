@@ -113,6 +113,9 @@ void Enqueue(RuntimeState& s, int index, LoadSceneMode mode, std::shared_ptr<Det
 // How many frames an asynchronous load spends preparing before it reports 0.9.
 constexpr int PREPARE_FRAMES = 3;
 
+// Exactly 0.9 once prepared: loaders compare against that value.
+float PrepareProgress(int frames) { return frames >= PREPARE_FRAMES ? 0.9f : 0.9f * frames / PREPARE_FRAMES; }
+
 }  // namespace
 
 void Scenes::ProcessPending(RuntimeState& s) {
@@ -129,7 +132,7 @@ void Scenes::ProcessPending(RuntimeState& s) {
         if (head.op) {
             if (head.framesPrepared < PREPARE_FRAMES) {
                 ++head.framesPrepared;
-                head.op->progress = 0.9f * head.framesPrepared / PREPARE_FRAMES;
+                head.op->progress = PrepareProgress(head.framesPrepared);
                 break;
             }
             if (!head.op->allowActivation) break;
@@ -143,7 +146,7 @@ void Scenes::ProcessPending(RuntimeState& s) {
         auto& l = s.loads[i];
         if (l.op && l.framesPrepared < PREPARE_FRAMES) {
             ++l.framesPrepared;
-            l.op->progress = 0.9f * l.framesPrepared / PREPARE_FRAMES;
+            l.op->progress = PrepareProgress(l.framesPrepared);
         }
     }
     s.applyingLoads = false;
