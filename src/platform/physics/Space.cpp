@@ -153,7 +153,7 @@ bool Space::Dynamic(uint32_t bodySlot) const {
         return false;
     }
     const BodyRec& b = bodies_[bodySlot];
-    return b.alive && !b.body.kinematic && b.joint == kNone;
+    return b.alive && b.body.simulated && !b.body.kinematic && b.joint == kNone;
 }
 
 bool Space::IgnoredSlots(uint32_t a, uint32_t b) const {
@@ -789,7 +789,7 @@ void Space::Step(double dt) {
     }
     for (uint32_t s = 0; s < bodies_.size(); ++s) {
         BodyRec& b = bodies_[s];
-        if (!b.alive || b.joint != kNone) {
+        if (!b.alive || b.joint != kNone || !b.body.simulated) {
             continue;
         }
         if (b.body.kinematic) {
@@ -854,6 +854,7 @@ void Space::Step(double dt) {
                 contact.colliderB = cb;
                 contact.bodyA = s;
                 contact.bodyB = other;
+                contact.approach = VelocityAt(s, contact.manifold.points[0]) - VelocityAt(other, contact.manifold.points[0]);
                 contact.friction = std::sqrt(bodies_[s].body.friction *
                                              (other != kNone ? bodies_[other].body.friction : 0.4));
                 contacts.push_back(contact);
@@ -865,7 +866,7 @@ void Space::Step(double dt) {
 
     for (uint32_t s = 0; s < bodies_.size(); ++s) {
         BodyRec& b = bodies_[s];
-        if (!b.alive || b.joint != kNone) {
+        if (!b.alive || b.joint != kNone || !b.body.simulated) {
             continue;
         }
         if (b.body.kinematic) {
@@ -985,13 +986,15 @@ void Space::SolveContacts(std::vector<Contact>& contacts, double dt) {
 
 void Space::TrackCollisions(const std::vector<Contact>& contacts) {
     std::vector<PairRecord> now;
-    std::vector<std::pair<uint32_t, uint32_t>> sides;
     for (const Contact& c : contacts) {
+        // Touching: close already, or about to be, as the solver had to push.
         double closest = c.manifold.separations[0];
-        for (int i = 1; i < c.manifold.count; ++i) {
+        bool pushed = false;
+        for (int i = 0; i < c.manifold.count; ++i) {
             closest = std::min(closest, c.manifold.separations[i]);
+            pushed = pushed || c.points[i].normalImpulse > 0.0;
         }
-        if (closest > kTouchDistance) {
+        if (closest > kTouchDistance && !pushed) {
             continue;
         }
         PairRecord r;
@@ -1001,8 +1004,7 @@ void Space::TrackCollisions(const std::vector<Contact>& contacts) {
         // whichever body found the contact.
         const bool flip = c.colliderA > c.colliderB;
         r.normal = flip ? -c.manifold.normal : c.manifold.normal;
-        const Vec2 rel = VelocityAt(c.bodyA, r.point) - VelocityAt(c.bodyB, r.point);
-        r.relativeVelocity = flip ? -rel : rel;
+        r.relativeVelocity = flip ? -c.approach : c.approach;
         now.push_back(r);
     }
     std::sort(now.begin(), now.end(), [](const PairRecord& x, const PairRecord& y) { return x.key < y.key; });

@@ -65,6 +65,8 @@ struct Body {
     bool kinematic = false;
     bool freezeRotation = false;
     double friction = 0.4;
+    /// Off while the owner is inactive: the body neither moves nor pushes.
+    bool simulated = true;
 };
 
 struct ControllerDesc {
@@ -306,6 +308,8 @@ private:
         Manifold manifold;
         std::array<ContactPoint, 2> points{};
         double friction = 0.4;
+        /// Velocity of a relative to b at the first point, before solving.
+        Vec2 approach;
     };
     struct PairRecord {
         uint64_t key = 0;
