@@ -1,0 +1,268 @@
+#include "OnlineHarness.h"
+
+#include "online/Records.h"
+
+using namespace OnlineTest;
+using namespace Pups;
+using nlohmann::json;
+
+namespace
+{
+    class VandrelApiTest : public ::testing::Test
+    {
+    protected:
+        std::filesystem::path folder = FreshFolder("api");
+        Engine::LogCapture log;
+        LocalBackend backend{folder};
+
+        ~VandrelApiTest() override { std::filesystem::remove_all(folder); }
+
+        std::vector<std::string> Messages() const { return log.Lines(Engine::LogLevel::Message); }
+        std::vector<std::string> Errors() const { return log.Lines(Engine::LogLevel::Error); }
+
+        // Paths the server was asked for, in order.
+        std::vector<std::string> Paths()
+        {
+            std::vector<std::string> paths;
+            for (const auto& line : backend.Requests())
+            {
+                const auto at = line.find(" /api/");
+                paths.push_back(line.substr(at + 6, line.find(' ', at + 1) - at - 6) + " " +
+                                line.substr(line.find(' ', at + 1) + 1, 3));
+            }
+            return paths;
+        }
+    };
+}
+
+TEST_F(VandrelApiTest, FirstGameActionOfAProcessIsNumberTwoAfterTheSession)
+{
+    ASSERT_TRUE(backend.Started());
+    Client client(folder, backend.BaseAddress());
+    EXPECT_TRUE(client.api->Session.empty());
+    client.api->UpdatePlayerInfo();
+
+    const auto queued = client.api->PendingActions();
+    ASSERT_EQ(queued.size(), 2u);
+    const std::string session = client.api->Session;
+    EXPECT_EQ(session.front(), 'S');
+    EXPECT_EQ(queued[0].Id, session + "\t1");
+    EXPECT_EQ(queued[0].URL, "players/session");
+    EXPECT_EQ(queued[1].Id, session + "\t2");
+    EXPECT_EQ(queued[1].URL, "players/client/me");
+    EXPECT_EQ(json::parse(*queued[1].Data)["player_id"], "device-test");
+    EXPECT_EQ(CountContaining(Messages(), "[VandrelAPI] Queue updated with 2 actions"), 1u);
+
+    ASSERT_TRUE(client.Drain());
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"players/session 200", "players/client/me 200"}));
+    EXPECT_TRUE(client.api->PendingActions().empty());
+    EXPECT_EQ(client.store.GetString("api_background"), "[]");
+    const auto& lines = Messages();
+    EXPECT_EQ(CountContaining(lines, "[VandrelAPI] Background found 2 actions"), 1u);
+    EXPECT_EQ(CountContaining(lines, "[VandrelAPI] Background sending " + session + "\t1"), 1u);
+    EXPECT_EQ(CountContaining(lines, "[VandrelAPI] Background OK! Pending 1 more actions"), 1u);
+    EXPECT_EQ(CountContaining(lines, "[VandrelAPI] Background OK! Pending 0 more actions"), 1u);
+    EXPECT_EQ(backend.Show("device-test")["players"].size(), 1u);
+}
+
+TEST_F(VandrelApiTest, QueueDrainsStrictlyInOrder)
+{
+    Client client(folder, backend.BaseAddress());
+    for (int i = 1; i <= 6; ++i)
+        client.api->SendGameResult(Result(i, i % 2 ? 1 : 2));
+    client.api->RequestUnlockPuppy(4, 2, 0);
+    ASSERT_TRUE(client.Drain());
+
+    const json player = backend.Show("device-test")["players"][0];
+    ASSERT_EQ(player["history"].size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(player["history"][i]["game_time"], i + 1);
+    EXPECT_EQ(player["stats"]["winned_game"], 3);
+    EXPECT_EQ(player["puppies"][0]["id_puppy"], 4);
+    const auto paths = Paths();
+    ASSERT_EQ(paths.size(), 8u);
+    EXPECT_EQ(paths.front(), "players/session 200");
+    EXPECT_EQ(paths.back(), "players/client/me/unlock 200");
+}
+
+TEST_F(VandrelApiTest, ServerErrorIsRetriedWithOneLinePerAttemptAndHoldsBackTheRest)
+{
+    backend.SetFaults({500, 3, "players/session", 0});
+    Client client(folder, backend.BaseAddress());
+    client.api->SelectStarter(1);
+    ASSERT_TRUE(client.Drain());
+
+    EXPECT_EQ(CountContaining(Messages(), "[VandrelAPI] Background server fails False Internal Server Error"), 3u);
+    const std::string session = client.api->Session;
+    EXPECT_EQ(CountContaining(Messages(), "[VandrelAPI] Background sending " + session + "\t1"), 4u);
+    // Nothing behind the failing action went out while it failed.
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"players/session 500", "players/session 500", "players/session 500",
+                                                 "players/session 200", "players/client/me 200"}));
+}
+
+TEST_F(VandrelApiTest, UnavailableIsRetriedSilently)
+{
+    backend.SetFaults({503, 4, "", 0});
+    Client client(folder, backend.BaseAddress());
+    client.api->UpdatePlayerInfo();
+    ASSERT_TRUE(client.Drain());
+    EXPECT_EQ(CountContaining(Messages(), "server fails"), 0u);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(CountContaining(Paths(), "players/session 503"), 4u);
+    EXPECT_EQ(backend.Show("device-test")["players"].size(), 1u);
+}
+
+TEST_F(VandrelApiTest, NotFoundEndsTheAction)
+{
+    backend.SetFaults({404, 1, "players/client/me/unlock", 0});
+    Client client(folder, backend.BaseAddress());
+    client.api->RequestUnlockPuppy(5, 2, 200);
+    client.api->SendGameResult(Result(9));
+    ASSERT_TRUE(client.Drain());
+    EXPECT_EQ(CountContaining(Messages(), "[VandrelAPI] Background OK but not found. Pending 1 more actions"), 1u);
+    EXPECT_EQ(CountContaining(Paths(), "players/client/me/unlock"), 1u);
+    EXPECT_EQ(client.store.GetString("api_background"), "[]");
+    EXPECT_TRUE(backend.Show("device-test")["players"][0]["puppies"].empty());
+}
+
+TEST_F(VandrelApiTest, AnswerThatNeverComesIsATimeOutAndRetried)
+{
+    backend.SetFaults({0, 0, "", 1500});
+    Client client(folder, backend.BaseAddress());
+    auto settings = client.api->GetSettings();
+    settings.TotalTimeoutMs = 200;
+    VandrelApi impatient(settings);
+    impatient.Auth = client.auth.get();
+    impatient.UpdatePlayerInfo();
+    auto done = impatient.TickSend();
+    ASSERT_TRUE(PumpUntil([&] { return CountContaining(Errors(), "[VandrelAPI] Background error ") >= 2; }));
+    backend.SetFaults({});
+    ASSERT_TRUE(Await(done));
+    EXPECT_NE(Errors().front().find("Timeout"), std::string::npos) << Errors().front();
+    EXPECT_TRUE(impatient.PendingActions().empty());
+}
+
+TEST_F(VandrelApiTest, ActionInFlightStaysFirstInTheStoredQueue)
+{
+    backend.SetFaults({500, 1000000, "players/session", 0});
+    Client client(folder, backend.BaseAddress());
+    client.api->UpdatePlayerInfo();
+    auto done = client.api->TickSend();
+    ASSERT_TRUE(PumpUntil([&] { return CountContaining(Messages(), "server fails") >= 1; }));
+
+    // Queued while the session announcement is out: the stored queue must still hold it first.
+    client.api->SendGameResult(Result(1));
+    const auto stored = ReadQueue(client.store.GetString("api_background"));
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].URL, "players/session");
+    EXPECT_EQ(stored[2].Id, client.api->Session + "\t3");
+    // What is stored is committed: a store opened on the same file sees it.
+    {
+        Engine::SettingsStore other(folder / "settings.db");
+        EXPECT_EQ(ReadQueue(other.GetString("api_background")).size(), 3u);
+    }
+    backend.SetFaults({});
+    ASSERT_TRUE(Await(done));
+    EXPECT_EQ(backend.Show("device-test")["players"][0]["history"].size(), 1u);
+}
+
+TEST_F(VandrelApiTest, OfflineActionsAreStoredAndLoadedByTheNextProcess)
+{
+    {
+        Client offline(folder, "http://127.0.0.1:1/api/");
+        offline.api->SelectStarter(2);
+        offline.api->SendGameResult(Result(3));
+    }
+    EXPECT_EQ(CountContaining(Messages(), "[VandrelAPI] Queue is empty"), 1u);
+    Client next(folder, backend.BaseAddress());
+    EXPECT_EQ(CountContaining(Messages(), "[VandrelAPI] Loaded 3 from the queue"), 1u);
+    ASSERT_TRUE(next.Drain());
+    EXPECT_EQ(backend.Show("device-test")["players"][0]["history"].size(), 1u);
+}
+
+TEST_F(VandrelApiTest, DamagedStoredQueueIsKeptAndTheClientGoesOn)
+{
+    {
+        Engine::SettingsStore store(folder / "settings.db");
+        store.SetStringNow("api_background", "[{\"Id\":\"S1\\t1\",\"URL\":\"players/session\"");
+    }
+    Client client(folder, backend.BaseAddress());
+    EXPECT_EQ(client.store.GetString("api_background.damaged"), "[{\"Id\":\"S1\\t1\",\"URL\":\"players/session\"");
+    EXPECT_EQ(CountContaining(Errors(), "[VandrelAPI] Stored queue cannot be read"), 1u);
+    EXPECT_TRUE(client.api->PendingActions().empty());
+    client.api->UpdatePlayerInfo();
+    ASSERT_TRUE(client.Drain());
+    EXPECT_EQ(backend.Show("device-test")["players"].size(), 1u);
+}
+
+TEST_F(VandrelApiTest, DestroyPlayerEndsTheSessionItBelongsTo)
+{
+    Client client(folder, backend.BaseAddress());
+    client.api->SendGameResult(Result(1));
+    const std::string first = client.api->Session;
+    client.api->DestroyPlayer();
+    const auto queued = client.api->PendingActions();
+    ASSERT_EQ(queued.size(), 4u);
+    EXPECT_EQ(queued[2].URL, "players/client/me/delete");
+    EXPECT_EQ(queued[2].Id, first + "\t3");
+    EXPECT_EQ(queued[3].URL, "players/session");
+    EXPECT_EQ(queued[3].Id, client.api->Session + "\t1");
+    ASSERT_TRUE(client.Drain());
+    // Deleted, then announced again by the new session.
+    const json player = backend.Show("device-test")["players"][0];
+    EXPECT_TRUE(player["history"].empty());
+}
+
+TEST_F(VandrelApiTest, AlreadySentActionsAreDropped)
+{
+    {
+        Engine::SettingsStore store(folder / "settings.db");
+        VDPendingAction sent;
+        sent.Id = "S1\t1";
+        sent.URL = "players/session";
+        sent.Data = R"({"player_id":"device-test"})";
+        sent.SentDate = DateTime::Now();
+        store.SetStringNow("api_background", WriteQueue({sent}));
+    }
+    Client client(folder, backend.BaseAddress());
+    ASSERT_TRUE(client.Drain());
+    EXPECT_EQ(CountContaining(Messages(), "[VandrelAPI] Background action is already sent "), 1u);
+    EXPECT_TRUE(backend.Requests().empty());
+    EXPECT_EQ(client.store.GetString("api_background"), "[]");
+}
+
+namespace
+{
+    class VersionCheckTest : public ::testing::Test
+    {
+    protected:
+        std::filesystem::path folder = FreshFolder("version");
+        Engine::LogCapture log;
+        ~VersionCheckTest() override { std::filesystem::remove_all(folder); }
+
+        bool Check(const std::string& base, const std::string& version)
+        {
+            Client client(folder, base);
+            auto settings = client.api->GetSettings();
+            settings.ProductVersion = version;
+            VandrelApi api(settings);
+            auto result = api.CheckVersion();
+            EXPECT_TRUE(Await(result));
+            return result.Result();
+        }
+    };
+}
+
+TEST_F(VersionCheckTest, OkGivesTrueOtherBodiesFalseFailuresTrue)
+{
+    LocalBackend backend(folder, "1.10");
+    EXPECT_TRUE(Check(backend.BaseAddress(), "1.10.0"));
+    EXPECT_TRUE(Check(backend.BaseAddress(), "2.0"));
+    EXPECT_FALSE(Check(backend.BaseAddress(), "1.9"));
+    backend.SetFaults({500, 1, "", 0});
+    EXPECT_TRUE(Check(backend.BaseAddress(), "1.9"));
+    EXPECT_EQ(CountContaining(log.Lines(Engine::LogLevel::Error), "Internal Server Error"), 1u);
+    EXPECT_TRUE(Check("http://127.0.0.1:1/api/", "1.9"));
+    // The default headers went with every check.
+    EXPECT_EQ(CountContaining(backend.Requests(), "GET /api/players/client"), 4u);
+}
