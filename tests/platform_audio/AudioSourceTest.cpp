@@ -1,5 +1,6 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/core/Runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,28 @@ TEST(AudioClip, SameNameNeedsTwoClips)
     EXPECT_FALSE(SameClipName(a, c));
     EXPECT_FALSE(SameClipName(a, nullptr));
     EXPECT_FALSE(SameClipName(nullptr, nullptr));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SilentAudioInTheGame, FrameLoopMovesTimeOnAndHeadlessMeansSilent)
+{
+    Engine::Runtime runtime;
+    runtime.SetHeadless(true);
+    Engine::AudioSystem audio(Engine::AudioSystem::Options{Engine::AudioSystem::BackendEnum::Silent, 1000});
+    int hook = audio.AttachTo(runtime);
+    Engine::AudioSource source(audio);
+    source.SetClip(Flat("level", 1.0f));
+    source.Play();
+    runtime.RunFrames(10, 0.02f);
+    EXPECT_NEAR(source.Time(), 0.2f, 1e-3);
+    runtime.RemoveHook(hook);
+    runtime.RunFrames(10, 0.02f);
+    EXPECT_NEAR(source.Time(), 0.2f, 1e-3);
+
+    EXPECT_TRUE(Engine::AudioSystem::Main().IsSilent());
 }
 
 } // namespace

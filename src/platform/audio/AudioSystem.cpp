@@ -2,6 +2,8 @@
 
 #include "platform/audio/SdlMixerDevice.h"
 #include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/Time.h"
 
 #include <cstdlib>
 #include <string>
@@ -50,8 +52,18 @@ AudioSystem::~AudioSystem() = default;
 
 AudioSystem& AudioSystem::Main()
 {
-    static AudioSystem system;
+    static AudioSystem system([] {
+        Options options;
+        if (Runtime* runtime = Runtime::TryCurrent(); runtime && runtime->Headless())
+            options.Backend = BackendEnum::Silent;
+        return options;
+    }());
     return system;
+}
+
+int AudioSystem::AttachTo(Runtime& runtime)
+{
+    return runtime.AddRenderHook([this](float) { Update(Time::UnscaledDeltaTime()); });
 }
 
 void AudioSystem::Update(double realDeltaSeconds)

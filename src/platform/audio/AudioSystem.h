@@ -7,6 +7,7 @@
 
 namespace Engine {
 
+class Runtime;
 class SdlMixerDevice;
 
 // The sound output: a mixer and, when one can be opened, the sound device
@@ -31,7 +32,8 @@ public:
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
 
-    /// The process's sound output, opened on first use with default options.
+    /// The process's sound output, opened on first use: silent when the
+    /// running Runtime is headless, otherwise with default options.
     static AudioSystem& Main();
 
     bool IsSilent() const { return device == nullptr; }
@@ -47,6 +49,10 @@ public:
     float MasterVolume() const { return mixer->MasterVolume(); }
 
     const std::shared_ptr<AudioMixer>& Mixer() const { return mixer; }
+
+    /// Calls Update at the end of every frame of the runtime (after the frame's
+    /// time is known) until the returned id is removed from the runtime.
+    int AttachTo(Runtime& runtime);
 
 private:
     std::shared_ptr<AudioMixer> mixer;

@@ -2,7 +2,18 @@
 
 #include "platform/input/Gamepads.h"
 
+#include <vector>
+
 namespace Engine {
+
+namespace {
+std::vector<InputSystem*> alive;
+} // namespace
+
+InputSystem* InputSystem::Current()
+{
+    return alive.empty() ? nullptr : alive.back();
+}
 
 InputSystem::InputSystem() : InputSystem(Options{}) {}
 
@@ -11,9 +22,13 @@ InputSystem::InputSystem(Options options) : sdl(touches, desktop)
     sdl.MouseFinger = options.MouseFinger;
     if (options.Gamepads)
         gamepads = std::make_unique<SdlGamepads>();
+    alive.push_back(this);
 }
 
-InputSystem::~InputSystem() = default;
+InputSystem::~InputSystem()
+{
+    std::erase(alive, this);
+}
 
 bool InputSystem::HandleSdlEvent(const SDL_Event& event)
 {

@@ -147,7 +147,7 @@ void ScriptedInput::Step(TouchTracker& touches, DesktopControls& desktop)
         const InputScript::Step& s = steps[next++];
         using K = InputScript::Step::KindEnum;
         switch (s.Kind) {
-        case K::Press: touches.Press(FingerKey(s.Finger), s.At); break;
+        case K::Press: touches.Press(FingerKey(s.Finger), s.At, TouchSource::Script); break;
         case K::Move: touches.Move(FingerKey(s.Finger), s.At); break;
         case K::Release: touches.Release(FingerKey(s.Finger)); break;
         case K::Cancel: touches.Cancel(FingerKey(s.Finger)); break;

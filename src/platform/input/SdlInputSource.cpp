@@ -73,7 +73,7 @@ bool SdlInputSource::HandleEvent(const SDL_Event& e)
             return false;
         if (!MouseActsAsFinger())
             return false;
-        touches.Press(MouseKey, FromWindowPixels(e.button.windowID, e.button.x, e.button.y));
+        touches.Press(MouseKey, FromWindowPixels(e.button.windowID, e.button.x, e.button.y), TouchSource::Mouse);
         return true;
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID || !touches.IsHeld(MouseKey))

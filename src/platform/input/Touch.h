@@ -27,6 +27,9 @@ enum class TouchPhase : std::uint8_t {
 
 std::string_view TouchPhaseName(TouchPhase phase);
 
+/// Where a touch comes from.
+enum class TouchSource : std::uint8_t { Screen, Mouse, Script };
+
 struct Touch {
     /// Small id (0, 1, 2, ...) that stays the same for the whole life of the touch;
     /// the lowest free id is given to a new finger.
@@ -38,6 +41,7 @@ struct Touch {
     ScreenPoint DeltaPosition;
     /// Where the finger was in the touch's Began frame.
     ScreenPoint StartPosition;
+    TouchSource Source = TouchSource::Screen;
 };
 
 } // namespace Engine

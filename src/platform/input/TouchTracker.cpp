@@ -43,7 +43,7 @@ int TouchTracker::LowestFreeFingerId() const
     }
 }
 
-void TouchTracker::Press(ContactKey key, ScreenPoint at)
+void TouchTracker::Press(ContactKey key, ScreenPoint at, TouchSource source)
 {
     if (Contact* held = FindHeld(key)) {
         // A repeated press without a release (lost event): treat it as a move.
@@ -53,6 +53,7 @@ void TouchTracker::Press(ContactKey key, ScreenPoint at)
     Contact c;
     c.Key = key;
     c.FingerId = LowestFreeFingerId();
+    c.Source = source;
     c.Position = at;
     c.LastReported = at;
     contacts.push_back(c);
@@ -110,6 +111,7 @@ void TouchTracker::Update()
         t.FingerId = c.FingerId;
         t.Position = c.Position;
         t.StartPosition = c.StartPosition;
+        t.Source = c.Source;
         if (!c.Reported) {
             // Even if the finger is already up, its first frame shows Began;
             // the end follows in the next frame.

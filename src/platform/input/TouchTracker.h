@@ -20,7 +20,7 @@ public:
     /// a scripted finger). Only needs to be unique while the contact is held.
     using ContactKey = std::uint64_t;
 
-    void Press(ContactKey key, ScreenPoint at);
+    void Press(ContactKey key, ScreenPoint at, TouchSource source = TouchSource::Screen);
     void Move(ContactKey key, ScreenPoint to);
     void Release(ContactKey key, ScreenPoint at);
     /// Release where the contact last was.
@@ -43,6 +43,7 @@ private:
     struct Contact {
         ContactKey Key = 0;
         int FingerId = 0;
+        TouchSource Source = TouchSource::Screen;
         ScreenPoint Position;
         ScreenPoint StartPosition;
         ScreenPoint LastReported;

@@ -1,0 +1,95 @@
+#include "platform/input/GameInput.h"
+
+#include "platform/core/Runtime.h"
+#include "platform/picture/Canvas.h"
+#include "platform/picture/Geometry.h"
+#include "platform/picture/Window.h"
+
+#include <SDL2/SDL.h>
+
+namespace Engine {
+
+GameInput::GameInput(Runtime& runtime, Window* window, UiEventSystem* ui, InputSystem::Options options)
+    : input(options), runtime(runtime), window(window), ui(ui)
+{
+    if (ui) {
+        // Fingers reach the UI from here; SDL must not also turn them into mouse clicks.
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        ui->TrackHover = false;
+    }
+    input.SetHitTest([this](ScreenPoint p) { return UiTargetId(UiHitTest(ToReference(p))); });
+    if (window) {
+        input.Sdl().WindowSize = [window](std::uint32_t) {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window->Native(), &w, &h);
+            return ScreenSize{w, h};
+        };
+        listenerId = window->AddEventListener([this](const SDL_Event& e) { input.HandleSdlEvent(e); });
+    } else {
+        input.Sdl().WindowSize = [](std::uint32_t) { return ScreenSize{REFERENCE_WIDTH, REFERENCE_HEIGHT}; };
+    }
+    hookId = runtime.AddFrameBeginHook([this] { FrameBegin(); });
+}
+
+GameInput::~GameInput()
+{
+    runtime.RemoveHook(hookId);
+    if (window)
+        window->RemoveEventListener(listenerId);
+    if (ui)
+        ui->TrackHover = true;
+}
+
+float GameInput::ScreenHeight() const
+{
+    if (!window)
+        return static_cast<float>(REFERENCE_HEIGHT);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->Native(), &w, &h);
+    return static_cast<float>(h);
+}
+
+Vector2 GameInput::ToReference(ScreenPoint p) const
+{
+    Vector2 topDown = ScreenToTopDown(p, ScreenHeight());
+    return window ? window->WindowToReference(topDown.x, topDown.y) : topDown;
+}
+
+int GameInput::UiPointerId(const Touch& touch)
+{
+    return touch.Source == TouchSource::Mouse ? UiEventSystem::MOUSE_POINTER : touch.FingerId;
+}
+
+void GameInput::FrameBegin()
+{
+    input.Update();
+    if (!ui)
+        return;
+    auto pointerIdOf = [this](int fingerId) {
+        const Touch* t = input.FindTouch(fingerId);
+        return t ? UiPointerId(*t) : fingerId;
+    };
+    for (const PointerEvent& e : input.Pointers().Events()) {
+        GameObject* target = UiTargetObject(e.Target);
+        if (!target)
+            continue;
+        if (e.Kind == PointerEvent::KindEnum::Enter)
+            ui->PointerEnter(target, pointerIdOf(e.FingerId), ToReference(e.Position));
+        else
+            ui->PointerExit(target, pointerIdOf(e.FingerId), ToReference(e.Position));
+    }
+    for (const Touch& t : input.Touches()) {
+        if (t.Source == TouchSource::Mouse)
+            continue; // the UI reads the mouse from SDL itself
+        Vector2 at = ToReference(t.Position);
+        switch (t.Phase) {
+        case TouchPhase::Began: ui->PointerDown(t.FingerId, at); break;
+        case TouchPhase::Moved: ui->PointerMove(t.FingerId, at); break;
+        case TouchPhase::Stationary: break;
+        case TouchPhase::Ended:
+        case TouchPhase::Canceled: ui->PointerUp(t.FingerId, at); break;
+        }
+    }
+}
+
+} // namespace Engine
