@@ -1,10 +1,10 @@
 #include "online/VandrelApi.h"
 
 #include "game/GameManager.h"
-#include "online/BackendHttp.h"
 #include "online/VandrelAuth.h"
 
 #include "platform/core/Log.h"
+#include "platform/device/Device.h"
 #include "platform/store/SettingsStore.h"
 
 #include <chrono>
@@ -13,12 +13,6 @@
 
 #ifndef PUPS_BACKEND_URL
 #define PUPS_BACKEND_URL "http://127.0.0.1:8642/api/"
-#endif
-#ifndef PUPS_PRODUCT_NAME
-#define PUPS_PRODUCT_NAME "Dungeon Pups"
-#endif
-#ifndef PUPS_PRODUCT_VERSION
-#define PUPS_PRODUCT_VERSION "0.1.0"
 #endif
 
 namespace Pups
@@ -53,8 +47,8 @@ namespace Pups
         Settings defaults;
         const char* address = std::getenv("PUPS_BACKEND_URL");
         defaults.BaseAddress = address && *address ? address : PUPS_BACKEND_URL;
-        defaults.ProductName = PUPS_PRODUCT_NAME;
-        defaults.ProductVersion = PUPS_PRODUCT_VERSION;
+        defaults.ProductName = Engine::Device::ProductName();
+        defaults.ProductVersion = Engine::Device::Version();
         return defaults;
     }
 
@@ -73,8 +67,25 @@ namespace Pups
 
     void VandrelApi::UseInstance(VandrelApi* instance) { chosenInstance = instance; }
 
+    namespace
+    {
+        std::string HostOf(const std::string& address)
+        {
+            const auto scheme = address.find("://");
+            const auto start = scheme == std::string::npos ? 0 : scheme + 3;
+            const auto end = address.find_first_of(":/", start);
+            return address.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        }
+    }
+
     VandrelApi::VandrelApi(Settings settings) : settings(std::move(settings))
     {
+        client.SetDefaultHeader("GameName", this->settings.ProductName);
+        client.SetDefaultHeader("GameVersion", this->settings.ProductVersion);
+        client.SetTimeouts(std::chrono::milliseconds(this->settings.ConnectTimeoutMs),
+                           std::chrono::milliseconds(this->settings.TotalTimeoutMs));
+        // A backend on this machine is reachable even with no network at all.
+        Engine::Device::SetReachabilityHost(HostOf(this->settings.BaseAddress));
         const std::string stored = Store().GetString(QUEUE_KEY);
         if (stored.empty())
         {
@@ -201,32 +212,22 @@ namespace Pups
     Engine::Async<bool> VandrelApi::CheckVersion()
     {
         Engine::Async<bool> result;
-        BackendHttpRequest request;
-        request.Url = settings.BaseAddress + "players/client";
-        request.Headers = {{"GameName", settings.ProductName}, {"GameVersion", settings.ProductVersion}};
-        request.ConnectTimeoutMs = settings.ConnectTimeoutMs;
-        request.TotalTimeoutMs = settings.TotalTimeoutMs;
-        Engine::RunAsync([request] { return PerformBackendRequest(request); })
-            .Then([result](const BackendHttpResponse& response) {
-                if (!response.Completed)
-                {
-                    Error("Version check failed: " + response.Error);
-                    result.SetResult(true);
-                    return;
-                }
-                if (!response.IsSuccess())
-                {
-                    Error("Version check failed: " + response.Reason);
-                    result.SetResult(true);
-                    return;
-                }
-                Message(response.Body);
-                result.SetResult(response.Body == "OK");
-            })
-            .Catch([result](const std::string& error) {
-                Error("Version check failed: " + error);
+        client.Get(settings.BaseAddress + "players/client").Then([result](const Engine::HttpResponse& response) {
+            if (response.Failed())
+            {
+                Error("Version check failed: " + response.Error);
                 result.SetResult(true);
-            });
+                return;
+            }
+            if (!response.IsSuccessStatusCode())
+            {
+                Error("Version check failed: " + response.Reason);
+                result.SetResult(true);
+                return;
+            }
+            Message(response.Text);
+            result.SetResult(response.Text == "OK");
+        });
         return result;
     }
 
@@ -306,20 +307,14 @@ namespace Pups
 
     void VandrelApi::SendAttempt(const std::shared_ptr<Drain>& drain)
     {
-        BackendHttpRequest request;
+        std::string url, body, packetId;
         {
             std::lock_guard lock(queueMutex);
-            Message("Background sending " + inFlight->Id.value_or(""));
-            request.Method = "POST";
-            request.Url = settings.BaseAddress + inFlight->URL.value_or("");
-            request.Body = inFlight->Data.value_or("");
-            request.ContentType = "application/json; charset=utf-8";
-            request.Headers = {{"GameName", settings.ProductName},
-                               {"GameVersion", settings.ProductVersion},
-                               {"PacketId", inFlight->Id.value_or("")}};
+            packetId = inFlight->Id.value_or("");
+            url = settings.BaseAddress + inFlight->URL.value_or("");
+            body = inFlight->Data.value_or("");
         }
-        request.ConnectTimeoutMs = settings.ConnectTimeoutMs;
-        request.TotalTimeoutMs = settings.TotalTimeoutMs;
+        Message("Background sending " + packetId);
 
         const auto retry = [this, drain] {
             const int delay = settings.RetryDelayMs;
@@ -348,24 +343,20 @@ namespace Pups
             NextAction(drain);
         };
 
-        Engine::RunAsync([request] { return PerformBackendRequest(request); })
-            .Then([=](const BackendHttpResponse& response) {
-                if (response.IsSuccess())
+        client.PostText(url, body, "application/json; charset=utf-8", {{"PacketId", packetId}})
+            .Then([=](const Engine::HttpResponse& response) {
+                if (response.IsSuccessStatusCode())
                     accepted("Background OK! Pending ");
-                else if (response.Completed && (response.Status == 404 || response.Status == 405))
+                else if (!response.Failed() && (response.StatusCode == 404 || response.StatusCode == 405))
                     accepted("Background OK but not found. Pending ");
                 else
                 {
-                    if (!response.Completed)
+                    if (response.Failed())
                         Error("Background error " + response.Error);
-                    else if (response.Status != 503)
+                    else if (response.StatusCode != 503)
                         Message("Background server fails False " + response.Reason);
                     retry();
                 }
-            })
-            .Catch([=](const std::string& error) {
-                Error("Background error " + error);
-                retry();
             });
     }
 }

@@ -3,6 +3,7 @@
 #include "online/Records.h"
 
 #include "platform/core/Async.h"
+#include "platform/http/HttpClient.h"
 
 #include <cstdint>
 #include <deque>
@@ -40,8 +41,9 @@ namespace Pups
             Engine::SettingsStore* Store = nullptr;
         };
 
-        /// The build's settings, with the base address taken from the
-        /// PUPS_BACKEND_URL environment variable when it is set.
+        /// The build's settings (product name and version of the device layer),
+        /// with the base address taken from the PUPS_BACKEND_URL environment
+        /// variable when it is set.
         static Settings DefaultSettings();
 
         /// The process-wide instance, created on first use with DefaultSettings.
@@ -95,6 +97,7 @@ namespace Pups
         Engine::SettingsStore& Store() const;
 
         Settings settings;
+        Engine::HttpClient client;
         mutable std::mutex queueMutex;
         std::deque<VDPendingAction> BackgroundActions;
         // Taken out of the queue for sending; stays first in the stored queue

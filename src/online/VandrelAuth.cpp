@@ -5,12 +5,19 @@
 #include "online/VandrelAuthAndroid.h"
 
 #include "platform/core/Log.h"
+#include "platform/device/Device.h"
 
 namespace Pups
 {
     VandrelAuth* VandrelAuth::Instance = nullptr;
 
-    VandrelAuth::VandrelAuth(Options options) : options(std::move(options)) {}
+    VandrelAuth::VandrelAuth(Options options) : options(std::move(options))
+    {
+        if (this->options.DeviceId.empty())
+            this->options.DeviceId = Engine::Device::UniqueIdentifier();
+        if (!this->options.IsReachable)
+            this->options.IsReachable = [] { return Engine::Device::Reachability() != Engine::NetworkReachability::None; };
+    }
 
     VandrelAuth::~VandrelAuth()
     {
@@ -155,7 +162,7 @@ namespace Pups
 
     void VandrelAuth::TickBackground()
     {
-        const bool online = !options.IsReachable || options.IsReachable();
+        const bool online = options.IsReachable();
         if (!online)
         {
             Invoke("TickBackground", 1.0f);

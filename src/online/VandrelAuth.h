@@ -30,13 +30,14 @@ namespace Pups
 
         struct Options
         {
-            /// The device's unique identifier; the player's identity towards the backend.
+            /// The player's identity towards the backend; the device's unique
+            /// identifier when empty.
             std::string DeviceId;
             /// The backend client; VandrelApi::Singleton when null.
             VandrelApi* Api = nullptr;
             /// The game services the platform signs in with; none when null.
             Engine::IGameServices* Services = nullptr;
-            /// Whether the device has any network; always online when empty.
+            /// Whether the device has any network; the device's reachability when empty.
             std::function<bool()> IsReachable;
         };
 

@@ -138,7 +138,8 @@ TEST_F(VandrelApiTest, AnswerThatNeverComesIsATimeOutAndRetried)
     ASSERT_TRUE(PumpUntil([&] { return CountContaining(Errors(), "[VandrelAPI] Background error ") >= 2; }));
     backend.SetFaults({});
     ASSERT_TRUE(Await(done));
-    EXPECT_NE(Errors().front().find("Timeout"), std::string::npos) << Errors().front();
+    const std::string error = Errors().front();
+    EXPECT_TRUE(error.find("timed out") != std::string::npos || error.find("Timeout") != std::string::npos) << error;
     EXPECT_TRUE(impatient.PendingActions().empty());
 }
 
