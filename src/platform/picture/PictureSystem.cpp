@@ -80,6 +80,10 @@ void PictureSystem::DrawFrame(float alpha) {
         c->Draw(graphics);
         ++stats.Canvases;
     }
+    if (captureWanted) {
+        captured = graphics.ReadPixels();
+        captureWanted = false;
+    }
     if (!screenshotPath.empty()) {
         screenshotResult = graphics.SaveScreenshot(screenshotPath);
         screenshotPath.clear();

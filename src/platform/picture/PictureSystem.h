@@ -38,6 +38,9 @@ public:
     /// when the picture is still there). ScreenshotResult tells how it went.
     void RequestScreenshot(std::string path) { screenshotPath = std::move(path), screenshotResult.reset(); }
     std::optional<bool> ScreenshotResult() const { return screenshotResult; }
+    /// Keeps the next drawn frame's pixels for CapturedFrame (tests).
+    void RequestCapture() { captureWanted = true, captured.reset(); }
+    const std::optional<Bitmap>& CapturedFrame() const { return captured; }
     float LastAlpha() const { return lastAlpha; }
 
     /// The screen colour when no camera is there.
@@ -51,6 +54,8 @@ private:
     int hookId = 0;
     std::string screenshotPath;
     std::optional<bool> screenshotResult;
+    bool captureWanted = false;
+    std::optional<Bitmap> captured;
 };
 
 }  // namespace Engine

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Tests that need a display (the game window, the hardware renderer) under a
+# virtual X server; without one they skip in the normal suites.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+for dir in "$root/build" "$root/build-asan"; do
+  exe="$dir/tests/test_platform_picture"
+  [[ -x "$exe" ]] || { echo "missing $exe"; exit 1; }
+  echo "-- display tests in $(basename "$dir")"
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} xvfb-run -a -s "-screen 0 1920x1080x24" \
+    "$exe" --gtest_filter='WindowDisplay.*'
+done

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/core/Random.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/Scene.h"
+#include "platform/picture/PictureSystem.h"
+#include "platform/picture/Widgets.h"
+#include "platform/picture/Window.h"
+#include "platform/sandbox/SandboxScene.h"
+
+namespace Engine {
+namespace {
+
+// The sandbox is compared with a small picture of how it should look: 64 x 36
+// cells, each the average colour of its part of the screen. Coarse enough to
+// ignore text antialiasing and renderer differences, fine enough that a
+// blank, shifted, flipped or half-drawn screen fails.
+constexpr int THUMB_W = 64, THUMB_H = 36;
+const std::string EXPECTED = std::string(PUPS_SOURCE_DIR) + "/tests/platform_picture/data/sandbox-expected.png";
+
+Bitmap Thumbnail(const Bitmap& full) {
+    Bitmap t(THUMB_W, THUMB_H);
+    for (int ty = 0; ty < THUMB_H; ++ty)
+        for (int tx = 0; tx < THUMB_W; ++tx) {
+            int x0 = tx * full.Width() / THUMB_W, x1 = (tx + 1) * full.Width() / THUMB_W;
+            int y0 = ty * full.Height() / THUMB_H, y1 = (ty + 1) * full.Height() / THUMB_H;
+            long sum[3] = {0, 0, 0}, n = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x, ++n) {
+                    Rgba8 p = full.Get(x, y);
+                    sum[0] += p.r, sum[1] += p.g, sum[2] += p.b;
+                }
+            n = std::max(1L, n);
+            t.Set(tx, ty, {uint8_t(sum[0] / n), uint8_t(sum[1] / n), uint8_t(sum[2] / n), 255});
+        }
+    return t;
+}
+
+struct Difference {
+    double MeanError = 0;   ///< average channel difference, 0..255
+    double BadCells = 0;    ///< share of cells off by more than CELL_TOLERANCE
+    bool Matches() const { return MeanError < 10 && BadCells < 0.06; }
+};
+constexpr int CELL_TOLERANCE = 40;
+
+Difference Compare(const Bitmap& a, const Bitmap& b) {
+    Difference d;
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return {255, 1};
+    long total = 0, bad = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            Rgba8 p = a.Get(x, y), q = b.Get(x, y);
+            int dr = std::abs(p.r - q.r), dg = std::abs(p.g - q.g), db = std::abs(p.b - q.b);
+            total += dr + dg + db;
+            if (std::max({dr, dg, db}) > CELL_TOLERANCE) ++bad;
+        }
+    double cells = double(a.Width()) * a.Height();
+    d.MeanError = double(total) / (cells * 3);
+    d.BadCells = double(bad) / cells;
+    return d;
+}
+
+// Runs the sandbox for a second of frames and returns the last one.
+Bitmap RenderSandbox(Graphics& g) {
+    Runtime runtime;
+    Random::InitState(7);
+    RegisterSandboxScene();
+    PictureSystem picture(g);
+    SceneManager::LoadScene("Sandbox");
+    runtime.RunFrames(59, 1.0f / 60);
+    picture.RequestCapture();
+    runtime.RunFrames(1, 1.0f / 60);
+    return picture.CapturedFrame().value_or(Bitmap());
+}
+
+Bitmap Expected() {
+    Bitmap b;
+    if (!LoadPngImage(EXPECTED, b)) ADD_FAILURE() << "missing " << EXPECTED;
+    return b;
+}
+
+void CheckAgainstExpected(const Bitmap& frame, const char* what) {
+    ASSERT_FALSE(frame.Empty()) << what;
+    Bitmap thumb = Thumbnail(frame);
+    // PUPS_UPDATE_EXPECTED=1 writes a new expectation after a deliberate change of the sandbox.
+    if (std::getenv("PUPS_UPDATE_EXPECTED")) SavePngImage(thumb, EXPECTED);
+    Difference d = Compare(thumb, Expected());
+    EXPECT_TRUE(d.Matches()) << what << ": mean error " << d.MeanError << ", cells off " << d.BadCells * 100 << "%";
+}
+
+TEST(SandboxScreenshot, OffscreenFrameLooksAsExpected) {
+    auto g = Graphics::CreateOffscreen();
+    ASSERT_TRUE(g);
+    CheckAgainstExpected(RenderSandbox(*g), "offscreen");
+}
+
+TEST(SandboxScreenshot, ComparisonRejectsBlankShiftedAndFlippedPictures) {
+    Bitmap good = Expected();
+    ASSERT_FALSE(good.Empty());
+    auto transformed = [&](auto pixel) {
+        Bitmap b(good.Width(), good.Height());
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) b.Set(x, y, pixel(x, y));
+        return b;
+    };
+    struct Case {
+        const char* what;
+        Bitmap picture;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"itself", good, true},
+        {"black", transformed([](int, int) { return Rgba8{0, 0, 0, 255}; }), false},
+        {"background colour only", transformed([&](int, int) { return good.Get(2, 10); }), false},
+        {"shifted by a tenth", transformed([&](int x, int y) { return good.Get((x + 6) % good.Width(), y); }), false},
+        {"upside down", transformed([&](int x, int y) { return good.Get(x, good.Height() - 1 - y); }), false},
+        {"UI missing (right half replaced)",
+         transformed([&](int x, int y) { return x > good.Width() / 2 ? good.Get(2, y) : good.Get(x, y); }), false},
+        {"red and blue swapped", transformed([&](int x, int y) {
+             Rgba8 p = good.Get(x, y);
+             return Rgba8{p.b, p.g, p.r, 255};
+         }), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Compare(c.picture, good).Matches(), c.matches) << c.what;
+}
+
+TEST(SandboxScreenshot, GameBinaryWritesTheScreenshotHeadless) {
+    std::string out = std::string(PUPS_BINARY_DIR) + "/tests/sandbox-headless.png";
+    std::filesystem::remove(out);
+    std::string cmd = std::string(PUPS_BINARY_DIR) + "/bin/dungeon-pups --scene Sandbox --headless --frames 60 --seed 7 "
+                      "--screenshot " + out + " 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    Bitmap shot;
+    ASSERT_TRUE(LoadPngImage(out, shot));
+    EXPECT_EQ(shot.Width(), 1920);
+    EXPECT_EQ(shot.Height(), 1080);
+    CheckAgainstExpected(shot, "game binary");
+}
+
+TEST(SandboxScreenshot, GameBinaryRefusesBadOptions) {
+    const char* bad[] = {"--frames 0", "--frames x", "--scene NoSuchScene --headless --frames 1", "--bogus",
+                         "--seed -3", "--screenshot"};
+    for (const char* args : bad) {
+        std::string cmd = std::string(PUPS_BINARY_DIR) + "/bin/dungeon-pups " + args + " >/dev/null 2>&1";
+        int rc = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << args;
+    }
+}
+
+bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
+
+TEST(WindowDisplay, SandboxInAWindowLooksAsExpected) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display (the CI step runs this under xvfb-run)";
+    MemoryWindowSettings settings;
+    WindowOptions options;
+    options.Settings = &settings;
+    auto window = Window::Open(options);
+    ASSERT_TRUE(window);
+    // The letterbox is checked with the reference resolution; the window keeps its size.
+    Bitmap frame = RenderSandbox(window->GetGraphics());
+    const Letterbox& lb = window->GetGraphics().GetLetterbox();
+    ASSERT_FALSE(frame.Empty());
+    // Cut the reference area out of the window's picture and compare that.
+    RectF content = lb.Content();
+    Bitmap area(int(content.w), int(content.h));
+    for (int y = 0; y < area.Height(); ++y)
+        for (int x = 0; x < area.Width(); ++x) area.Set(x, y, frame.Get(int(content.x) + x, int(content.y) + y));
+    CheckAgainstExpected(area, window->IsHardwareAccelerated() ? "window, hardware renderer" : "window, software");
+}
+
+TEST(WindowDisplay, ListenersSeeEventsFirstAndFocusPauses) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display (the CI step runs this under xvfb-run)";
+    MemoryWindowSettings settings;
+    WindowOptions options;
+    options.Settings = &settings;
+    auto window = Window::Open(options);
+    ASSERT_TRUE(window);
+    std::vector<std::string> seen;
+    int id = window->AddEventListener([&](const SDL_Event& e) {
+        if (e.type == SDL_KEYDOWN) seen.push_back(window->IsFullscreen() ? "key while fullscreen" : "key while windowed");
+    });
+    std::vector<bool> pauses;
+    window->AddPauseListener([&](bool p) { pauses.push_back(p); });
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = SDL_GetWindowID(window->Native());
+    key.key.keysym.sym = SDLK_F11;
+    window->HandleEvent(key);
+    EXPECT_TRUE(window->IsFullscreen());
+    key.key.keysym.sym = SDLK_RETURN;
+    key.key.keysym.mod = KMOD_LALT;
+    window->HandleEvent(key);
+    EXPECT_FALSE(window->IsFullscreen());
+    EXPECT_EQ(seen, (std::vector<std::string>{"key while windowed", "key while fullscreen"}));
+    window->RemoveEventListener(id);
+    window->HandleEvent(key);
+    EXPECT_EQ(seen.size(), 2u);
+
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.windowID = SDL_GetWindowID(window->Native());
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    window->HandleEvent(focus);
+    EXPECT_TRUE(window->IsPaused());
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    window->HandleEvent(focus);
+    EXPECT_FALSE(window->IsPaused());
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+}
+
+TEST(WindowDisplay, PlacementIsSavedAndABadOneStillOpens) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display (the CI step runs this under xvfb-run)";
+    MemoryWindowSettings settings;
+    settings.SetInt("Window.Display", 9);  // a monitor that is not there
+    settings.SetInt("Window.Width", 100000);
+    settings.SetInt("Window.Height", -4);
+    WindowOptions options;
+    options.Settings = &settings;
+    {
+        auto window = Window::Open(options);
+        ASSERT_TRUE(window);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window->Native(), &w, &h);
+        EXPECT_GE(w, WindowPlacement::MIN_WIDTH);
+        EXPECT_GE(h, WindowPlacement::MIN_HEIGHT);
+        SDL_SetWindowSize(window->Native(), 800, 500);
+        SDL_Event resized{};
+        resized.type = SDL_WINDOWEVENT;
+        resized.window.windowID = SDL_GetWindowID(window->Native());
+        resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        window->HandleEvent(resized);
+    }
+    EXPECT_EQ(settings.GetInt("Window.Width"), 800);
+    EXPECT_EQ(settings.GetInt("Window.Height"), 500);
+    EXPECT_EQ(settings.GetInt("Window.Display"), 0);
+}
+
+}  // namespace
+}  // namespace Engine
+
+namespace Engine {
+namespace {
+
+TEST(SandboxScene, ButtonCountsClicksIntoItsLabel) {
+    Runtime runtime;
+    RegisterSandboxScene();
+    UiEventSystem events;
+    SceneManager::LoadScene("Sandbox");
+    runtime.RunFrames(2, 1.0f / 60);
+    GameObject* button = GameObject::Find("ClickButton");
+    GameObject* label = GameObject::Find("ClickCount");
+    ASSERT_TRUE(button && label);
+    for (Canvas* c : CanvasesInDrawOrder()) c->ApplyLayout();
+    RectF r = button->GetComponent<RectTransform>()->ScreenRect();
+    Vector2 centre{r.x + r.w / 2, r.y + r.h / 2};
+    for (int i = 0; i < 3; ++i) {
+        events.PointerDown(UiEventSystem::MOUSE_POINTER, centre);
+        events.PointerUp(UiEventSystem::MOUSE_POINTER, centre);
+    }
+    events.PointerDown(UiEventSystem::MOUSE_POINTER, {r.x - 20, centre.y});  // beside it
+    events.PointerUp(UiEventSystem::MOUSE_POINTER, {r.x - 20, centre.y});
+    EXPECT_EQ(label->GetComponent<Text>()->GetText(), "Clicks: 3");
+}
+
+}  // namespace
+}  // namespace Engine
