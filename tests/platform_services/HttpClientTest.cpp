@@ -84,6 +84,39 @@ private:
     std::thread thread;
 };
 
+/// A listener whose accept queue is full, so a new connection's handshake
+/// goes unanswered and only the connect time-out ends it.
+class FullBacklog {
+public:
+    FullBacklog() {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener, 0);
+        socklen_t length = sizeof address;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        for (int i = 0; i < 4; ++i) {
+            int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            fillers.push_back(fd);
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    ~FullBacklog() {
+        for (int fd : fillers) close(fd);
+        close(listener);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+
+private:
+    int listener = -1;
+    int port = 0;
+    std::vector<int> fillers;
+};
+
 /// What the test server saw of the last request.
 struct Seen {
     std::mutex mutex;
@@ -277,8 +310,9 @@ TEST_F(HttpClientTest, ReasonPhraseIsTheServersOwnOrTheUsualOne) {
     }
 }
 
-TEST_F(HttpClientTest, ServerThatNeverAnswersEndsInATimeOutError) {
+TEST_F(HttpClientTest, TimeOutsAreErrorsLikeAnyOther) {
     RawServer silent("");
+    FullBacklog unreachable;
     HttpClient perRequest;
     HttpRequest request;
     request.Url = silent.Url("/players/client");
@@ -293,12 +327,21 @@ TEST_F(HttpClientTest, ServerThatNeverAnswersEndsInATimeOutError) {
         {"request time-out", [&] { return Await(perRequest.Send(request)); }},
         {"client time-out", [&] { return Await(clientWide.PostText(silent.Url("/x"), "{}")); }},
         {"blocking send", [&] { return perRequest.SendNow(request); }},
+        {"connect time-out",
+         [&] {
+             HttpRequest connect;
+             connect.Url = unreachable.Url();
+             connect.ConnectTimeout = 300ms;
+             connect.TotalTimeout = 600s;
+             return Await(perRequest.Send(connect));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HttpResponse response = c.send();
         EXPECT_TRUE(response.Failed());
-        EXPECT_TRUE(ContainsIgnoringCase(response.Error, "timed out")) << response.Error;
+        EXPECT_TRUE(response.TimedOut) << response.Error;
+        EXPECT_TRUE(ContainsIgnoringCase(response.Error, "time")) << response.Error;
         EXPECT_EQ(response.StatusCode, 0);
         EXPECT_FALSE(response.IsSuccessStatusCode());
     }
@@ -334,6 +377,7 @@ TEST_F(HttpClientTest, RefusedAndInvalidRequestsAreErrors) {
         SCOPED_TRACE(c.name);
         HttpResponse response = Await(client.Send(c.request));
         EXPECT_TRUE(response.Failed());
+        EXPECT_FALSE(response.TimedOut);
         EXPECT_EQ(response.StatusCode, 0);
     }
     std::lock_guard lock(seen.mutex);

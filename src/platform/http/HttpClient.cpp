@@ -172,6 +172,7 @@ struct Transfer {
     void Finish(CURLcode code) {
         if (code != CURLE_OK) {
             response.Error = errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(code);
+            response.TimedOut = code == CURLE_OPERATION_TIMEDOUT;
             response.StatusCode = 0;
             return;
         }

@@ -44,6 +44,8 @@ struct HttpResponse {
     /// Why the request failed (no connection, time-out, refused address...);
     /// empty when an answer arrived, whatever its status.
     std::string Error;
+    /// The failure was the connect or the total time-out.
+    bool TimedOut = false;
 
     bool Failed() const { return !Error.empty(); }
     /// An answer with a 2xx status.
