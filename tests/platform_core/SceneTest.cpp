@@ -209,6 +209,32 @@ TEST_F(SceneTest, DontDestroyOnLoadDetachesAChildKeepingItsPlace) {
     EXPECT_EQ(GameObject::Find("Player"), nullptr);
 }
 
+/// Notes each scene move it is told about.
+class Registered : public Component {
+public:
+    Strings moves;
+
+protected:
+    void OnSceneChanged(Scene& previous) override { moves.push_back(previous.Name() + ">" + GetScene().Name()); }
+};
+
+TEST_F(SceneTest, ComponentsHearWhenTheirObjectChangesScene) {
+    SceneManager::LoadScene("GamePlayScene");
+    SceneManager::LoadScene("VandrelHUD", LoadSceneMode::Additive);
+    GameObject* player = SceneManager::GetActiveScene().CreateObject("Player");
+    GameObject* hat = player->CreateChild("Hat");
+    auto* onPlayer = player->AddComponent<Registered>();
+    auto* onHat = hat->AddComponent<Registered>();
+    DontDestroyOnLoad(player);
+    DontDestroyOnLoad(player);
+    player->SetParent(GameObject::Find("VandrelHUDRoot"));
+    player->SetParent(nullptr);  // stays in VandrelHUD
+    const Strings expected{"GamePlayScene>DontDestroyOnLoad", "DontDestroyOnLoad>VandrelHUD"};
+    EXPECT_EQ(onPlayer->moves, expected);
+    EXPECT_EQ(onHat->moves, expected);
+    EXPECT_EQ(&hat->GetScene(), SceneManager::GetSceneByName("VandrelHUD"));
+}
+
 TEST_F(SceneTest, ObjectsGoToTheActiveScene) {
     SceneManager::LoadScene("GamePlayScene");
     SceneManager::LoadScene("LoadingScene", LoadSceneMode::Additive);

@@ -261,6 +261,19 @@ TEST_F(TaskTest, StartingOnAnInactiveComponentIsRefused) {
               (Strings{"StartCoroutine: Runner is not active and enabled; the task does not run"}));
 }
 
+/// Starts its task as soon as it is created, as start-up screens do.
+class EagerStarter : public Runner {
+protected:
+    void Awake() override { StartCoroutine(Frames(1)); }
+};
+
+TEST_F(TaskTest, ATaskCanStartFromAwake) {
+    auto* e = scene().CreateObject("Eager")->AddComponent<EagerStarter>();
+    CoreFixture::Frames(1);
+    EXPECT_EQ(e->steps, (Strings{"frame@1/u1"}));
+    EXPECT_TRUE(log.Lines(LogLevel::Error).empty());
+}
+
 TEST_F(TaskTest, AnExceptionEndsTheTaskWithAnErrorLine) {
     Runner* r = MakeRunner();
     Coroutine c = r->StartCoroutine(r->Throws());

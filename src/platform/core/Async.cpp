@@ -97,6 +97,15 @@ void MainThread::MarkCurrentAsMain() {
     d.mainId = std::this_thread::get_id();
 }
 
+void MainThread::DiscardPending() {
+    auto& d = TheDispatcher();
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(d.mutex);
+        dropped.swap(d.queue);
+    }
+}
+
 void RunOnWorker(std::function<void()> fn) { Pool().Push(std::move(fn)); }
 
 namespace Detail {

@@ -26,6 +26,8 @@ public:
     static bool IsMainThread();
     /// The thread that calls this becomes the main thread (Runtime does).
     static void MarkCurrentAsMain();
+    /// Drops everything posted and not yet run (a runtime going away does).
+    static void DiscardPending();
 };
 
 /// Runs fn on one of the engine's worker threads.

@@ -76,7 +76,7 @@ bool Component::IsInvoking(std::string_view method) const {
 }
 
 Coroutine Component::StartCoroutine(Task task) {
-    if (!live) {
+    if (!live && !(awoken && enabled && !destroyed && owner->ActiveInHierarchy())) {
         Log::Error("StartCoroutine: " + Name() + " is not active and enabled; the task does not run");
         return {};
     }

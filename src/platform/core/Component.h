@@ -79,7 +79,8 @@ public:
     bool IsInvoking(std::string_view method) const;
 
     /// Runs the task now up to its first wait. Refused (with an error line)
-    /// while the component is not active and enabled.
+    /// while the component is disabled or its object inactive; allowed from
+    /// Awake.
     Coroutine StartCoroutine(Task task);
     void StopCoroutine(const Coroutine& coroutine);
     void StopAllCoroutines();
@@ -96,6 +97,10 @@ protected:
     virtual void LateUpdate() {}
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+    /// After its object moved to another scene (DontDestroyOnLoad, or a new
+    /// parent in another scene). Components that registered with a service of
+    /// the previous scene move their registration here.
+    virtual void OnSceneChanged(Scene& previous) { (void)previous; }
 
 private:
     friend class GameObject;

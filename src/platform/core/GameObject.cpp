@@ -51,9 +51,9 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
 
     std::unique_ptr<GameObject> owned = Lifecycle::Detach(*this);
     if (!owned) return;
+    Scene* previousScene = scene;
     if (newParent) {
         parent = newParent;
-        if (newParent->scene != scene) Lifecycle::SetSceneRecursive(*this, *newParent->scene);
         newParent->children.push_back(std::move(owned));
     } else {
         scene->roots.push_back(std::move(owned));
@@ -64,6 +64,9 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
         Vector3 ps = newParent ? newParent->transform.LossyScale() : Vector3::One();
         auto div = [](float a, float b) { return std::fabs(b) > Mathf::EPSILON ? a / b : a; };
         transform.SetLocalScale({div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)});
+    }
+    if (newParent && newParent->scene != previousScene) {
+        Lifecycle::MoveToScene(*this, *newParent->scene);
     }
     if (wasActive != ActiveInHierarchy()) Lifecycle::RefreshTree(*this);
 }
@@ -245,8 +248,8 @@ void DontDestroyOnLoad(GameObject* object) {
     if (&object->GetScene() == &persistent) return;
     std::unique_ptr<GameObject> owned = Lifecycle::Detach(*object);
     if (!owned) return;
-    Lifecycle::SetSceneRecursive(*object, persistent);
     Lifecycle::AddRoot(persistent, std::move(owned));
+    Lifecycle::MoveToScene(*object, persistent);
 }
 
 namespace {

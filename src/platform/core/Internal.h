@@ -148,6 +148,8 @@ struct Lifecycle {
     static void Retire(Component& c);
     static std::unique_ptr<GameObject> Detach(GameObject& o);
     static void SetSceneRecursive(GameObject& o, Scene& scene);
+    /// Moves a subtree's scene and tells its components.
+    static void MoveToScene(GameObject& o, Scene& scene);
     static void AddRoot(Scene& scene, std::unique_ptr<GameObject> o) { scene.roots.push_back(std::move(o)); }
     static void MarkDestroying(GameObject& o) { o.destroying = true; }
     static void MarkDestroying(Component& c) { c.destroying = true; }

@@ -88,6 +88,17 @@ std::unique_ptr<GameObject> Lifecycle::Detach(GameObject& o) {
     return owned;
 }
 
+void Lifecycle::MoveToScene(GameObject& o, Scene& scene) {
+    Scene& previous = *o.scene;
+    if (&previous == &scene) return;
+    SetSceneRecursive(o, scene);
+    std::vector<Component*> all;
+    CollectComponents(o, all);
+    std::vector<Handle<Component>> handles(all.begin(), all.end());
+    for (auto& h : handles)
+        if (Component* c = h.Get(); c && c->awoken && !c->destroyed) c->OnSceneChanged(previous);
+}
+
 void Lifecycle::SetSceneRecursive(GameObject& o, Scene& scene) {
     o.scene = &scene;
     for (auto& child : o.children) SetSceneRecursive(*child, scene);

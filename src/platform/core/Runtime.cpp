@@ -47,7 +47,7 @@ Runtime::~Runtime() {
     s.coroutines.clear();
     s.persistent.reset();
     // Continuations posted for this runtime's objects must not run in the next one.
-    MainThread::Drain();
+    MainThread::DiscardPending();
     current = nullptr;
 }
 
