@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "Loopback.h"
+
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <set>
@@ -146,15 +144,9 @@ TEST(DeviceTest, OverridesAndLoopbackHostsComeBeforeInterfaces) {
 }
 
 TEST(DeviceTest, ConnectProbeSeesListeningAndClosedPorts) {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    int port = ntohs(address.sin_port);
+    int port = 0;
+    int listener = Testing::ListenOnLoopback(4, port);
+    ASSERT_GE(listener, 0);
     EXPECT_TRUE(Device::CanConnect("127.0.0.1", port, 2s));
     close(listener);
     EXPECT_FALSE(Device::CanConnect("127.0.0.1", port, 2s));
