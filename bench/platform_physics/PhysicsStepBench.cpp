@@ -126,4 +126,4 @@ BENCHMARK(BM_SphereCastAllAcrossRoom)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+

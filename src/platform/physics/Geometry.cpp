@@ -137,6 +137,7 @@ Proximity Penetration(const Hull& a, const Hull& b) {
 }
 
 struct Candidate {
+    /// Squared.
     double distance;
     Vec2 pa;
     Vec2 pb;
@@ -232,11 +233,11 @@ Proximity Closest(const Hull& a, const Hull& b, Vec2 hint) {
     }
     std::array<Candidate, 32> cands{};
     int n = 0;
-    double best = std::numeric_limits<double>::max();
+    double best2 = std::numeric_limits<double>::max();
     auto add = [&](Vec2 pa, Vec2 pb) {
-        const double d = (pa - pb).Length();
-        cands[n++] = {d, pa, pb};
-        best = std::min(best, d);
+        const double d2 = (pa - pb).LengthSquared();
+        cands[n++] = {d2, pa, pb};
+        best2 = std::min(best2, d2);
     };
     for (int i = 0; i < a.count; ++i) {
         for (int j = 0; j < EdgeCount(b); ++j) {
@@ -252,22 +253,24 @@ Proximity Closest(const Hull& a, const Hull& b, Vec2 hint) {
             add(ClosestOnSegment(b.points[i], a0, a1), b.points[i]);
         }
     }
+    const double best = std::sqrt(best2);
     if (best <= 1e-12) {
         return Penetration(a, b);
     }
 
     // Several candidates tie when two edges lie parallel; pick the leading
     // end, or the middle when the motion is square to the stretch.
-    const double tieDistance = best + 1e-9 * (1.0 + best);
+    const double tie = best + 1e-9 * (1.0 + best);
+    const double tie2 = tie * tie;
     const Vec2 dir = hint.Normalized();
     double bestScore = std::numeric_limits<double>::lowest();
     Vec2 firstNormal;
     bool haveNormal = false;
     for (int i = 0; i < n; ++i) {
-        if (cands[i].distance <= tieDistance) {
+        if (cands[i].distance <= tie2) {
             bestScore = std::max(bestScore, Dot(cands[i].pb, dir));
             if (!haveNormal) {
-                firstNormal = (cands[i].pa - cands[i].pb) / cands[i].distance;
+                firstNormal = (cands[i].pa - cands[i].pb).Normalized();
                 haveNormal = true;
             }
         }
@@ -275,7 +278,7 @@ Proximity Closest(const Hull& a, const Hull& b, Vec2 hint) {
     Vec2 sumA, sumB;
     int picked = 0;
     for (int i = 0; i < n; ++i) {
-        if (cands[i].distance <= tieDistance && Dot(cands[i].pb, dir) >= bestScore - 1e-9) {
+        if (cands[i].distance <= tie2 && Dot(cands[i].pb, dir) >= bestScore - 1e-9) {
             sumA += cands[i].pa;
             sumB += cands[i].pb;
             ++picked;

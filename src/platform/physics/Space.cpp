@@ -92,6 +92,31 @@ double ShapeInertia(const ShapeDesc& s) {
     return 1.0;
 }
 
+// Walks two key-sorted pair lists together: pairs only in before ended,
+// pairs only in now began, pairs in both went on.
+template <class Pair, class Ended, class Began, class Kept>
+void MergePairs(const std::vector<Pair>& before, const std::vector<Pair>& now, Ended ended, Began began, Kept kept) {
+    size_t i = 0, j = 0;
+    while (i < before.size() || j < now.size()) {
+        if (j == now.size() || (i < before.size() && before[i].key < now[j].key)) {
+            ended(before[i++]);
+        } else if (i == before.size() || now[j].key < before[i].key) {
+            began(now[j++]);
+        } else {
+            kept(now[j]);
+            ++i;
+            ++j;
+        }
+    }
+}
+
+template <class Pair>
+void SortUnique(std::vector<Pair>& pairs) {
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
+    pairs.erase(std::unique(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.key == y.key; }),
+                pairs.end());
+}
+
 template <class Container>
 void EraseValue(Container& c, uint32_t v) {
     c.erase(std::remove(c.begin(), c.end(), v), c.end());
@@ -224,10 +249,7 @@ void Space::EndPairs(uint32_t slot) {
     auto end = [&](std::vector<PairRecord>& pairs, EventKind kind) {
         for (auto it = pairs.begin(); it != pairs.end();) {
             if (involves(it->key)) {
-                const uint32_t a = static_cast<uint32_t>(it->key >> 32);
-                const uint32_t b = static_cast<uint32_t>(it->key);
-                events_.push_back(Event{kind, IdOf(a), IdOf(b), colliders_[a].user, colliders_[b].user, it->point,
-                                        it->normal, it->relativeVelocity});
+                Emit(kind, *it);
                 it = pairs.erase(it);
             } else {
                 ++it;
@@ -236,6 +258,13 @@ void Space::EndPairs(uint32_t slot) {
     };
     end(triggerPairs_, EventKind::TriggerExit);
     end(contactPairs_, EventKind::CollisionExit);
+}
+
+void Space::Emit(EventKind kind, const PairRecord& r) {
+    const uint32_t a = static_cast<uint32_t>(r.key >> 32);
+    const uint32_t b = static_cast<uint32_t>(r.key);
+    events_.push_back(
+        Event{kind, IdOf(a), IdOf(b), colliders_[a].user, colliders_[b].user, r.point, r.normal, r.relativeVelocity});
 }
 
 void Space::RemoveCollider(ColliderId id) {
@@ -670,7 +699,7 @@ MoveResult Space::Move(ControllerId id, Vec2 delta, double dt) {
     const Vec2 start = c->desc.position;
     Vec2 pos = start;
 
-    auto candidates = [&](const Aabb& box) {
+    auto candidates = [&](const Aabb& box) -> const std::vector<uint32_t>& {
         scratch_.clear();
         grid_.Query(box, scratch_);
         size_t keep = 0;
@@ -687,10 +716,14 @@ MoveResult Space::Move(ControllerId id, Vec2 delta, double dt) {
     // switched back on: push out along the shallowest way.
     for (int pass = 0; pass < 4; ++pass) {
         const Hull hull = ControllerHull(*c, pos);
-        const std::vector<uint32_t> near = candidates(hull.Bounds().Expanded(skin));
+        const Aabb reach = hull.Bounds();
+        const std::vector<uint32_t>& near = candidates(reach);
         double deepest = -1e-4;
         Vec2 push;
         for (uint32_t s : near) {
+            if (!reach.Overlaps(colliders_[s].bounds)) {
+                continue;
+            }
             const Hull& other = colliders_[s].hull;
             const Proximity p = Closest(hull, other);
             const double gap = Gap(p, hull, other);
@@ -713,10 +746,14 @@ MoveResult Space::Move(ControllerId id, Vec2 delta, double dt) {
             break;
         }
         const Hull hull = ControllerHull(*c, pos);
-        const std::vector<uint32_t> near = candidates(hull.Bounds().Swept(remaining).Expanded(skin + kBackoff));
+        const Aabb reach = hull.Bounds().Swept(remaining).Expanded(skin + kBackoff);
+        const std::vector<uint32_t>& near = candidates(reach);
         std::optional<SweepHit> best;
         uint32_t bestSlot = kNone;
         for (uint32_t s : near) {
+            if (!reach.Overlaps(colliders_[s].bounds)) {
+                continue;
+            }
             const auto hit = Sweep(hull, remaining, colliders_[s].hull, skin);
             if (hit && (!best || hit->fraction < best->fraction - 1e-12)) {
                 best = hit;
@@ -830,9 +867,16 @@ void Space::Step(double dt) {
                 continue;
             }
             near.clear();
-            grid_.Query(colliders_[ca].bounds.Expanded(reachA), near);
+            const Aabb reach = colliders_[ca].bounds.Expanded(reachA);
+            grid_.Query(reach, near);
             for (uint32_t cb : near) {
                 if (!CanCollide(ca, cb)) {
+                    continue;
+                }
+                const uint32_t otherBody = colliders_[cb].body;
+                const double otherReach =
+                    otherBody != kNone ? bodies_[otherBody].body.velocity.Length() * dt : 0.0;
+                if (!reach.Overlaps(colliders_[cb].bounds.Expanded(otherReach))) {
                     continue;
                 }
                 const uint32_t other = colliders_[cb].body;
@@ -1007,27 +1051,10 @@ void Space::TrackCollisions(const std::vector<Contact>& contacts) {
         r.relativeVelocity = flip ? -c.approach : c.approach;
         now.push_back(r);
     }
-    std::sort(now.begin(), now.end(), [](const PairRecord& x, const PairRecord& y) { return x.key < y.key; });
-    now.erase(std::unique(now.begin(), now.end(), [](const PairRecord& x, const PairRecord& y) { return x.key == y.key; }),
-              now.end());
-
-    auto emit = [&](EventKind kind, const PairRecord& r) {
-        const uint32_t a = static_cast<uint32_t>(r.key >> 32);
-        const uint32_t b = static_cast<uint32_t>(r.key);
-        events_.push_back(
-            Event{kind, IdOf(a), IdOf(b), colliders_[a].user, colliders_[b].user, r.point, r.normal, r.relativeVelocity});
-    };
-    size_t i = 0, j = 0;
-    while (i < contactPairs_.size() || j < now.size()) {
-        if (j == now.size() || (i < contactPairs_.size() && contactPairs_[i].key < now[j].key)) {
-            emit(EventKind::CollisionExit, contactPairs_[i++]);
-        } else if (i == contactPairs_.size() || now[j].key < contactPairs_[i].key) {
-            emit(EventKind::CollisionEnter, now[j++]);
-        } else {
-            ++i;
-            ++j;
-        }
-    }
+    SortUnique(now);
+    MergePairs(
+        contactPairs_, now, [&](const PairRecord& r) { Emit(EventKind::CollisionExit, r); },
+        [&](const PairRecord& r) { Emit(EventKind::CollisionEnter, r); }, [](const PairRecord&) {});
     contactPairs_ = std::move(now);
 }
 
@@ -1067,27 +1094,11 @@ void Space::TrackTriggers() {
             now.push_back(r);
         }
     }
-    std::sort(now.begin(), now.end(), [](const PairRecord& x, const PairRecord& y) { return x.key < y.key; });
-    now.erase(std::unique(now.begin(), now.end(), [](const PairRecord& x, const PairRecord& y) { return x.key == y.key; }),
-              now.end());
-
-    auto emit = [&](EventKind kind, const PairRecord& r) {
-        const uint32_t a = static_cast<uint32_t>(r.key >> 32);
-        const uint32_t b = static_cast<uint32_t>(r.key);
-        events_.push_back(Event{kind, IdOf(a), IdOf(b), colliders_[a].user, colliders_[b].user, {}, {}, {}});
-    };
-    size_t i = 0, j = 0;
-    while (i < triggerPairs_.size() || j < now.size()) {
-        if (j == now.size() || (i < triggerPairs_.size() && triggerPairs_[i].key < now[j].key)) {
-            emit(EventKind::TriggerExit, triggerPairs_[i++]);
-        } else if (i == triggerPairs_.size() || now[j].key < triggerPairs_[i].key) {
-            emit(EventKind::TriggerEnter, now[j++]);
-        } else {
-            emit(EventKind::TriggerStay, now[j]);
-            ++i;
-            ++j;
-        }
-    }
+    SortUnique(now);
+    MergePairs(
+        triggerPairs_, now, [&](const PairRecord& r) { Emit(EventKind::TriggerExit, r); },
+        [&](const PairRecord& r) { Emit(EventKind::TriggerEnter, r); },
+        [&](const PairRecord& r) { Emit(EventKind::TriggerStay, r); });
     triggerPairs_ = std::move(now);
 }
 
@@ -1123,9 +1134,10 @@ std::vector<QueryHit> Space::Cast(const Hull& shape, Vec2 direction, double maxD
     maxDistance = std::min(maxDistance, 1.0e6);
     const Vec2 delta = dir * maxDistance;
     std::vector<uint32_t> near;
-    grid_.Query(shape.Bounds().Swept(delta).Expanded(1e-6), near);
+    const Aabb reach = shape.Bounds().Swept(delta).Expanded(1e-6);
+    grid_.Query(reach, near);
     for (uint32_t s : near) {
-        if (!QueryWants(s, filter)) {
+        if (!QueryWants(s, filter) || !reach.Overlaps(colliders_[s].bounds)) {
             continue;
         }
         const Hull& other = colliders_[s].hull;
@@ -1188,9 +1200,10 @@ std::vector<QueryHit> Space::BoxCastAll(Vec2 center, Vec2 halfExtents, double an
 std::vector<ColliderId> Space::Overlap(const Hull& shape, QueryFilter filter) const {
     std::vector<ColliderId> out;
     std::vector<uint32_t> near;
-    grid_.Query(shape.Bounds(), near);
+    const Aabb reach = shape.Bounds();
+    grid_.Query(reach, near);
     for (uint32_t s : near) {
-        if (QueryWants(s, filter) && Overlaps(shape, colliders_[s].hull)) {
+        if (QueryWants(s, filter) && reach.Overlaps(colliders_[s].bounds) && Overlaps(shape, colliders_[s].hull)) {
             out.push_back(IdOf(s));
         }
     }

@@ -336,6 +336,7 @@ private:
     Vec2 WorldCom(const BodyRec& b) const;
     Vec2 VelocityAt(uint32_t bodySlot, Vec2 point) const;
     void EndPairs(uint32_t slot);
+    void Emit(EventKind kind, const PairRecord& r);
     void SolveContacts(std::vector<Contact>& contacts, double dt);
     void TrackCollisions(const std::vector<Contact>& contacts);
     void TrackTriggers();
