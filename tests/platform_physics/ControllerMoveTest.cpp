@@ -222,6 +222,21 @@ TEST_F(ControllerRoom, ReportsEachTouchedColliderWithItsOwnId) {
     EXPECT_EQ(r.flags, CollidedBelow | CollidedSides);
 }
 
+TEST_F(ControllerRoom, PressedIntoAWallCornerMeetsTheWallFirstAndEndsOnTheFloor) {
+    const ColliderId wall = Tile(3, 1);  // made first: slot order alone would pick it
+    const ColliderId floor = Tile(2, 0);
+    Tile(3, 0);
+    const ControllerId actor = Actor({3.0 * kTile - 1.5, kTile + 0.5});
+    space.Move(actor, {2.0, -2.0}, kStep);  // settle into the corner
+    for (int i = 0; i < 5; ++i) {
+        const MoveResult r = space.Move(actor, {0.1, -0.0157}, kStep);
+        ASSERT_EQ(r.hits.size(), 2u) << i;
+        EXPECT_EQ(r.hits[0].collider, wall) << i;
+        EXPECT_EQ(r.hits[1].collider, floor) << i;
+        EXPECT_EQ(r.flags, CollidedBelow | CollidedSides) << i;
+    }
+}
+
 TEST_F(ControllerRoom, PushedOutWhenACollisionIsRestoredInsideIt) {
     FloorRow(0, 3);
     const ControllerId actor = Actor({1.5 * kTile, kTile - 0.6});  // feet sunk into the floor

@@ -755,7 +755,14 @@ MoveResult Space::Move(ControllerId id, Vec2 delta, double dt) {
                 continue;
             }
             const auto hit = Sweep(hull, remaining, colliders_[s].hull, skin);
-            if (hit && (!best || hit->fraction < best->fraction - 1e-12)) {
+            if (!hit) {
+                continue;
+            }
+            // Of surfaces met at the same moment the most head-on comes
+            // first, so sliding along it then meets the others in turn.
+            const bool sooner = !best || hit->fraction < best->fraction - 1e-9;
+            const bool tie = best && !sooner && hit->fraction <= best->fraction + 1e-9;
+            if (sooner || (tie && Dot(remaining, hit->normal) < Dot(remaining, best->normal) - 1e-12)) {
                 best = hit;
                 bestSlot = s;
             }
