@@ -115,8 +115,9 @@ TEST_F(ProfileTest, SaveWritesEveryKeyAndLoadReadsThemBack)
     EXPECT_EQ(puppies["4"]["puppy_exp"], 350);
     EXPECT_TRUE(puppies["4"]["info"].is_null());
 
+    const json saved = profile.PlayersPuppies.at(4);
     GameManager& again = Start();
-    EXPECT_EQ(json(again.Storage.PlayersPuppies.at(4)), json(profile.PlayersPuppies.at(4)));
+    EXPECT_EQ(json(again.Storage.PlayersPuppies.at(4)), saved);
     EXPECT_EQ(again.CurrentCharacter(), 4);
     EXPECT_EQ(again.Storage.PlayerName, "Ada");
     EXPECT_TRUE(again.Storage.PlayerHasStarter());
