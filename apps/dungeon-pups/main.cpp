@@ -9,7 +9,9 @@
 
 #include "GameOptions.h"
 #include "GameScenes.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
+#include "platform/input/GameInput.h"
 #include "platform/core/Random.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
@@ -98,6 +100,10 @@ int main(int argc, char** argv) {
             p->Events().HandleSdlEvent(e, [w](float x, float y) { return w->WindowToReference(x, y); });
         });
     }
+
+    // Touches, keys and pads reach the game and the UI; sound time follows the frames.
+    Engine::GameInput input(runtime, window.get(), picture ? &picture->Events() : nullptr);
+    Engine::AudioSystem::Main().AttachTo(runtime);
 
     Engine::SceneManager::LoadScene(options.Scene);
     Engine::Log::Message("Started scene " + options.Scene + " (seed " + std::to_string(seed) + ")");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace Engine;
 
 namespace {
@@ -73,6 +76,31 @@ TEST(ScriptedInput, DrivesTouchesKeysAndPointersThroughTheInputSystem)
 
     input.Update();
     EXPECT_EQ(input.TouchCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(InputScript, LoadReadsAFileAndNamesItInErrors)
+{
+    auto dir = std::filesystem::path(PUPS_BINARY_DIR) / "test-data";
+    std::filesystem::create_directories(dir);
+    auto good = dir / "good.script";
+    auto bad = dir / "bad.script";
+    std::ofstream(good) << "0 press 0 1 2\n3 release 0\n";
+    std::ofstream(bad) << "0 press 0 1 2\n1 wiggle 0\n";
+    EXPECT_EQ(InputScript::Load(good.string()).LastFrame(), 3);
+    try {
+        InputScript::Load(bad.string());
+        ADD_FAILURE() << "accepted a bad script";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("bad.script"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("line 2"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(InputScript::Load((dir / "missing.script").string()), std::invalid_argument);
+    std::filesystem::remove(good);
+    std::filesystem::remove(bad);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "platform/input/GameInput.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/picture/Canvas.h"
 #include "platform/picture/Geometry.h"
 #include "platform/picture/Window.h"
 
 #include <SDL2/SDL.h>
+
+#include <cstdlib>
 
 namespace Engine {
 
@@ -27,6 +30,14 @@ GameInput::GameInput(Runtime& runtime, Window* window, UiEventSystem* ui, InputS
         listenerId = window->AddEventListener([this](const SDL_Event& e) { input.HandleSdlEvent(e); });
     } else {
         input.Sdl().WindowSize = [](std::uint32_t) { return ScreenSize{REFERENCE_WIDTH, REFERENCE_HEIGHT}; };
+    }
+    if (const char* path = std::getenv("PUPS_INPUT_SCRIPT"); path && *path) {
+        try {
+            input.SetScript(InputScript::Load(path));
+            Log::Message(std::string("Playing input script ") + path);
+        } catch (const std::invalid_argument& e) {
+            Log::Error(e.what());
+        }
     }
     hookId = runtime.AddFrameBeginHook([this] { FrameBegin(); });
 }

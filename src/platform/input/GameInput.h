@@ -16,7 +16,9 @@ class UiEventSystem;
 // tracking is switched off), and presses, moves and releases of touch-screen
 // and scripted fingers; the mouse's presses it reads from SDL itself. Without
 // a window (headless) the screen is the UI's reference size, so scripted
-// touches are given in reference pixels (y up).
+// touches are given in reference pixels (y up). The environment variable
+// PUPS_INPUT_SCRIPT names an input script file to play from the first frame
+// (the headless bot, screenshots with touches on them).
 class GameInput {
 public:
     GameInput(Runtime& runtime, Window* window, UiEventSystem* ui, InputSystem::Options options = {});

@@ -1,7 +1,7 @@
 #include "platform/input/ScriptedInput.h"
 
 #include <algorithm>
-#include <charconv>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -131,6 +131,20 @@ InputScript InputScript::Parse(std::string_view text)
             Fail(lineNo, "unexpected \"" + extra + "\"");
     }
     return script;
+}
+
+InputScript InputScript::Load(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::invalid_argument("input script " + path + " cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    try {
+        return Parse(text.str());
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(path + ": " + e.what());
+    }
 }
 
 ScriptedInput::ScriptedInput(InputScript script) : script(std::move(script)) {}

@@ -44,6 +44,8 @@ public:
 
     /// Throws std::invalid_argument naming the line on a bad step.
     static InputScript Parse(std::string_view text);
+    /// Parse of a file's text; also throws std::invalid_argument when the file cannot be read.
+    static InputScript Load(const std::string& path);
 
     const std::vector<Step>& Steps() const { return steps; }
     /// The last frame with a step, or -1 for an empty script.
