@@ -146,7 +146,8 @@ TEST_F(MessageTest, RequiredReceiverIsReportedByName) {
     o->SendMessage("Ping", {}, SendMessageOptions::RequireReceiver);
     o->BroadcastMessage("OnKSDungeonReady", {}, SendMessageOptions::RequireReceiver);
     EXPECT_EQ(log.Lines(LogLevel::Error),
-              (Strings{"SendMessage OnRoomEnable has no receiver!", "SendMessage OnKSDungeonReady has no receiver!"}));
+              (Strings{"No receiver for message OnRoomEnable sent to Dungeon",
+                       "No receiver for message OnKSDungeonReady sent to Dungeon"}));
 }
 
 /// On "Ping": destroys its sibling and adds a new child to the parent.

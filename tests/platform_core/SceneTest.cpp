@@ -229,7 +229,7 @@ TEST_F(SceneTest, ComponentsHearWhenTheirObjectChangesScene) {
     DontDestroyOnLoad(player);
     player->SetParent(GameObject::Find("VandrelHUDRoot"));
     player->SetParent(nullptr);  // stays in VandrelHUD
-    const Strings expected{"GamePlayScene>DontDestroyOnLoad", "DontDestroyOnLoad>VandrelHUD"};
+    const Strings expected{"GamePlayScene>Persistent", "Persistent>VandrelHUD"};
     EXPECT_EQ(onPlayer->moves, expected);
     EXPECT_EQ(onHat->moves, expected);
     EXPECT_EQ(&hat->GetScene(), SceneManager::GetSceneByName("VandrelHUD"));

@@ -167,7 +167,7 @@ void GameObject::Dispatch(const std::vector<GameObject*>& receivers, std::string
         }
     }
     if (handled == 0 && options == SendMessageOptions::RequireReceiver)
-        Log::Error("SendMessage " + std::string(message) + " has no receiver!");
+        Log::Error("No receiver for message " + std::string(message) + " sent to " + name);
 }
 
 void GameObject::SendMessage(std::string_view message, const MessageArg& arg, SendMessageOptions options) {

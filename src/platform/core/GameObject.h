@@ -41,7 +41,7 @@ public:
 
     const std::string& Name() const { return name; }
     void SetName(std::string n) { name = std::move(n); }
-    /// "Untagged" by default.
+    /// Empty by default.
     const std::string& Tag() const { return tag; }
     void SetTag(std::string t) { tag = std::move(t); }
     bool CompareTag(std::string_view t) const { return tag == t; }
@@ -102,7 +102,7 @@ public:
     /// Runs the handler `name` of every component of this object (disabled ones
     /// included), in component order. Nothing runs on an inactive object. With
     /// RequireReceiver, no handler at all logs the error
-    /// "SendMessage <name> has no receiver!".
+    /// "No receiver for message <name> sent to <object name>".
     void SendMessage(std::string_view name, const MessageArg& arg = {},
                      SendMessageOptions options = SendMessageOptions::DontRequireReceiver);
     /// This object, then each parent up to the root.
@@ -129,7 +129,7 @@ private:
                   SendMessageOptions options);
 
     std::string name;
-    std::string tag = "Untagged";
+    std::string tag;
     int layer = 0;
     bool activeSelf = true;
     bool destroying = false;

@@ -276,6 +276,6 @@ Scene& SceneManager::PersistentScene() { return *RequireState("PersistentScene")
 Event<Scene&, LoadSceneMode>& SceneManager::SceneLoaded() { return RequireState("SceneLoaded").sceneLoaded; }
 Event<const std::string&>& SceneManager::SceneUnloaded() { return RequireState("SceneUnloaded").sceneUnloaded; }
 
-Scene* Lifecycle::MakePersistentScene() { return new Scene("DontDestroyOnLoad", -1); }
+Scene* Lifecycle::MakePersistentScene() { return new Scene("Persistent", -1); }
 
 }  // namespace Engine

@@ -166,7 +166,7 @@ public:
     static Scene* GetSceneByName(std::string_view name);
     /// An empty scene, added to the loaded ones.
     static Scene& CreateScene(std::string name);
-    /// The scene that holds DontDestroyOnLoad objects.
+    /// The scene (named "Persistent") that holds DontDestroyOnLoad objects.
     static Scene& PersistentScene();
 
     /// Raised after a scene has been built (its objects awake and enabled).
