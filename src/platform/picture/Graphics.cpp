@@ -36,8 +36,9 @@ std::string FontFiles::Regular() { return "/usr/share/fonts/truetype/dejavu/Deja
 std::string FontFiles::Bold() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"; }
 
 std::unique_ptr<Graphics> Graphics::CreateOffscreen(int width, int height) {
+    // ARGB8888 is the layout SDL's software blitters have fast paths for.
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32,
-                                                          SDL_PIXELFORMAT_RGBA32);
+                                                          SDL_PIXELFORMAT_ARGB8888);
     if (!surface) {
         Log::Error(std::string("Cannot create an offscreen surface: ") + SDL_GetError());
         return nullptr;
@@ -81,12 +82,17 @@ void Graphics::BeginFrame(const Color& background) {
     letterbox_ = Letterbox::Fit(w, h);
     clips_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
     Rgba8 bg = ToRgba8(background.WithAlpha(1));
-    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-    SDL_FRect content = ToSdl(letterbox_.Content());
-    SDL_RenderFillRectF(renderer_, &content);
+    RectF c = letterbox_.Content();
+    bool bars = c.x >= 0.5f || c.y >= 0.5f;
+    // Clearing is a full pass over the screen: once when the reference area fills it.
+    SDL_SetRenderDrawColor(renderer_, bars ? 0 : bg.r, bars ? 0 : bg.g, bars ? 0 : bg.b, 255);
+    SDL_RenderClear(renderer_);
+    if (bars) {
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+        SDL_FRect content = ToSdl(c);
+        SDL_RenderFillRectF(renderer_, &content);
+    }
     ApplyClip();
 }
 
@@ -148,24 +154,38 @@ void Graphics::FillGradient(const RectF& rect, const Gradient& gradient, bool ve
     ++drawCalls_;
 }
 
-SDL_Texture* Graphics::TextureFor(const Sprite& sprite) {
+SDL_Texture* Graphics::TextureFor(const Sprite& sprite, bool flipX, bool flipY) {
     const BitmapPtr& image = sprite.GetImage();
     if (!image || image->Empty()) return nullptr;
-    auto& entry = spriteTextures_[image.get()];
+    TextureKey key{image.get(), (flipX ? 1 : 0) | (flipY ? 2 : 0)};
+    auto& entry = spriteTextures_[key];
     // The address may belong to a new image once the old one is gone.
     if (entry.texture && (entry.image.lock() != image || entry.version != image->Version())) {
         SDL_DestroyTexture(entry.texture);
         entry.texture = nullptr;
     }
     if (!entry.texture) {
-        entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image->Width(),
-                                          image->Height());
+        entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                          image->Width(), image->Height());
         if (!entry.texture) {
             Log::Warning(std::string("Cannot create a texture: ") + SDL_GetError());
-            spriteTextures_.erase(image.get());
+            spriteTextures_.erase(key);
             return nullptr;
         }
-        SDL_UpdateTexture(entry.texture, nullptr, image->Data(), image->Width() * 4);
+        const Bitmap* pixels = image.get();
+        Bitmap mirrored;
+        if (key.flips != 0) {
+            mirrored = Bitmap(image->Width(), image->Height());
+            for (int y = 0; y < image->Height(); ++y)
+                for (int x = 0; x < image->Width(); ++x)
+                    mirrored.Set(flipX ? image->Width() - 1 - x : x, flipY ? image->Height() - 1 - y : y,
+                                 image->Get(x, y));
+            pixels = &mirrored;
+        }
+        std::vector<uint32_t> argb(size_t(image->Width()) * size_t(image->Height()));
+        SDL_ConvertPixels(image->Width(), image->Height(), SDL_PIXELFORMAT_RGBA32, pixels->Data(), image->Width() * 4,
+                          SDL_PIXELFORMAT_ARGB8888, argb.data(), image->Width() * 4);
+        SDL_UpdateTexture(entry.texture, nullptr, argb.data(), image->Width() * 4);
         SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
         // Pixel art stays crisp when scaled up.
         SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeNearest);
@@ -179,16 +199,22 @@ SDL_Texture* Graphics::TextureFor(const Sprite& sprite) {
 void Graphics::DrawSprite(const Sprite& sprite, const RectF& dst, const Color& tint, bool flipX, bool flipY,
                           float angleDegrees, Vector2 pivot) {
     if (tint.a <= 0) return;
-    SDL_Texture* tex = TextureFor(sprite);
+    bool rotated = angleDegrees != 0;
+    // Unrotated flips use a mirrored copy of the image and a mirrored region.
+    SDL_Texture* tex = rotated ? TextureFor(sprite) : TextureFor(sprite, flipX, flipY);
     if (!tex) return;
     SetTint(tex, tint);
     const auto& reg = sprite.GetRegion();
     SDL_Rect src{reg.x, reg.y, reg.w, reg.h};
+    if (!rotated) {
+        if (flipX) src.x = sprite.GetImage()->Width() - reg.x - reg.w;
+        if (flipY) src.y = sprite.GetImage()->Height() - reg.y - reg.h;
+    }
     SDL_FRect out = ToSdl(letterbox_.ToOutput(dst));
-    int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-    if (angleDegrees == 0 && flip == 0) {
+    if (!rotated) {
         SDL_RenderCopyF(renderer_, tex, &src, &out);
     } else {
+        int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
         SDL_FPoint center{pivot.x * letterbox_.Scale, pivot.y * letterbox_.Scale};
         SDL_RenderCopyExF(renderer_, tex, &src, &out, angleDegrees, &center, SDL_RendererFlip(flip));
     }

@@ -105,14 +105,25 @@ private:
         int w = 0, h = 0;
         uint64_t lastUsed = 0;
     };
-    SDL_Texture* TextureFor(const Sprite& sprite);
+    /// The sprite's image uploaded as is, or mirrored: mirrored copies let
+    /// flipped sprites take the renderer's plain copy, which in software is
+    /// many times faster than a flipped one.
+    SDL_Texture* TextureFor(const Sprite& sprite, bool flipX = false, bool flipY = false);
     TTF_Font* FontFor(bool bold, int pixelSize);
     void ApplyClip();
 
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* target_ = nullptr;  // offscreen only; then the renderer is ours
     Letterbox letterbox_;
-    std::unordered_map<const Bitmap*, SpriteTexture> spriteTextures_;
+    struct TextureKey {
+        const Bitmap* image;
+        int flips;
+        bool operator==(const TextureKey&) const = default;
+    };
+    struct TextureKeyHash {
+        size_t operator()(const TextureKey& k) const { return std::hash<const void*>()(k.image) ^ size_t(k.flips); }
+    };
+    std::unordered_map<TextureKey, SpriteTexture, TextureKeyHash> spriteTextures_;
     std::unordered_map<std::string, TextTexture> textTextures_;
     std::unordered_map<int, TTF_Font*> fonts_;
     std::vector<RectF> clips_;
