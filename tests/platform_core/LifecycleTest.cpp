@@ -270,6 +270,46 @@ TEST_F(LifecycleTest, TemplatesBuildWholeTreesBeforeWaking) {
     EXPECT_EQ(Instantiate(Prefab{}), nullptr);
 }
 
+/// Instantiates a template from its own Awake, as spawners do.
+class Nest : public Component {
+public:
+    GameObject* made = nullptr;
+
+protected:
+    void Awake() override { made = Instantiate("Egg", &Object()); }
+};
+
+TEST_F(LifecycleTest, TemplatesInstantiatedWhileWakingWakeToo) {
+    Templates::Register("Egg", [](GameObject& root) { root.AddComponent<Probe>("egg"); });
+    Templates::Register("Nest", [](GameObject& root) {
+        root.AddComponent<Nest>();
+        root.AddComponent<Probe>("nest");
+    });
+    GameObject* nest = Instantiate("Nest");
+    ASSERT_NE(nest->GetComponent<Nest>()->made, nullptr);
+    EXPECT_EQ(nest->GetComponent<Nest>()->made->Parent(), nest);
+    EXPECT_EQ(TakeJournal(), (Strings{"egg.Awake", "egg.OnEnable", "nest.Awake", "nest.OnEnable"}));
+}
+
+/// Ends the live loop after a few frames.
+class Quitter : public Component {
+public:
+    int frames = 0;
+
+protected:
+    void Update() override {
+        if (++frames == 3) Runtime::Current().Quit();
+    }
+};
+
+TEST_F(LifecycleTest, LiveLoopRunsUntilQuit) {
+    auto* q = scene().CreateObject("Q")->AddComponent<Quitter>();
+    runtime.Run(0);
+    EXPECT_EQ(q->frames, 3);
+    EXPECT_TRUE(runtime.QuitRequested());
+    EXPECT_EQ(Time::FrameCount(), 3);
+}
+
 TEST_F(LifecycleTest, LookupsByNameTagAndType) {
     GameObject* a = scene().CreateObject("A");
     GameObject* b = a->CreateChild("B");
