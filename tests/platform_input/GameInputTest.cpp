@@ -77,6 +77,13 @@ TEST_F(GameInputFixture, HitTestConvertsScreenPointsToReferencePixels)
     ASSERT_EQ(game.Input().TouchCount(), 1);
     EXPECT_NE(game.Input().Pointers().TargetUnder(0), NoPointerTarget);
     EXPECT_EQ(UiTargetObject(game.Input().Pointers().TargetUnder(0)), &left.Get()->Object());
+    EXPECT_EQ(GameInput::Current(), &game);
+    // Without a window the screen is the reference area, so reference touches keep their positions.
+    ASSERT_EQ(game.ReferenceTouches().size(), 1u);
+    EXPECT_EQ(game.ReferenceTouches()[0].Position, AtReference(120, 280));
+    game.Input().Tracker().Move(1, AtReference(130, 270));
+    runtime.RunFrame(1.0f / 60.0f);
+    EXPECT_EQ(game.ReferenceTouches()[0].DeltaPosition, (Vector2{10, 10}));
 }
 
 } // namespace

@@ -12,6 +12,15 @@
 
 namespace Engine {
 
+namespace {
+std::vector<GameInput*> alive;
+} // namespace
+
+GameInput* GameInput::Current()
+{
+    return alive.empty() ? nullptr : alive.back();
+}
+
 GameInput::GameInput(Runtime& runtime, Window* window, UiEventSystem* ui, InputSystem::Options options)
     : input(options), runtime(runtime), window(window), ui(ui)
 {
@@ -40,10 +49,12 @@ GameInput::GameInput(Runtime& runtime, Window* window, UiEventSystem* ui, InputS
         }
     }
     hookId = runtime.AddFrameBeginHook([this] { FrameBegin(); });
+    alive.push_back(this);
 }
 
 GameInput::~GameInput()
 {
+    std::erase(alive, this);
     runtime.RemoveHook(hookId);
     if (window)
         window->RemoveEventListener(listenerId);
@@ -74,6 +85,16 @@ int GameInput::UiPointerId(const Touch& touch)
 void GameInput::FrameBegin()
 {
     input.Update();
+    referenceTouches = input.Touches();
+    const float height = static_cast<float>(REFERENCE_HEIGHT);
+    for (Touch& t : referenceTouches) {
+        Vector2 now = ToReference(t.Position);
+        Vector2 before = ToReference(t.Position - t.DeltaPosition);
+        Vector2 start = ToReference(t.StartPosition);
+        t.Position = {now.x, height - now.y};
+        t.DeltaPosition = {now.x - before.x, before.y - now.y};
+        t.StartPosition = {start.x, height - start.y};
+    }
     if (!ui)
         return;
     auto pointerIdOf = [this](int fingerId) {

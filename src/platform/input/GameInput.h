@@ -2,6 +2,8 @@
 
 #include "platform/input/InputSystem.h"
 
+#include <vector>
+
 namespace Engine {
 
 class Runtime;
@@ -26,7 +28,15 @@ public:
     GameInput(const GameInput&) = delete;
     GameInput& operator=(const GameInput&) = delete;
 
+    /// The one the game runs with (the last made that is still alive), or null.
+    static GameInput* Current();
+
     InputSystem& Input() { return input; }
+
+    /// This frame's touches with positions (and deltas) in UI reference pixels
+    /// (1920 x 1080) but y up, so on-screen controls laid out in reference
+    /// pixels read the same on any window size.
+    const std::vector<Touch>& ReferenceTouches() const { return referenceTouches; }
 
     /// Window pixels (y up) to UI reference pixels (y down).
     Vector2 ToReference(ScreenPoint p) const;
@@ -41,6 +51,7 @@ private:
     float ScreenHeight() const;
 
     InputSystem input;
+    std::vector<Touch> referenceTouches;
     Runtime& runtime;
     Window* window;
     UiEventSystem* ui;
