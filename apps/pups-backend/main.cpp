@@ -21,8 +21,9 @@ Serves the Dungeon Pups backend over HTTP, storing players in SQLite.
 
   --host ADDRESS       address to listen on (default 127.0.0.1)
   --port N             port to listen on, 0 for any free one (default 8642)
-  --db FILE            SQLite database (default $XDG_DATA_HOME/dungeon-pups/backend.sqlite,
-                       else ~/.local/share/dungeon-pups/backend.sqlite)
+  --db FILE            SQLite database (default $PUPS_DATA_DIR/backend.sqlite, else
+                       $XDG_DATA_HOME/dungeon-pups/backend.sqlite, else
+                       ~/.local/share/dungeon-pups/backend.sqlite)
   --base-path PATH     path the endpoints live under, ending in "api/" (default /api/)
   --min-version V      answer "UPDATE" to clients below V (numbers compared one by one)
   --max-body BYTES     larger bodies are refused with 413 (default 4194304)
@@ -36,16 +37,18 @@ Serves the Dungeon Pups backend over HTTP, storing players in SQLite.
 show prints {"players":[...],"dead_letters":N} as JSON.
 )";
 
+    // The game's own data folder, so one command gives a backend next to the profile.
     std::string DefaultDatabase()
     {
         std::filesystem::path folder;
-        if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-            folder = data;
+        if (const char* own = std::getenv("PUPS_DATA_DIR"); own && *own)
+            folder = own;
+        else if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+            folder = std::filesystem::path(data) / "dungeon-pups";
         else if (const char* home = std::getenv("HOME"); home && *home)
-            folder = std::filesystem::path(home) / ".local" / "share";
+            folder = std::filesystem::path(home) / ".local" / "share" / "dungeon-pups";
         else
-            folder = ".";
-        folder /= "dungeon-pups";
+            folder = "dungeon-pups-data";
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         return (folder / "backend.sqlite").string();

@@ -316,10 +316,14 @@ namespace Pups
         }
         Message("Background sending " + packetId);
 
-        const auto retry = [this, drain] {
+        const std::weak_ptr<int> alive = lifetime;
+        const auto retry = [this, drain, alive] {
             const int delay = settings.RetryDelayMs;
             Engine::RunAsync([delay] { std::this_thread::sleep_for(std::chrono::milliseconds(delay)); })
-                .Finally([this, drain] { SendAttempt(drain); });
+                .Finally([this, drain, alive] {
+                    if (!alive.expired())
+                        SendAttempt(drain);
+                });
         };
         const auto accepted = [this, drain](const char* text) {
             std::size_t pending = 0;
@@ -345,6 +349,8 @@ namespace Pups
 
         client.PostText(url, body, "application/json; charset=utf-8", {{"PacketId", packetId}})
             .Then([=](const Engine::HttpResponse& response) {
+                if (alive.expired())
+                    return;
                 if (response.IsSuccessStatusCode())
                     accepted("Background OK! Pending ");
                 else if (!response.Failed() && (response.StatusCode == 404 || response.StatusCode == 405))

@@ -104,5 +104,8 @@ namespace Pups
         // until the server has accepted it.
         std::optional<VDPendingAction> inFlight;
         bool isSending = false;
+        // Continuations hold it weakly: work that finishes after this client is
+        // gone (a test's, or one cancelled at exit) finds it expired and stops.
+        std::shared_ptr<int> lifetime = std::make_shared<int>(0);
     };
 }

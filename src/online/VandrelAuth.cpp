@@ -88,8 +88,13 @@ namespace Pups
     Engine::Async<void> VandrelAuth::Login()
     {
         Engine::Async<void> done;
-        const auto readData = [this, done] {
-            ReadMyData().Finally([done] { done.SetResult(); });
+        // The sign-in may end after this component is gone (a scene torn down).
+        Engine::Handle<VandrelAuth> self(this);
+        const auto readData = [self, done] {
+            if (VandrelAuth* auth = self.Get())
+                auth->ReadMyData().Finally([done] { done.SetResult(); });
+            else
+                done.SetResult();
         };
         if (!Platform)
         {
@@ -99,9 +104,10 @@ namespace Pups
         }
         Engine::Log::Message("VandrelAuth login with platform " + Platform->ClassName());
         Platform->Login()
-            .Then([this, readData](bool signedIn) {
-                if (signedIn)
-                    RemotePlayer.GoogleId = Platform->PlayerId();
+            .Then([self, readData](bool signedIn) {
+                VandrelAuth* auth = self.Get();
+                if (auth && signedIn && auth->Platform)
+                    auth->RemotePlayer.GoogleId = auth->Platform->PlayerId();
                 readData();
             })
             .Catch([readData](const std::string& error) {

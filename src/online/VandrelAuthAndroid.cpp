@@ -47,13 +47,23 @@ namespace Pups
         }
         const int pause = InitWaitMs;
         Engine::RunAsync([pause] { std::this_thread::sleep_for(std::chrono::milliseconds(pause)); })
-            .Finally([this, result, pausesLeft] { WaitForInit(result, pausesLeft - 1); });
+            .Finally([this, result, pausesLeft, alive = std::weak_ptr<int>(lifetime)] {
+                if (alive.expired())
+                    result.SetResult(false);
+                else
+                    WaitForInit(result, pausesLeft - 1);
+            });
     }
 
     void VandrelAuthAndroid::Authenticate(Engine::Async<bool> result)
     {
         Engine::Log::Message(ClassName() + " login .. ");
-        services.Authenticate(true, [this, result](Engine::SignInStatus status) {
+        services.Authenticate(true, [this, result, alive = std::weak_ptr<int>(lifetime)](Engine::SignInStatus status) {
+            if (alive.expired())
+            {
+                result.SetResult(false);
+                return;
+            }
             if (status != Engine::SignInStatus::Success)
             {
                 avatarUrl.clear();

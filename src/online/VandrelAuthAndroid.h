@@ -38,5 +38,7 @@ namespace Pups
 
         Engine::IGameServices& services;
         std::string playerId, playerName, playerEmail, avatarUrl;
+        // Held weakly by the waits and the sign-in callback, which may end after this object.
+        std::shared_ptr<int> lifetime = std::make_shared<int>(0);
     };
 }
