@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <string>
 
 namespace Engine::Solver {
@@ -75,6 +77,47 @@ TEST_F(SpaceFixture, BodyFallsUnderGravityAndRestsOnTheFloor) {
     EXPECT_NEAR(b.velocity.y, 0.0, 0.05);
     EXPECT_NEAR(b.angle, 0.0, 1e-3);
 }
+
+TEST_F(SpaceFixture, TiltedCrateTopplesOntoAFaceAndComesToRest) {
+    Box({0.0, -0.5}, {10.0, 0.5});
+    const BodyId crate = DynamicBox({0.0, 2.0}, {0.5, 0.5});
+    space.GetBody(crate)->angle = 0.6;
+    Run(300);
+    const Body& b = *space.GetBody(crate);
+    const double quarter = std::numbers::pi / 2;
+    const double offFace = std::abs(std::remainder(b.angle, quarter));
+    EXPECT_LT(offFace, 0.02) << b.angle;
+    EXPECT_NEAR(b.position.y, 0.5, 0.02);
+    EXPECT_LT(b.velocity.Length(), 0.05);
+    EXPECT_LT(std::abs(b.angularVelocity), 0.05);
+}
+
+TEST_F(SpaceFixture, CratesStackWithoutSinkingIntoEachOther) {
+    Box({0.0, -0.5}, {10.0, 0.5});
+    const BodyId lower = DynamicBox({0.0, 0.6}, {0.5, 0.5});
+    const BodyId upper = DynamicBox({0.1, 1.8}, {0.5, 0.5});
+    Run(200);
+    EXPECT_NEAR(space.GetBody(lower)->position.y, 0.5, 0.03);
+    EXPECT_NEAR(space.GetBody(upper)->position.y, 1.5, 0.05);
+}
+
+class FastBody : public SpaceFixture, public ::testing::WithParamInterface<double> {};
+
+TEST_P(FastBody, StopsAtAThinWallInsteadOfPassingIt) {
+    space.gravity = {};
+    Box({10.0, 0.0}, {0.1, 5.0});
+    Body b;
+    b.velocity = {GetParam(), 0.0};
+    const BodyId shot = space.AddBody(b);
+    ColliderDesc d;
+    d.shape.kind = ShapeKind::Sphere;
+    d.shape.radius = 0.25;
+    space.AttachCollider(space.AddCollider(d), shot, {}, 0.0);
+    Run(200);
+    EXPECT_LT(space.GetBody(shot)->position.x, 9.9 - 0.25 + 0.02) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, FastBody, ::testing::Values(5.0, 36.0, 200.0, 2000.0));
 
 TEST_F(SpaceFixture, GravityVectorAndUseGravityDriveTheFall) {
     space.gravity = {2.0, 0.0};
