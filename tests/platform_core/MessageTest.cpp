@@ -119,6 +119,45 @@ TEST_F(MessageTest, ArgumentsConvertOrAreRefused) {
                        "Message Room to Trap: the argument has the wrong type"}));
 }
 
+/// Stands for game data passed by reference.
+struct Attack {
+    int damage = 0;
+    explicit Attack(int d) : damage(d) {}  // no default constructor on purpose
+};
+
+/// Takes arguments as base pointers and by reference.
+class Victim : public Component {
+public:
+    static const MessageTable& Messages() {
+        static const auto table = MessageTable::Of<Victim>({
+            {"OnKillSomething", &Victim::OnKillSomething},
+            {"OnMakeAttack", &Victim::OnMakeAttack},
+            {"ByListener", &Victim::ByListener},
+        });
+        return table;
+    }
+    void OnKillSomething(Component* victim) { Heard().push_back("killed " + (victim ? victim->Name() : "none")); }
+    void OnMakeAttack(const Attack& a) { Heard().push_back("attack " + std::to_string(a.damage)); }
+    void ByListener(Listener* l) { Heard().push_back("listener " + (l ? l->label : "none")); }
+};
+
+TEST_F(MessageTest, ObjectPointersConvertAlongTheirClassesAndValuesPassByReference) {
+    GameObject* o = scene().CreateObject("Killer");
+    o->AddComponent<Victim>();
+    auto* loud = scene().CreateObject("Boar")->AddComponent<LoudListener>("loud");
+    auto* deaf = scene().CreateObject("Rock")->AddComponent<Deaf>();
+    Attack hit(3);
+
+    o->SendMessage("OnKillSomething", loud);   // derived pointer to a base parameter
+    o->SendMessage("ByListener", loud);        // to a middle class
+    o->SendMessage("ByListener", static_cast<Component*>(loud));  // base pointer back down
+    o->SendMessage("OnMakeAttack", Attack(5)); // by value
+    o->SendMessage("OnMakeAttack", &hit);      // by pointer, read as a reference
+    o->SendMessage("ByListener", deaf);        // not a Listener: refused
+    EXPECT_EQ(TakeHeard(), (Strings{"killed Boar", "listener loud", "listener loud", "attack 5", "attack 3"}));
+    EXPECT_EQ(log.Lines(LogLevel::Error), (Strings{"Message ByListener to Killer: the argument has the wrong type"}));
+}
+
 TEST_F(MessageTest, UpwardGoesToParentsAndBroadcastToActiveDescendants) {
     GameObject* top = scene().CreateObject("Top");
     GameObject* mid = top->CreateChild("Mid");

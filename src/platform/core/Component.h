@@ -67,6 +67,26 @@ public:
     void BroadcastMessage(std::string_view name, const MessageArg& arg = {},
                           SendMessageOptions options = SendMessageOptions::DontRequireReceiver) const;
 
+    /// Pointers to scene objects and components travel so that handlers may
+    /// take them as any class along their tree (see MessageTable).
+    template <class T>
+        requires Detail::IsTrackablePointer<T*>
+    void SendMessage(std::string_view name, T* arg, SendMessageOptions options = SendMessageOptions::DontRequireReceiver) const {
+        SendMessage(name, Detail::Box(arg), options);
+    }
+    template <class T>
+        requires Detail::IsTrackablePointer<T*>
+    void SendMessageUpwards(std::string_view name, T* arg,
+                            SendMessageOptions options = SendMessageOptions::DontRequireReceiver) const {
+        SendMessageUpwards(name, Detail::Box(arg), options);
+    }
+    template <class T>
+        requires Detail::IsTrackablePointer<T*>
+    void BroadcastMessage(std::string_view name, T* arg,
+                          SendMessageOptions options = SendMessageOptions::DontRequireReceiver) const {
+        BroadcastMessage(name, Detail::Box(arg), options);
+    }
+
     /// Calls this component's handler `method` (from its MessageTable, with no
     /// argument) after `delay` seconds of game time; repeated every `rate`
     /// seconds for InvokeRepeating. Pending calls keep running while the

@@ -112,6 +112,26 @@ public:
     void BroadcastMessage(std::string_view name, const MessageArg& arg = {},
                           SendMessageOptions options = SendMessageOptions::DontRequireReceiver);
 
+    /// Pointers to scene objects and components travel so that handlers may
+    /// take them as any class along their tree (see MessageTable).
+    template <class T>
+        requires Detail::IsTrackablePointer<T*>
+    void SendMessage(std::string_view name, T* arg, SendMessageOptions options = SendMessageOptions::DontRequireReceiver) {
+        SendMessage(name, Detail::Box(arg), options);
+    }
+    template <class T>
+        requires Detail::IsTrackablePointer<T*>
+    void SendMessageUpwards(std::string_view name, T* arg,
+                            SendMessageOptions options = SendMessageOptions::DontRequireReceiver) {
+        SendMessageUpwards(name, Detail::Box(arg), options);
+    }
+    template <class T>
+        requires Detail::IsTrackablePointer<T*>
+    void BroadcastMessage(std::string_view name, T* arg,
+                          SendMessageOptions options = SendMessageOptions::DontRequireReceiver) {
+        BroadcastMessage(name, Detail::Box(arg), options);
+    }
+
     /// The first active object of this name in the loaded scenes, or null.
     static GameObject* Find(std::string_view name);
     static GameObject* FindWithTag(std::string_view tag);

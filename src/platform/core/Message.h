@@ -8,20 +8,40 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/Handle.h"
+
 namespace Engine {
 
 class Component;
 
-/// The one argument a named message carries (empty for none).
+/// The one argument a named message carries (empty for none). Build it with
+/// Detail::Box (SendMessage does) so object and component pointers convert.
 using MessageArg = std::any;
 
 enum class SendMessageOptions { DontRequireReceiver, RequireReceiver };
 
 namespace Detail {
 
+template <class P>
+constexpr bool IsTrackablePointer =
+    std::is_pointer_v<P> && std::is_base_of_v<Trackable, std::remove_cv_t<std::remove_pointer_t<P>>>;
+
+/// How a value travels in a message: pointers to scene objects and components
+/// travel as Trackable*, so a handler may take any base or derived pointer.
+template <class T>
+MessageArg Box(T&& value) {
+    using V = std::remove_cvref_t<T>;
+    if constexpr (IsTrackablePointer<V>) {
+        return MessageArg(static_cast<Trackable*>(const_cast<std::remove_cv_t<std::remove_pointer_t<V>>*>(value)));
+    } else {
+        return MessageArg(std::forward<T>(value));
+    }
+}
+
 /// Reads a message argument as A. Numbers convert between int, float and
-/// double so a sender's literal type does not matter; anything else must be
-/// the exact type. Returns false on a mismatch.
+/// double so a sender's literal type does not matter; pointers to scene
+/// objects and components convert along their class tree; anything else must
+/// be the exact type. Returns false on a mismatch.
 template <class A>
 bool ReadArg(const MessageArg& arg, A& out) {
     if constexpr (std::is_arithmetic_v<A>) {
@@ -33,14 +53,34 @@ bool ReadArg(const MessageArg& arg, A& out) {
         return false;
     } else if constexpr (std::is_pointer_v<A>) {
         if (!arg.has_value()) { out = nullptr; return true; }
+        if (std::any_cast<std::nullptr_t>(&arg)) { out = nullptr; return true; }
+        if constexpr (IsTrackablePointer<A>) {
+            if (auto* p = std::any_cast<Trackable*>(&arg)) {
+                if (!*p) { out = nullptr; return true; }
+                out = dynamic_cast<A>(*p);
+                return out != nullptr;
+            }
+        }
         if (auto* p = std::any_cast<A>(&arg)) { out = *p; return true; }
         if (auto* p = std::any_cast<std::remove_const_t<std::remove_pointer_t<A>>*>(&arg)) { out = *p; return true; }
-        if (std::any_cast<std::nullptr_t>(&arg)) { out = nullptr; return true; }
         return false;
     } else {
         if (auto* p = std::any_cast<A>(&arg)) { out = *p; return true; }
         return false;
     }
+}
+
+/// For handlers taking a class by reference: the stored value itself, or
+/// what a stored pointer points at. Null on a mismatch.
+template <class V>
+V* ArgRef(const MessageArg& arg) {
+    if (auto* p = std::any_cast<V>(&arg)) return const_cast<V*>(p);
+    if (auto* p = std::any_cast<V*>(&arg)) return *p;
+    if (auto* p = std::any_cast<const V*>(&arg)) return const_cast<V*>(*p);
+    if constexpr (std::is_base_of_v<Trackable, V>) {
+        if (auto* p = std::any_cast<Trackable*>(&arg)) return dynamic_cast<V*>(*p);
+    }
+    return nullptr;
 }
 
 void ReportArgMismatch(std::string_view message, const Component* receiver);
@@ -78,16 +118,26 @@ public:
             call = [m](Component& c, const MessageArg& a) { (static_cast<C&>(c).*m)(a); };
         }
         template <class C, class A>
-            requires(!std::is_same_v<std::decay_t<A>, MessageArg>)
+            requires(!std::is_same_v<std::remove_cvref_t<A>, MessageArg>)
         Entry(std::string n, void (C::*m)(A)) : name(std::move(n)) {
+            using V = std::remove_cvref_t<A>;
             std::string key = name;
             call = [m, key](Component& c, const MessageArg& a) {
-                std::decay_t<A> value{};
-                if (!Detail::ReadArg(a, value)) {
-                    Detail::ReportArgMismatch(key, &c);
-                    return;
+                if constexpr (std::is_arithmetic_v<V> || std::is_pointer_v<V>) {
+                    V value{};
+                    if (!Detail::ReadArg(a, value)) {
+                        Detail::ReportArgMismatch(key, &c);
+                        return;
+                    }
+                    (static_cast<C&>(c).*m)(value);
+                } else {
+                    V* value = Detail::ArgRef<V>(a);
+                    if (!value) {
+                        Detail::ReportArgMismatch(key, &c);
+                        return;
+                    }
+                    (static_cast<C&>(c).*m)(*value);
                 }
-                (static_cast<C&>(c).*m)(value);
             };
         }
     };
