@@ -1,6 +1,8 @@
 // The same room as scene objects: tile colliders under a room object, actors
 // moving their controllers in FixedUpdate, bodies with colliders. Measures a
-// whole headless frame of one physics step, transform sync included.
+// whole headless frame of one physics step, transform sync included. The
+// argument adds inactive copies of the room at the same place, as a built
+// dungeon has them.
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Runtime.h"
@@ -51,17 +53,25 @@ void BM_SceneRoomFrame(benchmark::State& state) {
     Runtime runtime;
     runtime.SetHeadless(true);
     Scene& scene = SceneManager::CreateScene("Bench");
-    GameObject* room = scene.CreateObject("Room");
+    GameObject* room = nullptr;
     int tiles = 0;
-    for (int row = 0; row < kRows; ++row) {
-        for (int col = 0; col < kCols; ++col) {
-            if (!Solid(col, row)) {
-                continue;
+    for (int r = 0; r <= state.range(0); ++r) {
+        GameObject* copy = scene.CreateObject("Room");
+        for (int row = 0; row < kRows; ++row) {
+            for (int col = 0; col < kCols; ++col) {
+                if (!Solid(col, row)) {
+                    continue;
+                }
+                GameObject* t = copy->CreateChild("Tile");
+                t->transform.SetLocalPosition({col * kTile + kTile / 2, row * kTile + kTile / 2, 0.0f});
+                t->AddComponent<BoxCollider>()->SetSize({kTile, kTile, 1.0f});
+                ++tiles;
             }
-            GameObject* t = room->CreateChild("Tile");
-            t->transform.SetLocalPosition({col * kTile + kTile / 2, row * kTile + kTile / 2, 0.0f});
-            t->AddComponent<BoxCollider>()->SetSize({kTile, kTile, 1.0f});
-            ++tiles;
+        }
+        if (r == 0) {
+            room = copy;
+        } else {
+            copy->SetActive(false);
         }
     }
     for (int i = 0; i < 50; ++i) {
@@ -92,6 +102,6 @@ void BM_SceneRoomFrame(benchmark::State& state) {
     }
     state.counters["tiles"] = tiles;
 }
-BENCHMARK(BM_SceneRoomFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneRoomFrame)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

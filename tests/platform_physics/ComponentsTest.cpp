@@ -387,6 +387,29 @@ TEST_F(PhysicsScene, QueriesUseObjectLayersMasksAndTriggers) {
     EXPECT_TRUE(Physics::OverlapSphere({1.5f * kTile, kTile / 2, 0.0f}, 4.0f, Layers::GetMask({"Players"})).empty());
 }
 
+TEST_F(PhysicsScene, InactiveRoomsStayOutOfTheWayAndComeBackWhereTheyStand) {
+    // Rooms share one place; only the active one may block or be found.
+    GameObject* roomA = scene->CreateObject("RoomA");
+    GameObject* roomB = scene->CreateObject("RoomB");
+    GameObject* floorA = roomA->CreateChild("FloorA");
+    floorA->AddComponent<BoxCollider>()->SetSize({10.0f, 1.0f, 1.0f});
+    GameObject* floorB = roomB->CreateChild("FloorB");
+    floorB->transform.SetLocalPosition({0.0f, -3.0f, 0.0f});
+    floorB->AddComponent<BoxCollider>()->SetSize({10.0f, 1.0f, 1.0f});
+    roomB->SetActive(false);
+    Steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0.0f, 10.0f, 0.0f}, Vector3::Down(), &hit));
+    EXPECT_EQ(hit.GetGameObject()->Name(), "FloorA");
+
+    roomA->SetActive(false);
+    floorB->transform.SetLocalPosition({0.0f, -6.0f, 0.0f});  // moved while switched off
+    roomB->SetActive(true);
+    ASSERT_TRUE(Physics::Raycast({0.0f, 10.0f, 0.0f}, Vector3::Down(), &hit));
+    EXPECT_EQ(hit.GetGameObject()->Name(), "FloorB");
+    EXPECT_NEAR(hit.point.y, -5.5f, 1e-4);
+}
+
 TEST_F(PhysicsScene, ColliderBoundsFollowTheTransformAndScale) {
     GameObject* o = scene->CreateObject("Box");
     o->transform.SetPosition({3.0f, 4.0f, 0.0f});

@@ -231,7 +231,10 @@ void PhysicsWorld::SyncTransforms() {
         SyncBody(*b);
     }
     for (Collider* c : colliders) {
-        SyncCollider(*c);
+        // Disabled ones are read again when they are switched back on.
+        if (space.ColliderEnabled(c->id)) {
+            SyncCollider(*c);
+        }
     }
 }
 

@@ -218,7 +218,11 @@ void Space::Refresh(uint32_t slot) {
         c.hull = MakeHull(c.shape, c.position, c.angle);
     }
     c.bounds = c.hull.Bounds();
-    grid_.Update(slot, c.bounds);
+    // Only enabled colliders live in the grid: the rooms of a dungeon all
+    // stand at the same place, and the inactive ones must cost nothing.
+    if (c.enabled) {
+        grid_.Update(slot, c.bounds);
+    }
 }
 
 void Space::RefreshBody(uint32_t bodySlot) {
@@ -237,7 +241,6 @@ ColliderId Space::AddCollider(const ColliderDesc& desc) {
     c.position = desc.position;
     c.angle = desc.angle;
     c.user = desc.user;
-    grid_.Insert(slot, Aabb{desc.position, desc.position});
     Refresh(slot);
     return IdOf(slot);
 }
@@ -293,8 +296,13 @@ void Space::SetColliderEnabled(ColliderId id, bool enabled) {
     if (ColliderRec* c = Rec(id)) {
         if (c->enabled && !enabled) {
             EndPairs(id.slot);
+            grid_.Remove(id.slot);
         }
+        const bool wasEnabled = c->enabled;
         c->enabled = enabled;
+        if (!wasEnabled && enabled) {
+            Refresh(id.slot);
+        }
     }
 }
 
