@@ -2,7 +2,23 @@
 
 #include "generation/Actions.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace KorvanSystem::KS::Builder {
+
+bool TileSet::Insert(const Tile* tile) {
+    const auto it = std::lower_bound(tiles.begin(), tiles.end(), tile, std::less<const Tile*>());
+    if (it != tiles.end() && *it == tile) {
+        return false;
+    }
+    tiles.insert(it, tile);
+    return true;
+}
+
+bool TileSet::Contains(const Tile* tile) const {
+    return std::binary_search(tiles.begin(), tiles.end(), tile, std::less<const Tile*>());
+}
 
 BuildContext::BuildContext() : defaultSet(&InvalidTiles[DEFAULT_SET]) {}
 
@@ -15,17 +31,17 @@ Room* BuildContext::CurrentRoom() const {
 
 bool BuildContext::InvalidateTiles(const Tile& destTile, const std::string& set) {
     if (&set == &DEFAULT_SET) {
-        return defaultSet->insert(&destTile).second;
+        return defaultSet->Insert(&destTile);
     }
-    return InvalidTiles[set].insert(&destTile).second;
+    return InvalidTiles[set].Insert(&destTile);
 }
 
 bool BuildContext::ValidateTile(const Tile& tile, const std::string& set) const {
     if (&set == &DEFAULT_SET) {
-        return !defaultSet->contains(&tile);
+        return !defaultSet->Contains(&tile);
     }
     const auto it = InvalidTiles.find(set);
-    return it == InvalidTiles.end() || !it->second.contains(&tile);
+    return it == InvalidTiles.end() || !it->second.Contains(&tile);
 }
 
 Sequence<Tile&> BuildContext::GetTiles(Room& room) {

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,20 @@ namespace KorvanSystem::KS::Builder {
 namespace Actions {
 class AbstractBuildAction;
 }
+
+/// Tiles by identity. Only membership is ever asked, never an order, so the
+/// tiles' addresses cannot reach the dungeon. A sorted array: the sets stay
+/// small (hundreds) and are asked far more often than they grow.
+class TileSet {
+public:
+    /// True when the tile was not in the set.
+    bool Insert(const Tile* tile);
+    bool Contains(const Tile* tile) const;
+    size_t Size() const { return tiles.size(); }
+
+private:
+    std::vector<const Tile*> tiles;
+};
 
 /// What the passes of one generation share: rooms, random source, applied
 /// build actions and named sets of tiles already used.
@@ -38,9 +51,8 @@ public:
     std::int32_t CurrentRoomIndex = 0;
     Room* FinalRoom = nullptr;
     Room* StartRoom = nullptr;
-    /// Sets of tiles by identity. Only membership is ever asked, never an
-    /// order, so the tiles' addresses cannot reach the dungeon.
-    std::map<std::string, std::unordered_set<const Tile*>> InvalidTiles;
+    /// Named sets of tiles.
+    std::map<std::string, TileSet> InvalidTiles;
 
     /// Rooms[CurrentRoomIndex], or null when the index is -1 or out of range.
     Room* CurrentRoom() const;
@@ -55,7 +67,7 @@ public:
 
 private:
     /// The set "default", asked on nearly every tile test.
-    std::unordered_set<const Tile*>* defaultSet = nullptr;
+    TileSet* defaultSet = nullptr;
 };
 
 } // namespace KorvanSystem::KS::Builder

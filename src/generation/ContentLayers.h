@@ -56,6 +56,7 @@ public:
 /// tile, one trap per unit, the object in the Trap slot.
 class AbstractTrapsLayer : public AbstractGenerateObjectsLayer {
 public:
+    Sequence<ActionPtr> Actions(BuildContext& context) override;
     std::vector<Room*> GetRooms(BuildContext& context) override;
     void AddRules(Ruleset& rules, TileInfo& randomTile, std::span<TileInfo> allTiles, Room& room) override;
     void SetObjectIdOnTile(BuildContext& context, Tile& tile, std::int32_t objectId) override;
@@ -69,11 +70,20 @@ protected:
     /// The shared test of hanging traps (axes and rocks) with a block of
     /// blockWidth x blockHeight tiles to the right and below.
     bool HangingTrapIsValid(Room& room, Tile& tile, std::int32_t blockWidth, std::int32_t blockHeight) const;
+    /// A start point in the tile's column or just below it.
+    bool StarterNear(const Room& room, const Tile& tile) const;
 
 private:
+    bool RoomHasHangingTrap(const Room& room) const;
+
     std::int32_t paramsBase;
     std::int32_t xSize;
     std::int32_t ySize;
+    // While the placement loop runs, whether the room it works on holds an
+    // axe or rock: the loop's own writes are the only way one appears.
+    bool running = false;
+    mutable const Room* hangingRoom = nullptr;
+    mutable bool hangingFound = false;
 };
 
 /// Ground traps on the landing surface.

@@ -62,17 +62,30 @@ Sequence<Tile&> LandingSurface(Room& room) {
     // read this, so this is the same as walking a list taken at the start.
     for (std::int32_t y = room.Height - 1; y >= 0; --y) {
         for (std::int32_t x = 0; x < room.Width; ++x) {
-            Tile* tile = room.Get(x, y);
-            if (tile == nullptr || tile->TileType != TileEnum::Empty || tile->Platform) {
-                continue;
-            }
-            const Tile* below = room.Get(x, y + 1);
-            if (below != nullptr &&
-                (below->TileType == TileEnum::Floor || (below->Platform && below->Platform->XSize > 0))) {
+            if (Tile* tile = room.Get(x, y); tile != nullptr && IsLanding(room, *tile)) {
                 co_yield *tile;
             }
         }
     }
+}
+
+bool IsLanding(const Room& room, const Tile& tile) {
+    if (tile.TileType != TileEnum::Empty || tile.Platform) {
+        return false;
+    }
+    const Tile* below = room.Get(tile.X, tile.Y + 1);
+    return below != nullptr &&
+           (below->TileType == TileEnum::Floor || (below->Platform && below->Platform->XSize > 0));
+}
+
+std::vector<Tile*> LandingTiles(Room& room) {
+    std::vector<Tile*> tiles;
+    ForEachTile(room, [&](Tile& tile) {
+        if (IsLanding(room, tile)) {
+            tiles.push_back(&tile);
+        }
+    });
+    return tiles;
 }
 
 Sequence<Tile&> CeilSurface(Room& room) {
@@ -131,6 +144,13 @@ bool AbstractGenerateObjectsLayer::BaseIsValidTile(Room& room, Tile& t) const {
     return Utils::IsFree(t);
 }
 
+bool AbstractGenerateObjectsLayer::ColumnHasStarter(const Room& room, std::int32_t x) const {
+    if (&room == starterRoom && x >= 0 && static_cast<size_t>(x) < starterColumns.size()) {
+        return starterColumns[static_cast<size_t>(x)] != 0;
+    }
+    return Utils::ColumnHasStarter(room, x);
+}
+
 bool AbstractGenerateObjectsLayer::IsValidTile(BuildContext&, Room& room, Tile& t) {
     return BaseIsValidTile(room, t);
 }
@@ -142,9 +162,9 @@ std::vector<Room*> AbstractGenerateObjectsLayer::GetRooms(BuildContext& context)
 }
 
 Sequence<Tile&> AbstractGenerateObjectsLayer::GetTiles(BuildContext& context, Room& room) {
-    for (Tile& tile : Utils::LandingSurface(room)) {
-        if (context.ValidateTile(tile, BuildContext::DEFAULT_SET)) {
-            co_yield tile;
+    for (Tile* tile : Utils::LandingTiles(room)) {
+        if (context.ValidateTile(*tile, BuildContext::DEFAULT_SET)) {
+            co_yield *tile;
         }
     }
 }
@@ -179,6 +199,13 @@ bool AbstractGenerateObjectsLayer::OnePerUnit(Room& room, const Tile& candidate,
 Sequence<ActionPtr> AbstractGenerateObjectsLayer::Actions(BuildContext& context) {
     ObjectId = 0;
     for (Room* room : GetRooms(context)) {
+        starterColumns.assign(static_cast<size_t>(room->Width), 0);
+        Utils::ForEachTile(*room, [this](const Tile& t) {
+            if (t.TileType == TileEnum::StarterPoint) {
+                starterColumns[static_cast<size_t>(t.X)] = 1;
+            }
+        });
+        starterRoom = room;
         std::vector<TileInfo> candidates;
         for (Tile& tile : GetTiles(context, *room)) {
             if (IsValidTile(context, *room, tile)) {
@@ -220,6 +247,7 @@ Sequence<ActionPtr> AbstractGenerateObjectsLayer::Actions(BuildContext& context)
             ++ObjectId;
         }
     }
+    starterRoom = nullptr;
     co_return;
 }
 

@@ -67,6 +67,11 @@ bool HasDoor(Sequence<Tile&> tiles, Tile*& tileWithDoor);
 /// Empty tiles without a platform standing on a Floor tile or on the first
 /// tile of a platform; kinds and slots are read as each tile is reached.
 Sequence<Tile&> LandingSurface(Room& room);
+/// The same tiles at once, for readers that take the whole surface before
+/// changing anything.
+std::vector<Tile*> LandingTiles(Room& room);
+/// One tile's landing test.
+bool IsLanding(const Room& room, const Tile& tile);
 /// The tile just under every Ceil tile that has no platform, whatever its kind.
 Sequence<Tile&> CeilSurface(Room& room);
 
@@ -132,10 +137,17 @@ public:
 protected:
     /// The base validity test, for subclasses that extend it.
     bool BaseIsValidTile(Room& room, Tile& t) const;
+    /// Utils::ColumnHasStarter, answered from a table while the placement
+    /// loop works on that room (no pass changes a start point meanwhile).
+    bool ColumnHasStarter(const Room& room, std::int32_t x) const;
     /// The candidates' tiles that lie in any 3 x 3 unit holding the candidate;
     /// fails (returns false) when one of them passes held.
     static bool OnePerUnit(Room& room, const Tile& candidate, std::span<TileInfo> allTiles,
                            bool (*held)(const Tile&));
+
+private:
+    const Room* starterRoom = nullptr;
+    std::vector<char> starterColumns;
 };
 
 } // namespace KorvanSystem::KS::Builder

@@ -60,7 +60,7 @@ bool GenerateMobsLayer::IsValidTile(BuildContext&, Room& room, Tile& tile) {
             return false;
         }
     }
-    if (Utils::ColumnHasStarter(room, tile.X) || Utils::IsStarterAt(room, tile.X, tile.Y + 1)) {
+    if (ColumnHasStarter(room, tile.X) || Utils::IsStarterAt(room, tile.X, tile.Y + 1)) {
         return false;
     }
     return BaseIsValidTile(room, tile);

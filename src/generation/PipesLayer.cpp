@@ -56,9 +56,9 @@ Sequence<ActionPtr> GeneratePipesLayer::Actions(BuildContext& context) {
             continue;
         }
         candidates.clear();
-        for (Tile& tile : Utils::LandingSurface(*room)) {
-            if (IsValidTile(context, *room, tile) && !tile.Platform && tile.Y + 1 == minY) {
-                candidates.push_back(&tile);
+        for (Tile* tile : Utils::LandingTiles(*room)) {
+            if (IsValidTile(context, *room, *tile) && !tile->Platform && tile->Y + 1 == minY) {
+                candidates.push_back(tile);
             }
         }
         const bool isStart = room == context.StartRoom;

@@ -55,10 +55,16 @@ std::vector<Cell> GeneratePlatformsLayer::Area(const Tile& t) {
 
 Sequence<ActionPtr> GeneratePlatformsLayer::Actions(BuildContext& context) {
     for (Room* room : context.Rooms) {
-        for (Tile& tile : context.GetTiles(*room)) {
-            if (!tile.Door || tile.TileType != TileEnum::Ceil) {
-                continue;
+        // Steps lie three rows below their door, in rows the walk has passed
+        // already, so invalidating them does not change what the walk visits.
+        std::vector<Tile*> ceilingDoors;
+        Utils::ForEachTile(*room, [&](Tile& tile) {
+            if (tile.Door && tile.TileType == TileEnum::Ceil && context.ValidateTile(tile, BuildContext::DEFAULT_SET)) {
+                ceilingDoors.push_back(&tile);
             }
+        });
+        for (Tile* door : ceilingDoors) {
+            Tile& tile = *door;
             if (Tile* step = room->Get(tile.X, tile.Y + 3)) {
                 step->Platform = Tile::TileObject(PlatformId, 1);
                 step->Platform->XSize = 1;
@@ -69,7 +75,12 @@ Sequence<ActionPtr> GeneratePlatformsLayer::Actions(BuildContext& context) {
         // The random platforms invalidate no tile, so what the cells read
         // through GetTiles is the same for every cell of the room.
         RoomTiles open;
-        for (Tile& tile : context.GetTiles(*room)) {
+        Utils::ForEachTile(*room, [&](Tile& tile) {
+            const bool wanted =
+                tile.TileType == TileEnum::InvisibleWall || tile.Door || tile.TileType == TileEnum::RightWall;
+            if (!wanted || !context.ValidateTile(tile, BuildContext::DEFAULT_SET)) {
+                return;
+            }
             if (tile.TileType == TileEnum::InvisibleWall) {
                 open.InvisibleWalls.push_back(&tile);
             }
@@ -79,7 +90,7 @@ Sequence<ActionPtr> GeneratePlatformsLayer::Actions(BuildContext& context) {
             if (tile.TileType == TileEnum::RightWall) {
                 open.RightWalls.push_back(&tile);
             }
-        }
+        });
         std::vector<std::int32_t> cells;
         for (const std::int32_t cell : room->SubRoomsIndexes()) {
             cells.push_back(cell);

@@ -10,7 +10,7 @@ bool HoldsTrap(const Tile& tile) {
     return tile.Trap.has_value();
 }
 
-bool RoomHasHangingTrap(const Room& room) {
+bool ScanForHangingTrap(const Room& room) {
     for (std::int32_t y = 0; y < room.Height; ++y) {
         for (std::int32_t x = 0; x < room.Width; ++x) {
             const Tile* tile = room.Get(x, y);
@@ -31,9 +31,6 @@ bool UnderCeil(const Room& room, const Tile& tile) {
     return above != nullptr && above->TileType == TileEnum::Ceil;
 }
 
-bool StarterNear(const Room& room, const Tile& tile) {
-    return Utils::ColumnHasStarter(room, tile.X) || Utils::IsStarterAt(room, tile.X, tile.Y + 1);
-}
 
 /// A block tile that is missing, the start point, taken or a door.
 bool BlockedAt(const Room& room, std::int32_t x, std::int32_t y) {
@@ -42,6 +39,28 @@ bool BlockedAt(const Room& room, std::int32_t x, std::int32_t y) {
 }
 
 } // namespace
+
+Sequence<ActionPtr> AbstractTrapsLayer::Actions(BuildContext& context) {
+    running = true;
+    hangingRoom = nullptr;
+    for (const ActionPtr& action : AbstractGenerateObjectsLayer::Actions(context)) {
+        ActionPtr produced = action;
+        co_yield produced;
+    }
+    running = false;
+    hangingRoom = nullptr;
+}
+
+bool AbstractTrapsLayer::RoomHasHangingTrap(const Room& room) const {
+    if (!running) {
+        return ScanForHangingTrap(room);
+    }
+    if (&room != hangingRoom) {
+        hangingRoom = &room;
+        hangingFound = ScanForHangingTrap(room);
+    }
+    return hangingFound;
+}
 
 std::vector<Room*> AbstractTrapsLayer::GetRooms(BuildContext& context) {
     std::vector<Room*> rooms = AbstractGenerateObjectsLayer::GetRooms(context);
@@ -60,6 +79,9 @@ void AbstractTrapsLayer::SetObjectIdOnTile(BuildContext& context, Tile& tile, st
     tile.Trap = Tile::TileObject(objectId, objectId + paramsBase);
     tile.Trap->XSize = xSize;
     tile.Trap->YSize = ySize;
+    if (tile.Trap->Params >= GenerateAxesTrapsLayer::MIN_ID) {
+        hangingFound = true;
+    }
 }
 
 Sequence<Tile&> AbstractTrapsLayer::TopMiddleUnits(BuildContext& context, Room& room) {
@@ -74,6 +96,10 @@ Sequence<Tile&> AbstractTrapsLayer::TopMiddleUnits(BuildContext& context, Room& 
             }
         }
     }
+}
+
+bool AbstractTrapsLayer::StarterNear(const Room& room, const Tile& tile) const {
+    return ColumnHasStarter(room, tile.X) || Utils::IsStarterAt(room, tile.X, tile.Y + 1);
 }
 
 bool AbstractTrapsLayer::HangingTrapIsValid(Room& room, Tile& tile, std::int32_t blockWidth,
