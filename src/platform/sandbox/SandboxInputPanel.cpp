@@ -39,10 +39,15 @@ public:
     Handle<Text> TouchLine;
     Handle<Text> KeyLine;
 
-    void PlayEffect(const std::string& name) { effects->PlayOneShot(MadeSounds::Get(name)); }
+    void PlayEffect(const std::string& name)
+    {
+        OpenSound();
+        effects->PlayOneShot(MadeSounds::Get(name));
+    }
 
     void ToggleMusic(const std::string& name)
     {
+        OpenSound();
         AudioClipRef clip = MadeSounds::Get(name);
         if (music->IsPlaying() && SameClipName(music->Clip(), clip)) {
             music->Stop();
@@ -54,13 +59,6 @@ public:
     }
 
 protected:
-    void Awake() override
-    {
-        effects = std::make_unique<AudioSource>();
-        music = std::make_unique<AudioSource>();
-        music->SetVolume(0.6f);
-    }
-
     void Update() override
     {
         InputSystem* input = InputSystem::Current();
@@ -92,6 +90,16 @@ protected:
     }
 
 private:
+    // The sound device opens on the first press, not when the sandbox is merely shown.
+    void OpenSound()
+    {
+        if (effects)
+            return;
+        effects = std::make_unique<AudioSource>();
+        music = std::make_unique<AudioSource>();
+        music->SetVolume(0.6f);
+    }
+
     static void SetLine(Handle<Text>& line, const std::string& text)
     {
         if (Text* t = line.Get())
