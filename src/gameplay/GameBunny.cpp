@@ -1,0 +1,311 @@
+#include "gameplay/GameBunny.h"
+
+#include <cmath>
+
+#include "game/GameManager.h"
+#include "gameplay/BixAnimator.h"
+#include "gameplay/GameplayLinks.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Time.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/picture/SpriteRenderer.h"
+
+namespace Pups
+{
+    const char* ToString(PlayerStateEnum state)
+    {
+        switch (state)
+        {
+        case PlayerStateEnum::OnTheGround: return "OnTheGround";
+        case PlayerStateEnum::Rising: return "Rising";
+        case PlayerStateEnum::Falling: return "Falling";
+        case PlayerStateEnum::Gripped: return "Gripped";
+        }
+        return "";
+    }
+
+    const Engine::MessageTable& GameBunny::Messages()
+    {
+        static const auto table = Engine::MessageTable::Of<GameBunny>(
+            GameBasePlayer::Messages(), {
+                                            {"CompleteRespawn", &GameBunny::CompleteRespawn},
+                                            {"OnMakeAttack", &GameBunny::OnMakeAttack},
+                                        });
+        return table;
+    }
+
+    Engine::Vector3 GameBunny::WorldGravity()
+    {
+        return Engine::PhysicsWorld::TryGet() ? Engine::Physics::Gravity() : Engine::Vector3{0, -9.81f, 0};
+    }
+
+    void GameBunny::Awake() { Create(); }
+
+    void GameBunny::Create()
+    {
+        CharacterController = GetComponent<Engine::CharacterController>();
+        if (CharacterController && FootCollider) Engine::Physics::IgnoreCollision(CharacterController, FootCollider);
+        if (CharacterController && HeadCollider) Engine::Physics::IgnoreCollision(CharacterController, HeadCollider);
+        if (FootCollider && HeadCollider) Engine::Physics::IgnoreCollision(FootCollider, HeadCollider);
+    }
+
+    Engine::Vector3 GameBunny::Position() const { return GetTransform().Position(); }
+
+    void GameBunny::SetFacingLeft(bool left)
+    {
+        if (BixAnimator)
+        {
+            BixAnimator->SetFlipX(left);
+        }
+        else if (auto* r = GetComponent<Engine::SpriteRenderer>())
+        {
+            r->FlipX = left;
+        }
+    }
+
+    bool GameBunny::FacingLeft() const
+    {
+        if (BixAnimator) return BixAnimator->GetFlipX();
+        auto* r = GetComponent<Engine::SpriteRenderer>();
+        return r && r->FlipX;
+    }
+
+    void GameBunny::WarpTo(Engine::Vector3 position)
+    {
+        StopGrip();
+        GetTransform().SetPosition(position);
+        PhyMovement = {};
+        ExternalForce = {};
+    }
+
+    void GameBunny::ClearMovement(bool forcesToo)
+    {
+        PhyMovement = {};
+        if (forcesToo) ExternalForce = {};
+    }
+
+    void GameBunny::StopGrip() { GripToPoint(GripPosition.value_or(Engine::Vector3{}), 2, false); }
+
+    void GameBunny::AddExternalForce(Engine::Vector2 Force) { ExternalForce += Force; }
+
+    void GameBunny::SmallJump() { ExternalForce += Engine::Vector2{0, 50}; }
+
+    bool GameBunny::EnterSafeArea(Engine::GameObject* area)
+    {
+        if (!area || !safeAreas.insert(area).second) return false;
+        Engine::Log::Message(Name() + " entra dalla safe area " + area->Name());
+        return true;
+    }
+
+    bool GameBunny::ExitSafeArea(Engine::GameObject* area)
+    {
+        if (!area || safeAreas.erase(area) == 0) return false;
+        Engine::Log::Message(Name() + " esce dalla safe area " + area->Name());
+        return true;
+    }
+
+    bool GameBunny::IsHittable() const
+    {
+        if (!safeAreas.empty()) return false;
+        if (Engine::Time::GameTime() < InvicibileUntil) return false;
+        return !IsDead();
+    }
+
+    bool GameBunny::IsDead() const
+    {
+        if (BixAnimator) return !BixAnimator->IsSpriteEnabled();
+        auto* r = GetComponent<Engine::SpriteRenderer>();
+        return r && !r->Enabled();
+    }
+
+    void GameBunny::SetPowerUp(AbstractPowerUp* powerUp) { PowerUp = powerUp; }
+
+    void GameBunny::SetRenderersEnabled(bool enabled)
+    {
+        if (BixAnimator)
+        {
+            if (enabled)
+                BixAnimator->EnableRenderer();
+            else
+                BixAnimator->DisableRenderer();
+        }
+        else if (auto* r = GetComponent<Engine::SpriteRenderer>())
+        {
+            r->SetEnabled(enabled);
+        }
+    }
+
+    void GameBunny::Respawn(float RespawnInSec, double InvincibleUntil)
+    {
+        InvicibileUntil = InvincibleUntil;
+        if (RespawnInSec == 0)
+            CompleteRespawn();
+        else
+            Invoke("CompleteRespawn", RespawnInSec);
+    }
+
+    void GameBunny::CompleteRespawn()
+    {
+        const auto points = Engine::GameObject::FindGameObjectsWithTag("Respawn");
+        if (points.empty())
+        {
+            Engine::Log::Error("CompleteRespawn: no object tagged Respawn in the scene");
+            return;
+        }
+        const int n = static_cast<int>(points.size());
+        const int index = static_cast<int>(std::floor(Engine::Random::Value() * 3.0f * float(n))) % n;
+        WarpTo(points[static_cast<std::size_t>(index)]->transform.Position());
+        SetRenderersEnabled(true);
+        CurrentPlayerState = PlayerStateEnum::OnTheGround;
+        if (CharacterController) CharacterController->SetEnabled(true);
+    }
+
+    void GameBunny::GripToPoint(Engine::Vector3 point, std::uint8_t Direction, bool)
+    {
+        const double now = Engine::Time::GameTime();
+        if (Direction == 0 || Direction == 1)
+        {
+            PhyMovement = {};
+            ExternalForce = {};
+            GripPosition = point;
+            CurrentPlayerState = PlayerStateEnum::Gripped;
+            GripStartsAt = now;
+            GripCooldownUntil = now + 0.2;
+            SetFacingLeft(Direction == 1);
+            OnStartGrip();
+            return;
+        }
+        if (!GripPosition) return;
+        GripStartsAt = 0;
+        CurrentPlayerState = PlayerStateEnum::Falling;
+        GripPosition.reset();
+        OnStopGrip();
+    }
+
+    void GameBunny::ApplyGravity()
+    {
+        const float dt = Engine::Time::FixedDeltaTime();
+        const Engine::Vector3 g = WorldGravity();
+        const bool gripped = CurrentPlayerState == PlayerStateEnum::Gripped;
+        if (!gripped) PhyMovement.y += GravityMul * g.y * dt;
+        if (!CharacterController || !CharacterController->Enabled()) return;
+
+        if (!IsGrounded && !gripped)
+        {
+            const Engine::Vector3 n = groundHitNormal;
+            const float f = slideFriction;
+            PhyMovement.x += (1 - n.y) * n.x * (1 - f);
+            PhyMovement.y += (1 - f) * (1 - n.y) * n.z;
+        }
+
+        const Engine::CollisionFlags flags = CharacterController->Move(
+            {dt * PhyMovement.x + dt * ExternalForce.x, dt * PhyMovement.y + dt * ExternalForce.y, 0});
+
+        ExternalForce = Engine::Vector2::Lerp(ExternalForce, {}, Engine::Mathf::Clamp01(dt * 5));
+
+        Engine::Vector3 p = GetTransform().Position();
+        if (p.z != 0) GetTransform().SetPosition({p.x, p.y, 0});
+
+        if (Engine::Any(flags, Engine::CollisionFlags::Above) && PhyMovement.y > 0)
+        {
+            PhyMovement.y = 0;
+            if (ExternalForce.y > 0) ExternalForce.y = 0;
+        }
+        if (Engine::Any(flags, Engine::CollisionFlags::Sides) && std::fabs(PhyMovement.x) > 1) PhyMovement.x *= 0.5f;
+
+        // The angle to a zero normal (nothing touched yet) counts as level ground.
+        const float m = groundHitNormal.Magnitude();
+        const float angle =
+            m > Engine::Mathf::EPSILON
+                ? std::acos(Engine::Mathf::Clamp(groundHitNormal.y / m, -1.0f, 1.0f)) * Engine::Mathf::RAD_TO_DEG
+                : 0.0f;
+        IsGrounded = angle <= slideFriction;
+    }
+
+    void GameBunny::OnControllerColliderHit(const Engine::ControllerColliderHit& hit)
+    {
+        if (!hit.collider) return;
+        if (dynamic_cast<Engine::BoxCollider*>(hit.collider)) groundHitNormal = hit.normal;
+
+        if (!CanGrip || !hit.gameObject || hit.gameObject->Tag() != "World") return;
+        const double now = Engine::Time::GameTime();
+        if (now < GripCooldownUntil) return;
+        if (std::fabs(PhyMovement.y) <= 1) return;
+        const Engine::Vector3 own = Position();
+        const float dx = std::fabs(own.x - hit.point.x);
+        const float dy = std::fabs(own.y - hit.point.y);
+        if (!(dx > 0.1f && dx < dy)) return;
+        const auto* tile = hit.gameObject->GetComponent<IDungeonTileSurface>();
+        if (!tile || tile->SurfaceTileType() != "Wall" || !tile->SurfaceGrippable()) return;
+
+        const Engine::Bounds b = hit.collider->GetBounds();
+        const bool wallOnRight = hit.point.x > own.x;
+        const float gripX = wallOnRight ? b.Min().x : b.Max().x;
+        GripToPoint({gripX, own.y, own.z}, wallOnRight ? 1 : 0, false);
+    }
+
+    void GameBunny::UpdateAnimation()
+    {
+        const Engine::Vector3 v = CharacterController ? CharacterController->Velocity() : Engine::Vector3{};
+        switch (CurrentPlayerState)
+        {
+        case PlayerStateEnum::OnTheGround:
+            if (v.y > 0.1f)
+                CurrentPlayerState = PlayerStateEnum::Rising;
+            else if (v.y < -0.2f)
+                CurrentPlayerState = PlayerStateEnum::Falling;
+            break;
+        case PlayerStateEnum::Rising:
+            if (v.y < 0) CurrentPlayerState = PlayerStateEnum::Falling;
+            break;
+        case PlayerStateEnum::Falling:
+            if (v.y >= 0) CurrentPlayerState = PlayerStateEnum::OnTheGround;
+            break;
+        case PlayerStateEnum::Gripped: break;
+        }
+        if (BixAnimator)
+        {
+            BixAnimator->SetAnimationParams(Health, InvicibileUntil, v, CurrentPlayerState);
+            if (CurrentPlayerState != PlayerStateEnum::Gripped && std::fabs(v.x) > 0.1f) SetFacingLeft(v.x < 0);
+        }
+        const bool alive = !IsDead();
+        if (FootCollider) FootCollider->SetEnabled(alive && v.y < -0.1f);
+        if (HeadCollider) HeadCollider->SetEnabled(alive);
+    }
+
+    void GameBunny::Killed(Engine::GameObject* Sender)
+    {
+        GameBasePlayer::Killed(Sender);
+        Explode();
+        if (CharacterController) CharacterController->SetEnabled(false);
+        if (BixAnimator) BixAnimator->DisableRenderer();
+    }
+
+    void GameBunny::CreatePuffSmokeEffect()
+    {
+        if (SmokePrefab) Engine::Instantiate(SmokePrefab, nullptr, Position());
+    }
+
+    void GameBunny::Explode()
+    {
+        const Engine::Vector3 p = Position();
+        Engine::GameObject* parent = Object().Parent();
+        if (explosionParticlesPrefab)
+            latestExplosionTransform = Engine::Instantiate(explosionParticlesPrefab, parent, p);
+        if (SkullPrefab)
+        {
+            if (Engine::GameObject* skull = Engine::Instantiate(SkullPrefab, parent, p))
+            {
+                if (BixAnimator && BixAnimator->Head)
+                    if (auto* r = skull->GetComponentInChildren<Engine::SpriteRenderer>())
+                        r->Sprite = BixAnimator->Head->Skull;
+                if (auto* body = skull->GetComponent<Engine::Rigidbody>())
+                    body->AddForceAtPosition({-15, 15, 0}, p + Engine::Vector3{1, -1, 0}, Engine::ForceMode::Impulse);
+            }
+        }
+        OnExplosion.Invoke();
+    }
+}
