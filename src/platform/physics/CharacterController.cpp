@@ -11,6 +11,13 @@ namespace Engine {
 
 using namespace PhysicsDetail;
 
+CharacterController::~CharacterController() {
+    // The base destructor can no longer reach the controller's own removal.
+    if (world && !controller.IsNull()) {
+        Unregister(*world);
+    }
+}
+
 CollisionFlags CharacterController::Move(Vector3 motion) {
     if (!world || controller.IsNull() || !IsActiveAndEnabled()) {
         return CollisionFlags::None;

@@ -22,6 +22,8 @@ constexpr bool Any(CollisionFlags flags, CollisionFlags mask) { return (flags & 
 
 class CharacterController : public Collider {
 public:
+    ~CharacterController() override;
+
     /// Moves by motion (x and y collide, z is applied as given), calls
     /// OnControllerColliderHit for every contact on the way, and returns
     /// where it touched something. Does nothing while disabled.
