@@ -133,6 +133,33 @@ TEST_F(PhysicsScene, ControllerLandsReportsGroundAndCallsTheContactHook) {
     EXPECT_NEAR(cc.Velocity().y, 0.0f, 1e-3);
 }
 
+TEST_F(PhysicsScene, RunningOverTileSeamsStaysGroundedWithFlatNormals) {
+    // Tiles under a room object away from the origin: float transforms all the way.
+    GameObject* room = scene->CreateObject("Room");
+    room->transform.SetPosition({37.3f, -11.9f, 0.0f});
+    for (int c = 0; c < 30; ++c) {
+        GameObject* t = room->CreateChild("Tile");
+        t->transform.SetLocalPosition({c * kTile + kTile / 2, kTile / 2, 0.0f});
+        t->AddComponent<BoxCollider>()->SetSize({kTile, kTile, 1.0f});
+    }
+    Walker* actor = Actor({37.3f + kTile, -11.9f + kTile + 0.3f, 0.0f});
+    Recorder* rec = Listen(&actor->Object());
+    Steps(10);
+    actor->walk = 7.3f;
+    rec->hits.clear();
+    const float x0 = actor->GetTransform().Position().x;
+    for (int i = 0; i < 250; ++i) {
+        Steps(1);
+        ASSERT_EQ(actor->last, CollisionFlags::Below) << "step " << i;
+    }
+    EXPECT_NEAR(actor->GetTransform().Position().x - x0, 250 * 7.3f * kStep, 1e-2);
+    ASSERT_FALSE(rec->hits.empty());
+    for (const ControllerColliderHit& h : rec->hits) {
+        const float degrees = std::acos(std::min(1.0f, h.normal.y)) * 180.0f / 3.14159265f;
+        ASSERT_LE(degrees, 0.3f);
+    }
+}
+
 TEST_F(PhysicsScene, JumpBumpsTheCeilingAndFallsBack) {
     for (int c = 0; c < 4; ++c) {
         Tile(c, 0);
