@@ -1,5 +1,6 @@
 // Time to generate one whole dungeon with the shipped templates.
 
+#include "generation/ContentLayers.h"
 #include "generation/KorvanDungeonGenerator.h"
 #include "platform/image/Png.h"
 
@@ -73,9 +74,49 @@ void BM_LoadTemplates(benchmark::State& state) {
     }
 }
 
+// The eight content passes over N rooms (no doors: every room is a dead
+// end). MaxRoom barely changes the size of a generated dungeon (the early stop
+// ends most branches within three rooms), so this is where growth with the
+// number of rooms shows.
+void BM_ContentPasses(benchmark::State& state) {
+    using namespace KorvanSystem::KS;
+    using namespace KorvanSystem::KS::Builder;
+    const auto count = static_cast<int32_t>(state.range(0));
+    int32_t seed = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        KorvanDungeonGenerator::InternalGenerator generator(seed++, Templates());
+        std::vector<std::unique_ptr<Room>> rooms;
+        for (int32_t i = 0; i < count; ++i) {
+            rooms.push_back(generator.CreateEmptyRoom({(i % 8) * 4, (i / 8) * 3}, *generator.Random, i == 0 ? 0 : 1));
+        }
+        rooms[0]->Get(2, 2)->TileType = TileEnum::StarterPoint;
+        BuildContext context;
+        context.Random = generator.Random;
+        context.StartRoom = rooms[0].get();
+        for (const auto& room : rooms) {
+            context.Rooms.push_back(room.get());
+        }
+        state.ResumeTiming();
+        GeneratePipesLayer().Pass(context);
+        GenerateAxesTrapsLayer().Pass(context);
+        GenerateCeilTrapsLayer().Pass(context);
+        GeneratePlatformsLayer().Pass(context);
+        GenerateMobsLayer().Pass(context);
+        GeneratePropsLayer().Pass(context);
+        GenerateTrapsLayer().Pass(context);
+        GenerateCurrencyLayer().Pass(context);
+        state.PauseTiming();
+        rooms.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 BENCHMARK(BM_Generate)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrontGenerate)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadTemplates)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ContentPasses)->Arg(10)->Arg(20)->Arg(40)->Arg(80)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -341,28 +341,38 @@ void AbstractDungeonGenerator::SetWorldPositionForRoom(std::int32_t centerX, std
 Dungeon AbstractDungeonGenerator::TakeOnlyConnectedDungeon(Dungeon dungeon) {
     std::vector<std::unique_ptr<Room>> owned = dungeon.TakeRooms();
     std::vector<Room*> kept;
+    // The door tiles of every visited room, found by the search's own scan,
+    // in SequenceTiles order.
+    std::vector<std::vector<Tile*>> doorTiles;
     if (!owned.empty()) {
-        std::vector<Room*> stack{owned.front().get()};
+        std::vector<size_t> stack{0};
         kept.push_back(owned.front().get());
+        doorTiles.emplace_back();
         while (!stack.empty()) {
-            Room* room = stack.back();
+            const size_t index = stack.back();
             stack.pop_back();
-            Utils::ForEachTile(*room, [&](const Tile& tile) {
-                if (tile.Door && tile.Door->RoomB != nullptr &&
+            Room* room = kept[index];
+            Utils::ForEachTile(*room, [&](Tile& tile) {
+                if (!tile.Door) {
+                    return;
+                }
+                doorTiles[index].push_back(&tile);
+                if (tile.Door->RoomB != nullptr &&
                     std::find(kept.begin(), kept.end(), tile.Door->RoomB) == kept.end()) {
                     kept.push_back(tile.Door->RoomB);
-                    stack.push_back(tile.Door->RoomB);
+                    doorTiles.emplace_back();
+                    stack.push_back(kept.size() - 1);
                 }
             });
         }
     }
-    for (Room* room : kept) {
-        Utils::ForEachTile(*room, [&](Tile& tile) {
-            if (tile.Door && tile.Door->RoomB != nullptr &&
-                std::find(kept.begin(), kept.end(), tile.Door->RoomB) == kept.end()) {
-                tile.Door.reset();
+    for (std::vector<Tile*>& tiles : doorTiles) {
+        for (Tile* tile : tiles) {
+            if (tile->Door->RoomB != nullptr &&
+                std::find(kept.begin(), kept.end(), tile->Door->RoomB) == kept.end()) {
+                tile->Door.reset();
             }
-        });
+        }
     }
     std::vector<std::unique_ptr<Room>> keptOwned;
     keptOwned.reserve(kept.size());

@@ -88,6 +88,18 @@ std::vector<Tile*> LandingTiles(Room& room) {
     return tiles;
 }
 
+std::vector<Tile*> CeilTiles(Room& room) {
+    std::vector<Tile*> tiles;
+    ForEachTile(room, [&](Tile& tile) {
+        if (tile.TileType == TileEnum::Ceil && !tile.Platform) {
+            if (Tile* below = room.Get(tile.X, tile.Y + 1)) {
+                tiles.push_back(below);
+            }
+        }
+    });
+    return tiles;
+}
+
 Sequence<Tile&> CeilSurface(Room& room) {
     for (Tile& tile : room.SequenceTiles()) {
         if (tile.TileType != TileEnum::Ceil || tile.Platform) {
@@ -145,10 +157,14 @@ bool AbstractGenerateObjectsLayer::BaseIsValidTile(Room& room, Tile& t) const {
 }
 
 bool AbstractGenerateObjectsLayer::ColumnHasStarter(const Room& room, std::int32_t x) const {
-    if (&room == starterRoom && x >= 0 && static_cast<size_t>(x) < starterColumns.size()) {
-        return starterColumns[static_cast<size_t>(x)] != 0;
+    if (&room != starterRoom || x < 0 || static_cast<size_t>(x) >= starterColumns.size()) {
+        return Utils::ColumnHasStarter(room, x);
     }
-    return Utils::ColumnHasStarter(room, x);
+    std::int8_t& known = starterColumns[static_cast<size_t>(x)];
+    if (known < 0) {
+        known = Utils::ColumnHasStarter(room, x) ? 1 : 0;
+    }
+    return known != 0;
 }
 
 bool AbstractGenerateObjectsLayer::IsValidTile(BuildContext&, Room& room, Tile& t) {
@@ -199,12 +215,7 @@ bool AbstractGenerateObjectsLayer::OnePerUnit(Room& room, const Tile& candidate,
 Sequence<ActionPtr> AbstractGenerateObjectsLayer::Actions(BuildContext& context) {
     ObjectId = 0;
     for (Room* room : GetRooms(context)) {
-        starterColumns.assign(static_cast<size_t>(room->Width), 0);
-        Utils::ForEachTile(*room, [this](const Tile& t) {
-            if (t.TileType == TileEnum::StarterPoint) {
-                starterColumns[static_cast<size_t>(t.X)] = 1;
-            }
-        });
+        starterColumns.assign(static_cast<size_t>(room->Width), -1);
         starterRoom = room;
         std::vector<TileInfo> candidates;
         for (Tile& tile : GetTiles(context, *room)) {

@@ -74,6 +74,8 @@ std::vector<Tile*> LandingTiles(Room& room);
 bool IsLanding(const Room& room, const Tile& tile);
 /// The tile just under every Ceil tile that has no platform, whatever its kind.
 Sequence<Tile&> CeilSurface(Room& room);
+/// The same tiles at once.
+std::vector<Tile*> CeilTiles(Room& room);
 
 /// Weighted choice: one draw Next(0, total) when the total is not 0, none
 /// (and no draw) when it is.
@@ -137,7 +139,7 @@ public:
 protected:
     /// The base validity test, for subclasses that extend it.
     bool BaseIsValidTile(Room& room, Tile& t) const;
-    /// Utils::ColumnHasStarter, answered from a table while the placement
+    /// Utils::ColumnHasStarter, remembered per column while the placement
     /// loop works on that room (no pass changes a start point meanwhile).
     bool ColumnHasStarter(const Room& room, std::int32_t x) const;
     /// The candidates' tiles that lie in any 3 x 3 unit holding the candidate;
@@ -147,7 +149,7 @@ protected:
 
 private:
     const Room* starterRoom = nullptr;
-    std::vector<char> starterColumns;
+    mutable std::vector<std::int8_t> starterColumns;
 };
 
 } // namespace KorvanSystem::KS::Builder

@@ -155,9 +155,9 @@ bool GenerateBigTrapsLayer::IsValidTile(BuildContext&, Room& room, Tile& tile) {
 }
 
 Sequence<Tile&> GenerateCeilTrapsLayer::GetTiles(BuildContext& context, Room& room) {
-    for (Tile& tile : Utils::CeilSurface(room)) {
-        if (context.ValidateTile(tile, BuildContext::DEFAULT_SET)) {
-            co_yield tile;
+    for (Tile* tile : Utils::CeilTiles(room)) {
+        if (context.ValidateTile(*tile, BuildContext::DEFAULT_SET)) {
+            co_yield *tile;
         }
     }
 }
