@@ -14,18 +14,8 @@ using GenerationTest::RoomFromAscii;
 using GenerationTest::ScriptedRandom;
 
 // Anchors: left (0, 4), (0, 8); right (10, 6).
-constexpr std::string_view FINAL_ROOM =
-    "###########\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "D.........#\n"
-    "#.........#\n"
-    "#.........D\n"
-    "#.........#\n"
-    "D.........#\n"
-    "#.........#\n"
-    "###########\n";
+const std::string FINAL_ROOM =
+    GenerationTest::Redraw(GenerationTest::PLAIN_ROOM, {{0, 4, 'D'}, {0, 8, 'D'}, {10, 6, 'D'}});
 
 struct BoundaryFixture : ::testing::Test {
     std::unique_ptr<Room> room = RoomFromAscii(FINAL_ROOM);

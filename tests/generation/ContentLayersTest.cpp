@@ -275,23 +275,9 @@ TEST_F(ContentFixture, PropsKeepAwayFromPipes) {
 
 // ---- traps ----
 
-/// A room with a ceiling door in column 5 and otherwise open.
-constexpr std::string_view CEIL_DOOR_ROOM =
-    "#####D#####\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "###########\n";
-
 TEST_F(ContentFixture, CeilingTrapDoorWindowReachesTwoLeftOneRight) {
     Room& start = Add(PLAIN_ROOM);
-    Room& room = Add(CEIL_DOOR_ROOM);
+    Room& room = Add(PLAIN_ROOM);
     context.StartRoom = &start;
     room.Get(5, 0)->Door = Linked(room, start);
     GenerateCeilTrapsLayer traps;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace GenerationTest {
@@ -46,5 +47,24 @@ inline constexpr std::string_view PLAIN_ROOM =
     "#.........#\n"
     "#.........#\n"
     "###########\n";
+
+/// A copy of a room drawing with some symbols replaced: (x, y, symbol).
+inline std::string Redraw(std::string_view text, std::initializer_list<std::tuple<int, int, char>> marks) {
+    std::vector<std::string> rows;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        rows.emplace_back(text.substr(start, end - start));
+        start = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    for (const auto& [x, y, symbol] : marks) {
+        rows.at(static_cast<size_t>(y)).at(static_cast<size_t>(x)) = symbol;
+    }
+    std::string out;
+    for (const std::string& row : rows) {
+        out += row + "\n";
+    }
+    return out;
+}
 
 } // namespace GenerationTest

@@ -20,32 +20,11 @@ using Wall = Room::WallEnum;
 
 /// A plain room with anchors: two on each side wall (rows 4 and 9), one in
 /// the top row and one in the bottom row.
-constexpr std::string_view LINKABLE =
-    "#####D#####\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "D.........D\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "D.........D\n"
-    "#####D#####\n";
+const std::string LINKABLE = GenerationTest::Redraw(
+    GenerationTest::PLAIN_ROOM, {{0, 4, 'D'}, {0, 9, 'D'}, {10, 4, 'D'}, {10, 9, 'D'}, {5, 0, 'D'}, {5, 10, 'D'}});
 
 /// No side anchors: can never hold an exit door.
-constexpr std::string_view NO_EXIT =
-    "#####D#####\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#####D#####\n";
+const std::string NO_EXIT = GenerationTest::Redraw(GenerationTest::PLAIN_ROOM, {{5, 0, 'D'}, {5, 10, 'D'}});
 
 /// A generator over templates drawn as text, drawing from a scripted source.
 class TextGenerator final : public AbstractDungeonGenerator {
