@@ -3,6 +3,8 @@
 
 #include "platform/physics/Space.h"
 
+#include "RoomLayout.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,18 +14,11 @@ namespace {
 
 using namespace Engine::Solver;
 
-constexpr double kTile = 5.12;
-constexpr int kCols = 33;
-constexpr int kRows = 22;
+constexpr double kTile = BenchRoom::TILE;
+constexpr int kCols = BenchRoom::COLS;
+constexpr int kRows = BenchRoom::ROWS;
 constexpr double kStep = 0.02;
-
-// Border walls, floor and ceiling, plus broken platform rows every four rows.
-bool Solid(int col, int row) {
-    if (col == 0 || row == 0 || col == kCols - 1 || row == kRows - 1) {
-        return true;
-    }
-    return row % 4 == 0 && (col / 3) % 3 != 1;
-}
+using BenchRoom::Solid;
 
 struct Room {
     Space space;

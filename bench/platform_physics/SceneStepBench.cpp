@@ -10,22 +10,18 @@
 #include "platform/core/Time.h"
 #include "platform/physics/Physics.h"
 
+#include "RoomLayout.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
 
 using namespace Engine;
 
-constexpr float kTile = 5.12f;
-constexpr int kCols = 33;
-constexpr int kRows = 22;
-
-bool Solid(int col, int row) {
-    if (col == 0 || row == 0 || col == kCols - 1 || row == kRows - 1) {
-        return true;
-    }
-    return row % 4 == 0 && (col / 3) % 3 != 1;
-}
+constexpr float kTile = BenchRoom::TILE;
+constexpr int kCols = BenchRoom::COLS;
+constexpr int kRows = BenchRoom::ROWS;
+using BenchRoom::Solid;
 
 class Walker : public Component {
 public:

@@ -15,25 +15,26 @@ constexpr double kStep = 0.02;
 
 class SpaceFixture : public ::testing::Test {
 protected:
-    ColliderId Box(Vec2 center, Vec2 half, int layer = 0, bool trigger = false, uint64_t user = 0) {
+    ColliderId Add(ShapeDesc shape, Vec2 center, int layer, bool trigger, uint64_t user) {
         ColliderDesc d;
-        d.shape.kind = ShapeKind::Box;
-        d.shape.halfExtents = half;
+        d.shape = shape;
         d.position = center;
         d.layer = layer;
         d.trigger = trigger;
         d.user = user;
         return space.AddCollider(d);
     }
+    ColliderId Box(Vec2 center, Vec2 half, int layer = 0, bool trigger = false, uint64_t user = 0) {
+        ShapeDesc s;
+        s.kind = ShapeKind::Box;
+        s.halfExtents = half;
+        return Add(s, center, layer, trigger, user);
+    }
     ColliderId Ball(Vec2 center, double r, int layer = 0, bool trigger = false, uint64_t user = 0) {
-        ColliderDesc d;
-        d.shape.kind = ShapeKind::Sphere;
-        d.shape.radius = r;
-        d.position = center;
-        d.layer = layer;
-        d.trigger = trigger;
-        d.user = user;
-        return space.AddCollider(d);
+        ShapeDesc s;
+        s.kind = ShapeKind::Sphere;
+        s.radius = r;
+        return Add(s, center, layer, trigger, user);
     }
     BodyId DynamicBox(Vec2 at, Vec2 half, ColliderId* collider = nullptr) {
         Body b;
