@@ -298,6 +298,28 @@ TEST_F(PhysicsScene, OneWayPlatformThroughRunTimeIgnoring) {
     EXPECT_FALSE(Physics::GetIgnoreCollision(actor->controller, platform->GetComponent<BoxCollider>()));
 }
 
+TEST_F(PhysicsScene, IgnoringAskedBeforeTheCollidersWakeAppliesWhenTheyDo) {
+    // An actor template wires its ignores in Awake, possibly before its own
+    // child colliders have woken.
+    Tile(0, 0, {20.0f, 1.0f, 1.0f}, "Floor");
+    Walker* actor = Actor({2.56f, 6.0f, 0.0f});
+    GameObject& root = actor->Object();
+    root.SetActive(false);
+    GameObject* foot = root.CreateChild("Foot");
+    foot->transform.SetLocalPosition({0.0f, 0.5f, 0.0f});  // inside the capsule
+    auto* footBox = foot->AddComponent<BoxCollider>();
+    Physics::IgnoreCollision(actor->controller, footBox, true);
+    EXPECT_TRUE(Physics::GetIgnoreCollision(actor->controller, footBox));
+    root.SetActive(true);
+    EXPECT_TRUE(Physics::GetIgnoreCollision(actor->controller, footBox));
+    Steps(60);
+    EXPECT_TRUE(actor->controller->IsGrounded());
+    EXPECT_NEAR(root.transform.Position().y, 1.0f + actor->controller->SkinWidth(), 1e-3);
+
+    Physics::IgnoreCollision(actor->controller, footBox, false);
+    EXPECT_FALSE(Physics::GetIgnoreCollision(actor->controller, footBox));
+}
+
 TEST_F(PhysicsScene, BodyFallsOntoTheFloorWithCollisionCallbacksOnBothSides) {
     for (int c = 0; c < 3; ++c) {
         Tile(c, 0);

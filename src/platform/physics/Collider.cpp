@@ -26,6 +26,9 @@ Collider::~Collider() {
     if (world && !id.IsNull()) {
         Unregister(*world);
     }
+    if (pendingWorld) {
+        pendingWorld->DropPending(*this);
+    }
 }
 
 void Collider::SetTrigger(bool trigger) {

@@ -74,6 +74,8 @@ private:
     Vector3 center;
     Rigidbody* body = nullptr;
     size_t registryIndex = 0;
+    // Ignore requests made before this collider woke, kept by this world.
+    PhysicsWorld* pendingWorld = nullptr;
 };
 
 class BoxCollider : public Collider {

@@ -68,6 +68,10 @@ PhysicsWorld::~PhysicsWorld() {
         j->world = nullptr;
         j->joint = {};
     }
+    for (PendingIgnore& p : pending) {
+        p.a->pendingWorld = nullptr;
+        p.b->pendingWorld = nullptr;
+    }
 }
 
 PhysicsWorld& PhysicsWorld::Get() { return SceneManager::PersistentScene().Service<PhysicsWorld>(); }
@@ -87,9 +91,41 @@ void PhysicsWorld::Add(Collider& c) {
     c.registryIndex = colliders.size();
     colliders.push_back(&c);
     live.insert(&c);
+    ApplyPending(c);
+}
+
+void PhysicsWorld::SetIgnore(Collider& a, Collider& b, bool ignore) {
+    std::erase_if(pending, [&](const PendingIgnore& p) {
+        return (p.a == &a && p.b == &b) || (p.a == &b && p.b == &a);
+    });
+    if (!a.SolverId().IsNull() && !b.SolverId().IsNull()) {
+        space.IgnoreCollision(a.SolverId(), b.SolverId(), ignore);
+        return;
+    }
+    pending.push_back({&a, &b, ignore});
+    a.pendingWorld = this;
+    b.pendingWorld = this;
+}
+
+void PhysicsWorld::ApplyPending(Collider& woke) {
+    for (size_t i = 0; i < pending.size();) {
+        const PendingIgnore p = pending[i];
+        const bool involved = p.a == &woke || p.b == &woke;
+        if (involved && !p.a->SolverId().IsNull() && !p.b->SolverId().IsNull()) {
+            space.IgnoreCollision(p.a->SolverId(), p.b->SolverId(), p.ignore);
+            pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+void PhysicsWorld::DropPending(const Collider& gone) {
+    std::erase_if(pending, [&](const PendingIgnore& p) { return p.a == &gone || p.b == &gone; });
 }
 
 void PhysicsWorld::Remove(Collider& c) {
+    DropPending(c);
     const size_t i = c.registryIndex;
     if (i < colliders.size() && colliders[i] == &c) {
         colliders[i] = colliders.back();
@@ -368,16 +404,24 @@ void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
 bool Physics::GetIgnoreLayerCollision(int a, int b) { return !PhysicsWorld::Get().space.LayersCollide(a, b); }
 
 void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
-    if (!a || !b || a->SolverId().IsNull() || b->SolverId().IsNull()) {
-        Log::Warning("IgnoreCollision: both colliders must exist and be awake");
+    if (!a || !b || a == b) {
+        Log::Warning("IgnoreCollision needs two different colliders");
         return;
     }
-    PhysicsWorld& w = PhysicsWorld::Get();
-    w.space.IgnoreCollision(a->SolverId(), b->SolverId(), ignore);
+    PhysicsWorld::Get().SetIgnore(*a, *b, ignore);
 }
 
 bool Physics::GetIgnoreCollision(Collider* a, Collider* b) {
-    return a && b && PhysicsWorld::Get().space.IsIgnored(a->SolverId(), b->SolverId());
+    if (!a || !b) {
+        return false;
+    }
+    const PhysicsWorld& w = PhysicsWorld::Get();
+    for (const PhysicsWorld::PendingIgnore& p : w.pending) {
+        if ((p.a == a && p.b == b) || (p.a == b && p.b == a)) {
+            return p.ignore;
+        }
+    }
+    return w.space.IsIgnored(a->SolverId(), b->SolverId());
 }
 
 namespace {

@@ -83,8 +83,19 @@ private:
     void DeliverCollision(const Solver::Event& e, Collider& self, Collider& other, bool flip);
     void DeliverControllerHits(CharacterController& cc, const std::vector<Solver::ControllerHit>& hits);
     Collider* Live(uint64_t user) const;
+    /// Ignore requests for colliders not awake yet apply once both are.
+    void SetIgnore(Collider& a, Collider& b, bool ignore);
+    void ApplyPending(Collider& woke);
+    void DropPending(const Collider& gone);
+
+    struct PendingIgnore {
+        Collider* a;
+        Collider* b;
+        bool ignore;
+    };
 
     Solver::Space space;
+    std::vector<PendingIgnore> pending;
     std::vector<Collider*> colliders;
     std::vector<Rigidbody*> bodies;
     std::vector<FixedJoint*> joints;
@@ -109,7 +120,8 @@ public:
     static void IgnoreLayerCollision(int a, int b, bool ignore = true);
     static bool GetIgnoreLayerCollision(int a, int b);
     /// Sets or clears ignoring between two colliders (a CharacterController
-    /// is a collider too). Kept until cleared or either is destroyed.
+    /// is a collider too). Kept until cleared or either is destroyed. Asked
+    /// for before a collider has woken (its Awake), it applies when it wakes.
     static void IgnoreCollision(Collider* a, Collider* b, bool ignore = true);
     static bool GetIgnoreCollision(Collider* a, Collider* b);
 
