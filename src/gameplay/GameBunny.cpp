@@ -1,5 +1,6 @@
 #include "gameplay/GameBunny.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/GameManager.h"
@@ -235,16 +236,35 @@ namespace Pups
         if (now < GripCooldownUntil) return;
         if (std::fabs(PhyMovement.y) <= 1) return;
         const Engine::Vector3 own = Position();
-        const float dx = std::fabs(own.x - hit.point.x);
-        const float dy = std::fabs(own.y - hit.point.y);
+        const Engine::Vector3 point = LeadingContactPoint(hit);
+        const float dx = std::fabs(own.x - point.x);
+        const float dy = std::fabs(own.y - point.y);
         if (!(dx > 0.1f && dx < dy)) return;
         const auto* tile = hit.gameObject->GetComponent<IDungeonTileSurface>();
         if (!tile || tile->SurfaceTileType() != "Wall" || !tile->SurfaceGrippable()) return;
 
         const Engine::Bounds b = hit.collider->GetBounds();
-        const bool wallOnRight = hit.point.x > own.x;
+        const bool wallOnRight = point.x > own.x;
         const float gripX = wallOnRight ? b.Min().x : b.Max().x;
         GripToPoint({gripX, own.y, own.z}, wallOnRight ? 1 : 0, false);
+    }
+
+    Engine::Vector3 GameBunny::LeadingContactPoint(const Engine::ControllerColliderHit& hit) const
+    {
+        // The solver reports the middle of a flat contact. A capsule sliding
+        // down (or up) a wall first meets it at the end of its straight side
+        // in the direction it moves, so that is the point the grip test reads.
+        Engine::Vector3 p = hit.point;
+        const auto* cc = hit.controller;
+        if (!cc || !hit.collider || std::fabs(hit.normal.x) < 0.7f) return p;
+        const Engine::Vector3 own = Position();
+        const float half = std::max(0.0f, cc->Height() / 2 - cc->Radius());
+        const Engine::Bounds b = hit.collider->GetBounds();
+        const float low = std::max(own.y - half, b.Min().y);
+        const float high = std::min(own.y + half, b.Max().y);
+        if (low > high) return p;
+        p.y = PhyMovement.y < 0 ? low : high;
+        return p;
     }
 
     void GameBunny::UpdateAnimation()

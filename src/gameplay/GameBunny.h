@@ -141,6 +141,8 @@ namespace Pups
         void OnControllerColliderHit(const Engine::ControllerColliderHit& hit) override;
 
         Engine::Vector3 Position() const;
+        /// Where a contact of the controller first touched, for the grip test.
+        Engine::Vector3 LeadingContactPoint(const Engine::ControllerColliderHit& hit) const;
         void SetRenderersEnabled(bool enabled);
     };
 }

@@ -11,6 +11,7 @@ namespace Pups
     void SoundEmitter::PlayOneShot(const Engine::AudioClipRef& clip, float volume)
     {
         if (!clip) return;
+        lastPlayed = clip;
         Source().PlayOneShot(clip, volume);
     }
 }

@@ -285,6 +285,9 @@ namespace Pups
             auto* action = MakeButton(root, "ActionButton", {-420, -120}, 165,
                                       ButtonFace(Color::FromHex("#e48a2f"), false), Engine::DesktopButton::Action);
 
+            // Jumps and air jumps follow each other quickly; only the action waits.
+            jump->Cooldown = 0;
+
             auto* input = root.AddComponent<BixInputSystem>();
             input->MoveStick = stick;
             input->UIJumpButton = jump;

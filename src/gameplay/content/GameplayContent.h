@@ -11,8 +11,10 @@ namespace Pups
         static constexpr float JumpHeight = 20.0f;       // with GravityMul 4: a 5-unit (one tile) hop
         static constexpr float GravityMul = 4.0f;
         static constexpr float SlideFriction = 0.3f;
-        static constexpr float ControllerRadius = 1.15f;
-        static constexpr float ControllerHeight = 3.4f;
+        // Taller than four radii, so a side contact lies above or below the
+        // centre by more than it lies beside it: what the wall grip needs.
+        static constexpr float ControllerRadius = 0.9f;
+        static constexpr float ControllerHeight = 4.0f;
         static constexpr float SkinWidth = 0.02f;
         static constexpr int MaxHealth = 3;
         static constexpr float CameraSize = 13.0f;       // half the visible height, units

@@ -8,7 +8,7 @@
 namespace Pups
 {
     /// Pixels per world unit of every puppy sprite.
-    inline constexpr float PUPPY_PIXELS_PER_UNIT = 8;
+    inline constexpr float PUPPY_PIXELS_PER_UNIT = 9;
 
     /// The game's puppies with their painted sprites: the default database
     /// with every sprite field filled. Painted once, then shared.

@@ -1,0 +1,251 @@
+// The stick and the buttons: touches, pointer enter and exit, desktop keys.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "GameplayWorld.h"
+#include "gameplay/BixInputSystem.h"
+
+using namespace Pups;
+using namespace Pups::Testing;
+using Phase = Engine::TouchPhase;
+
+namespace
+{
+    Engine::Touch At(int finger, Phase phase, Engine::Vector2 p) { return {finger, phase, p, {}, p}; }
+
+    // A stick outside any scene: its math does not need one.
+    struct Stick
+    {
+        Engine::Runtime runtime;
+        MobileStick* stick = nullptr;
+        explicit Stick(Engine::Rect area = {0, 0, 1920, 1080})  // the whole screen scales by 1
+        {
+            runtime.SetHeadless(true);
+            Engine::SceneManager::Register("Stick", [this, area](Engine::Scene& scene) {
+                stick = scene.CreateObject("Stick")->AddComponent<MobileStick>();
+                stick->Area = area;
+                stick->Extension = {64, 64};
+            });
+            Engine::SceneManager::LoadScene("Stick");
+        }
+        void Frame(std::vector<Engine::Touch> touches, float dt = 1 / 60.0f) { stick->CollectInput(touches, {}, dt); }
+    };
+}
+
+TEST(Stick, AnyTravelOnOneAxisGivesFullDeflection)
+{
+    struct Case
+    {
+        Engine::Vector2 move;
+        Engine::Vector2 expect;
+    };
+    const float d = std::sqrt(0.5f);
+    for (const Case c : {Case{{1, 0}, {1, 0}}, Case{{-3, 0}, {-1, 0}}, Case{{0, 40}, {0, 1}}, Case{{500, 0}, {1, 0}},
+                         Case{{20, -20}, {d, -d}}, Case{{-64, 64}, {-d, d}}, Case{{30, 2}, {1, 2 / 64.0f}},
+                         Case{{0, 0}, {0, 0}}})
+    {
+        Stick s;
+        s.Frame({At(0, Phase::Began, {300, 300})});
+        s.Frame({At(0, Phase::Moved, Engine::Vector2{300, 300} + c.move)});
+        const Engine::Vector2 expect = c.expect.Normalized();
+        EXPECT_NEAR(s.stick->currentInput.x, expect.x, 1e-4) << c.move.x << "," << c.move.y;
+        EXPECT_NEAR(s.stick->currentInput.y, expect.y, 1e-4) << c.move.x << "," << c.move.y;
+        EXPECT_TRUE(s.stick->IsTouching());
+    }
+}
+
+TEST(Stick, ASecondFingerInTheAreaTakesOver)
+{
+    Stick s;
+    s.Frame({At(0, Phase::Began, {100, 100})});
+    s.Frame({At(0, Phase::Moved, {160, 100}), At(1, Phase::Began, {400, 400})});
+    EXPECT_EQ(s.stick->TouchIndex, 1);
+    s.Frame({At(0, Phase::Moved, {200, 100}), At(1, Phase::Moved, {400, 350})});
+    EXPECT_NEAR(s.stick->currentInput.y, -1, 1e-5) << "the new finger steers";
+    EXPECT_NEAR(s.stick->currentInput.x, 0, 1e-5);
+}
+
+TEST(Stick, ATouchStartingOutsideTheAreaNeverDrives)
+{
+    // Scaled by its own proportions: 1288 wide becomes 1288 * 1288 / 1920.
+    Stick s({0, 0, 1288, 1080});
+    EXPECT_NEAR(s.stick->ScaledArea.width, 864, 1);
+    EXPECT_NEAR(s.stick->ScaledArea.height, 1080, 1e-3);
+    s.Frame({At(0, Phase::Began, {1000, 300})});
+    s.Frame({At(0, Phase::Moved, {500, 300})});
+    EXPECT_FALSE(s.stick->IsTouching());
+    EXPECT_EQ(s.stick->currentInput, Engine::Vector2{});
+    s.Frame({At(1, Phase::Began, {800, 300})});
+    EXPECT_TRUE(s.stick->IsTouching());
+}
+
+TEST(Stick, LiftingLetsTheInputDecayOverATenthOfASecond)
+{
+    Stick s;
+    s.Frame({At(0, Phase::Began, {100, 100})});
+    s.Frame({At(0, Phase::Moved, {200, 100})});
+    s.Frame({At(0, Phase::Ended, {200, 100})});
+    EXPECT_FALSE(s.stick->IsTouching());
+    // The touch's last frame sets full input, then the decay starts at once.
+    EXPECT_NEAR(s.stick->currentInput.x, 1 - 10 / 60.0f, 1e-5);
+    s.Frame({}, 1 / 60.0f);
+    EXPECT_GT(s.stick->currentInput.x, 0.5f) << "not dropped at once";
+    for (int i = 0; i < 11; ++i) s.Frame({}, 1 / 60.0f);
+    EXPECT_LT(s.stick->currentInput.x, 0.15f) << "mostly gone after ~0.2 s";
+}
+
+TEST(Stick, ACancelledTouchLetsGoWhenItsFingerIsGone)
+{
+    Stick s;
+    s.Frame({At(0, Phase::Began, {100, 100})});
+    s.Frame({At(0, Phase::Canceled, {150, 100})});
+    EXPECT_TRUE(s.stick->IsTouching()) << "cancelled is not ended";
+    s.Frame({});
+    EXPECT_FALSE(s.stick->IsTouching());
+}
+
+TEST(Stick, FloatingBackgroundJumpsToTheTouchAndReturns)
+{
+    GameplayWorld w;
+    auto* stick = Engine::FindObjectOfType<MobileStick>();
+    const Engine::Vector3 rest = stick->BackgroundPosition();
+    stick->CollectInput({At(3, Phase::Began, {500, 400})}, {}, 1 / 60.0f);
+    EXPECT_EQ(stick->BackgroundPosition(), (Engine::Vector3{500 - 128, 400 - 128, 0}));
+    for (int i = 0; i < 60; ++i)
+    {
+        stick->CollectInput({}, {}, 1 / 60.0f);
+        stick->UpdateUI(1 / 60.0f);
+    }
+    EXPECT_NEAR(stick->BackgroundPosition().x, rest.x, 1);
+    EXPECT_NEAR(stick->BackgroundPosition().y, rest.y, 1);
+}
+
+namespace
+{
+    std::vector<BixInputSystemButton::ButtonState> StatesOver(BixInputSystemButton& b,
+                                                              const std::vector<int>& downPerFrame, float dt)
+    {
+        std::vector<BixInputSystemButton::ButtonState> out;
+        for (int d : downPerFrame)
+        {
+            if (d == 1) b.PointerEnter();
+            if (d == 0) b.PointerExit();
+            b.Tick(dt);
+            out.push_back(b.CurrentButtonState);
+        }
+        return out;
+    }
+}
+
+TEST(Buttons, StatesCycleAndCooldownBlocksRepresses)
+{
+    using S = BixInputSystemButton::ButtonState;
+    GameplayWorld w;
+    auto* input = Engine::FindObjectOfType<BixInputSystem>();
+    auto* button = input->UIActionButton.Get();
+    int events = 0;
+    button->OnButtonState.AddListener([&](S) { ++events; });
+
+    button->Cooldown = 1;
+    // 1 = finger enters, 0 = leaves, -1 = nothing.
+    auto states = StatesOver(*button, {1, -1, 0, -1, 1, -1, 0}, 0.1f);
+    EXPECT_EQ(states, (std::vector<S>{S::Pressed, S::Pressing, S::Releasing, S::Released, S::Released, S::Released,
+                                      S::Released}))
+        << "the second touch falls in the cooldown";
+    EXPECT_EQ(events, 4);
+    EXPECT_TRUE(button->IsCoolingDown());
+
+    button->Cooldown = 0;
+    button->internalCooldown = 0;
+    states = StatesOver(*button, {1, 0, 1, 0, 1}, 0.1f);
+    EXPECT_EQ(states, (std::vector<S>{S::Pressed, S::Releasing, S::Pressed, S::Releasing, S::Pressed}))
+        << "without a cooldown it presses every other frame it is touched";
+}
+
+TEST(Buttons, ActionCooldownFollowsThePowerUp)
+{
+    GameplayWorld w;
+    auto* input = Engine::FindObjectOfType<BixInputSystem>();
+    w.Frames(1);
+    EXPECT_EQ(input->UIActionButton.Get()->Cooldown, 0) << "no power-up: no cooldown";
+    class Bone : public AbstractPowerUp
+    {
+    public:
+        void TryTriggerPower(LocalBunnyPlayer&) override {}
+    };
+    w.player->SetPowerUp(w.player->Object().AddComponent<Bone>());
+    w.Frames(1);
+    EXPECT_EQ(input->UIActionButton.Get()->Cooldown, 1);
+}
+
+TEST(Buttons, DesktopKeysPressTheSameButtonsAsFingers)
+{
+    GameplayWorld w;
+    auto* input = Engine::FindObjectOfType<BixInputSystem>();
+    using S = BixInputSystemButton::ButtonState;
+    struct Case
+    {
+        const char* key;
+        BixInputSystemButton* button;
+        bool* output;
+    };
+    for (const Case c : {Case{"Space", input->UIJumpButton.Get(), &input->JumpButton},
+                         Case{"X", input->UIActionButton.Get(), &input->ActionButton}})
+    {
+        w.Key(c.key, true);
+        w.Frames(1);
+        EXPECT_EQ(c.button->CurrentButtonState, S::Pressed) << c.key;
+        EXPECT_TRUE(*c.output) << c.key;
+        w.Frames(1);
+        EXPECT_EQ(c.button->CurrentButtonState, S::Pressing) << c.key;
+        EXPECT_FALSE(*c.output) << "a press lasts one frame";
+        w.Key(c.key, false);
+        w.Frames(1);
+        EXPECT_EQ(c.button->CurrentButtonState, S::Releasing) << c.key;
+        w.Frames(1);
+        EXPECT_EQ(c.button->CurrentButtonState, S::Released) << c.key;
+        w.Frames(60);  // let any cooldown run out
+    }
+}
+
+TEST(Buttons, AFingerOnTheJumpButtonJumpsThroughTheRealInputPath)
+{
+    GameplayWorld w;
+    auto* jump = Engine::FindObjectOfType<BixInputSystem>()->UIJumpButton.Get();
+    const Engine::RectF r = jump->Object().GetComponent<Engine::RectTransform>()->ScreenRect();
+    // Touches count y up from the bottom; the canvas counts it down.
+    const Engine::Vector2 centre{r.x + r.w / 2, float(Engine::REFERENCE_HEIGHT) - (r.y + r.h / 2)};
+    Engine::InputScript script;
+    script.At(0).Press(0, centre).At(3).Release(0);
+    w.input->System().SetScript(script);
+    const float y0 = w.Position().y;
+    w.Frames(2);
+    EXPECT_TRUE(jump->IsDown());
+    w.Frames(8);
+    EXPECT_GT(w.Position().y, y0 + 1) << "the puppy jumped";
+    EXPECT_EQ(w.player->JumpCounter, 1);
+}
+
+TEST(Stick, AFingerOnTheLeftOfTheScreenRunsThePuppy)
+{
+    GameplayWorld w;
+    Engine::InputScript script;
+    script.At(0).Press(0, {300, 300}).At(2).Move(0, {340, 300});
+    w.input->System().SetScript(script);
+    const float x0 = w.Position().x;
+    w.Frames(30);
+    EXPECT_GT(w.Position().x, x0 + 5);
+    EXPECT_FALSE(w.player->FacingLeft());
+}
+
+TEST(Stick, DisableMoveFreezesTheInput)
+{
+    GameplayWorld w;
+    w.player->DisableMove = true;
+    w.Key("Right", true);
+    const float x0 = w.Position().x;
+    w.Frames(20);
+    EXPECT_NEAR(w.Position().x, x0, 0.01f);
+    EXPECT_EQ(w.player->CurrentInput.InputHorizontal, 0);
+}

@@ -1,0 +1,298 @@
+// The puppy on the real controller and physics, steered through the desktop
+// keys that feed the on-screen stick and buttons.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "GameplayWorld.h"
+#include "gameplay/Platforms.h"
+#include "gameplay/content/GameplayContent.h"
+
+using namespace Pups;
+using namespace Pups::Testing;
+using T = PlayerTunables;
+
+namespace
+{
+    // Highest feet height over the next frames.
+    float PeakOver(GameplayWorld& w, int frames)
+    {
+        float peak = w.FeetY();
+        for (int i = 0; i < frames; ++i)
+        {
+            w.Frames(1);
+            peak = std::max(peak, w.FeetY());
+        }
+        return peak;
+    }
+
+    void Tap(GameplayWorld& w, const char* key)
+    {
+        w.Key(key, true);
+        w.Frames(1);
+        w.Key(key, false);
+    }
+
+    float Gravity() { return std::fabs(Engine::Physics::Gravity().y); }
+}
+
+TEST(Motion, RunsAtSpeedFacesTheWayAndStopsWhenReleased)
+{
+    GameplayWorld w;
+    const float x0 = w.Position().x;
+    w.Key("Left", true);
+    w.Frames(30);
+    EXPECT_NEAR(w.player->CharacterController->Velocity().x, -T::Speed, 0.01f);
+    EXPECT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::OnTheGround);
+    EXPECT_TRUE(w.player->FacingLeft());
+    w.Key("Left", false);
+    w.Frames(30);
+    EXPECT_NEAR(w.player->CharacterController->Velocity().x, 0, 0.05f);
+    EXPECT_LT(w.Position().x, x0 - T::Speed * 0.5f);
+    EXPECT_TRUE(w.player->FacingLeft());
+}
+
+TEST(Motion, JumpReachesItsHeightThenFallsAndLands)
+{
+    GameplayWorld w;
+    const float ground = w.FeetY();
+    Tap(w, "Space");
+    w.Frames(1);
+    EXPECT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::Rising);
+    const float g = T::GravityMul * Gravity();
+    const float expected = 2 * T::JumpHeight * Gravity() / (2 * g);  // v0^2 / 2g
+    const float peak = PeakOver(w, 40);
+    EXPECT_NEAR(peak - ground, expected, 0.4f);
+    EXPECT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::Falling);
+    w.UntilGrounded();
+    EXPECT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::OnTheGround);
+    EXPECT_NEAR(w.FeetY(), ground, 0.05f);
+}
+
+TEST(Motion, TwoJumpsBeforeGroundAndNoneWithinTheLock)
+{
+    GameplayWorld w;
+    Tap(w, "Space");
+    w.Frames(5);  // 0.1 s: still inside the 0.2 s lock
+    const float vyBefore = w.player->PhyMovement.y;
+    Tap(w, "Space");
+    w.Frames(1);
+    EXPECT_EQ(w.player->JumpCounter, 1) << "a press within 0.2 s of a jump does nothing";
+    EXPECT_LT(w.player->PhyMovement.y, vyBefore);
+
+    w.Frames(10);
+    Tap(w, "Space");
+    w.Frames(1);
+    EXPECT_EQ(w.player->JumpCounter, 2);
+    const float v0 = std::sqrt(2 * T::JumpHeight * Gravity());
+    EXPECT_GT(w.player->PhyMovement.y, v0 * 0.8f) << "the air jump starts a full rise";
+
+    w.Frames(15);
+    const float vy = w.player->PhyMovement.y;
+    Tap(w, "Space");
+    w.Frames(1);
+    EXPECT_EQ(w.player->JumpCounter, 2) << "a third press waits for the ground";
+    EXPECT_LT(w.player->PhyMovement.y, vy);
+
+    w.UntilGrounded();
+    w.Frames(2);
+    EXPECT_EQ(w.player->JumpCounter, 0);
+    Tap(w, "Space");
+    w.Frames(1);
+    EXPECT_EQ(w.player->JumpCounter, 1);
+}
+
+TEST(Motion, GripsTheWallSlidesAtConstantSpeedAndJumpsOff)
+{
+    GameplayWorld w;
+    w.player->WarpTo({RIGHT_WALL_FACE - 6, 20, 0});
+    w.Key("Right", true);
+    for (int i = 0; i < 100 && w.player->CurrentPlayerState != PlayerStateEnum::Gripped; ++i) w.Frames(1);
+    ASSERT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::Gripped);
+    EXPECT_TRUE(w.player->FacingLeft()) << "a wall on the right turns the puppy away from it";
+    EXPECT_EQ(w.player->JumpCounter, 0);
+
+    w.Frames(10);
+    const float y0 = w.Position().y;
+    w.Frames(25);
+    EXPECT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::Gripped);
+    const float slide = (y0 - w.Position().y) / (25 * Engine::Time::FixedDeltaTime());
+    EXPECT_NEAR(slide, 0.4f * Gravity(), 0.05f) << "no gravity is gathered while gripped";
+
+    Tap(w, "Space");
+    w.Frames(1);
+    EXPECT_NE(w.player->CurrentPlayerState, PlayerStateEnum::Gripped);
+    EXPECT_EQ(w.player->JumpCounter, 1) << "the wall jump is a fresh first jump";
+    // Full run speed away from the wall (plus the slide off the wall's normal),
+    // and the push of the stick still held toward the wall.
+    EXPECT_NEAR(w.player->PhyMovement.x, -T::Speed, 1);
+    EXPECT_LT(w.player->ExternalForce.x, -30);
+    EXPECT_GT(w.player->PhyMovement.y, 0);
+    w.Frames(5);
+    EXPECT_LT(w.player->CharacterController->Velocity().x, -T::Speed);
+}
+
+TEST(Motion, LettingGoOfTheStickDropsFromTheWall)
+{
+    GameplayWorld w;
+    w.player->WarpTo({LEFT_WALL_FACE + 6, 20, 0});
+    w.Key("Left", true);
+    for (int i = 0; i < 100 && w.player->CurrentPlayerState != PlayerStateEnum::Gripped; ++i) w.Frames(1);
+    ASSERT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::Gripped);
+    EXPECT_FALSE(w.player->FacingLeft());
+    w.Key("Left", false);
+    w.Frames(3);
+    EXPECT_NE(w.player->CurrentPlayerState, PlayerStateEnum::Gripped);
+    EXPECT_FALSE(w.player->GripPosition.has_value());
+}
+
+struct GripCase
+{
+    const char* name;
+    const char* tileType;
+    bool grippable;
+    bool canGrip;
+    bool expectGrip;
+};
+
+class GripConditions : public ::testing::TestWithParam<GripCase>
+{
+};
+
+TEST_P(GripConditions, OnlyGrippableWallsHoldTheActor)
+{
+    const GripCase c = GetParam();
+    GameplayWorld w([&](Engine::Scene&) {});
+    // Retype the right wall for this case.
+    Engine::GameObject* wall = Engine::GameObject::Find("RightWall");
+    wall->GetComponent<TestTile>()->Type = c.tileType;
+    wall->GetComponent<TestTile>()->Grippable = c.grippable;
+    w.player->CanGrip = c.canGrip;
+    w.player->WarpTo({RIGHT_WALL_FACE - 6, 20, 0});
+    w.Key("Right", true);
+    bool gripped = false;
+    for (int i = 0; i < 80; ++i)
+    {
+        w.Frames(1);
+        gripped = gripped || w.player->CurrentPlayerState == PlayerStateEnum::Gripped;
+    }
+    EXPECT_EQ(gripped, c.expectGrip);
+}
+
+INSTANTIATE_TEST_SUITE_P(Walls, GripConditions,
+                         ::testing::Values(GripCase{"grippable", "Wall", true, true, true},
+                                           GripCase{"door", "Wall", false, true, false},
+                                           GripCase{"floorTyped", "Floor", true, true, false},
+                                           GripCase{"enemy", "Wall", true, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Motion, NoGripWhenSlowVerticallyOrRightAfterTheLastGrip)
+{
+    GameplayWorld w;
+    // Running into the wall along the floor: vertical speed is below 1.
+    w.player->WarpTo({RIGHT_WALL_FACE - 6, T::ControllerHeight / 2 + 0.05f, 0});
+    w.Key("Right", true);
+    w.Frames(40);
+    EXPECT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::OnTheGround);
+    w.Key("Right", false);
+
+    // In the air, but within 0.2 s of the last grip.
+    w.player->WarpTo({RIGHT_WALL_FACE - 6, 20, 0});
+    w.player->GripCooldownUntil = Engine::Time::GameTime() + 10;
+    w.Key("Right", true);
+    bool gripped = false;
+    for (int i = 0; i < 60; ++i)
+    {
+        w.Frames(1);
+        gripped = gripped || w.player->CurrentPlayerState == PlayerStateEnum::Gripped;
+    }
+    EXPECT_FALSE(gripped);
+}
+
+TEST(Motion, CeilingStopsTheRiseAndWallsHalveTheRun)
+{
+    GameplayWorld w([](Engine::Scene& scene) {
+        Engine::GameObject* ceiling = scene.CreateObject("Ceiling");
+        ceiling->transform.SetPosition({0, T::ControllerHeight + 2.5f, 0});
+        ceiling->AddComponent<Engine::BoxCollider>()->SetSize({8, 1, 5});
+    });
+    Tap(w, "Space");
+    bool stopped = false;
+    for (int i = 0; i < 15 && !stopped; ++i)
+    {
+        w.Frames(1);
+        stopped = w.player->PhyMovement.y <= 0 && w.player->CurrentPlayerState != PlayerStateEnum::OnTheGround;
+    }
+    EXPECT_TRUE(stopped) << "the ceiling zeroes the rise at once";
+    EXPECT_LT(w.FeetY(), 2.6f);
+
+    // Straight into a wall: the move that touches it halves the run speed.
+    w.UntilGrounded();
+    w.player->WarpTo({RIGHT_WALL_FACE - T::ControllerRadius - 0.1f, T::ControllerHeight / 2 + 0.05f, 0});
+    w.player->CanGrip = false;
+    w.player->PhyMovement = {T::Speed, 0};
+    w.player->ApplyGravity();
+    EXPECT_FLOAT_EQ(w.player->PhyMovement.x, T::Speed / 2);
+}
+
+TEST(Motion, OneWayPlatformLetsThePuppyUpAndHoldsItOnTop)
+{
+    constexpr float top = 4.0f;
+    GameplayWorld w([&](Engine::Scene& scene) {
+        Engine::GameObject* p = scene.CreateObject("OneWay");
+        p->transform.SetPosition({0, top - 0.3f, 0});
+        auto* solid = p->AddComponent<Engine::BoxCollider>();
+        solid->SetSize({10, 0.6f, 5});
+        auto* trigger = p->AddComponent<Engine::BoxCollider>();
+        // From the top face down to below the puppy's head.
+        trigger->SetCenter({0, -2.7f, 0});
+        trigger->SetSize({10, 5.4f, 5});
+        auto* effector = p->AddComponent<PlatformEffector3D>();
+        effector->PlatformCollider = solid;
+        effector->TriggerCollider = trigger;
+    });
+    w.player->WarpTo({0, T::ControllerHeight / 2 + 0.05f, 0});
+    w.UntilGrounded();
+    Tap(w, "Space");
+    w.Frames(10);
+    w.UntilGrounded();
+    EXPECT_NEAR(w.FeetY(), top, 0.1f) << "jumped through from below and landed on top";
+    w.Frames(50);
+    EXPECT_NEAR(w.FeetY(), top, 0.1f) << "and stays there";
+    EXPECT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::OnTheGround);
+}
+
+TEST(Motion, MultiPlatformLaysOutItsPieces)
+{
+    struct Case
+    {
+        int length;
+        int singles, doubles;
+        float endX;
+    };
+    for (const Case c : {Case{1, 0, 0, 2.56f}, Case{2, 1, 0, 7.68f}, Case{3, 0, 1, 12.8f}, Case{4, 1, 1, 17.92f}})
+    {
+        GameplayWorld w([&](Engine::Scene& scene) {
+            Engine::Templates::Register("TestSingle", [](Engine::GameObject&) {});
+            Engine::Templates::Register("TestDouble", [](Engine::GameObject&) {});
+            Engine::GameObject* root = scene.CreateObject("Platform7");
+            auto* mp = root->AddComponent<MultiPlatform>();
+            mp->StartPiece = root->CreateChild("Start");
+            mp->EndPiece = root->CreateChild("End");
+            mp->InternalPrefabs = {Engine::Prefab{"TestSingle"}, Engine::Prefab{"TestDouble"}};
+            mp->SetPlatformSize(c.length);
+        });
+        Engine::GameObject* root = Engine::GameObject::Find("Platform7");
+        int singles = 0, doubles = 0;
+        for (auto* child : root->Children())
+        {
+            singles += child->Name() == "TestSingle";
+            doubles += child->Name() == "TestDouble";
+        }
+        EXPECT_EQ(singles, c.singles) << c.length;
+        EXPECT_EQ(doubles, c.doubles) << c.length;
+        EXPECT_FLOAT_EQ(root->FindChild("Start")->transform.LocalPosition().x, -2.56f);
+        EXPECT_NEAR(root->FindChild("End")->transform.LocalPosition().x, c.endX, 1e-4) << c.length;
+    }
+}
