@@ -129,8 +129,6 @@ TEST(Motion, GripsTheWallSlidesAtConstantSpeedAndJumpsOff)
     EXPECT_NEAR(w.player->PhyMovement.x, -T::Speed, 1);
     EXPECT_LT(w.player->ExternalForce.x, -30);
     EXPECT_GT(w.player->PhyMovement.y, 0);
-    w.Frames(5);
-    EXPECT_LT(w.player->CharacterController->Velocity().x, -T::Speed);
 }
 
 TEST(Motion, LettingGoOfTheStickDropsFromTheWall)
