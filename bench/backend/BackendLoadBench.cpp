@@ -81,7 +81,8 @@ namespace
             micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
             if (!result || result->status != 200)
             {
-                const std::string why = result ? "status " + std::to_string(result->status) : httplib::to_string(result.error());
+                const std::string why = (result ? "status " + std::to_string(result->status) : httplib::to_string(result.error())) +
+                                        " after " + std::to_string(micros.back()) + " us, request " + std::to_string(micros.size());
                 state.SkipWithError(("request failed: " + why).c_str());
                 break;
             }
