@@ -9,6 +9,7 @@
 #include "gameplay/BixInputSystem.h"
 #include "gameplay/Cameras.h"
 #include "gameplay/GameplayLinks.h"
+#include "gameplay/HealthBar.h"
 #include "gameplay/SoundEmitter.h"
 #include "gameplay/content/PuppyArt.h"
 #include "platform/anim/ParticleEmitter.h"
@@ -37,6 +38,9 @@ namespace Pups
         GameBunny::Create();
         if (auto* camera = Engine::FindObjectOfType<FollowCamera>()) camera->Target = &Object();
         InputSystem = Engine::FindObjectOfType<Pups::BixInputSystem>();
+        // Until the in-game screen links its own, the controls' hearts follow this puppy.
+        if (auto* hearts = Engine::FindObjectOfType<HealthBar>(true); hearts && !hearts->LinkedPlayer.Get())
+            hearts->SetPlayer(this);
         if (auto* own = GetComponent<AbstractPowerUp>()) PowerUp = own;
         if (!AudioContainer) AudioContainer = GetComponent<PlayerAudioContainer>();
         if (!AudioSFX) AudioSFX = GetComponent<SoundEmitter>();

@@ -338,7 +338,7 @@ namespace Pups
             auto* bodyRenderer = body->AddComponent<Engine::SpriteRenderer>();
             bodyRenderer->SortingOrder = 20;
             Engine::GameObject* head = root.CreateChild("Head");
-            head->transform.SetLocalPosition({0.95f, feet + 2.85f, 0});
+            head->transform.SetLocalPosition({0.9f, feet + 2.5f, 0});
             auto* headRenderer = head->AddComponent<Engine::SpriteRenderer>();
             headRenderer->SortingOrder = 21;
 
