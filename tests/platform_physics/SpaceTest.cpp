@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -316,14 +317,30 @@ TEST_F(SpaceFixture, ControllerWithoutCollisionDetectionLeavesTriggers) {
     EXPECT_EQ(Drain(), (std::vector<std::string>{"enter:1-2"}));
 }
 
-TEST_F(SpaceFixture, StaticVolumesDoNotPairWithStaticTilesUntilOneMoves) {
+TEST_F(SpaceFixture, VolumesPairOnlyWhenOneSideHasABodyOrController) {
+    // A trap volume does not hear the tiles around it, nor a child volume of
+    // an actor moved along with it; a body or a controller it does.
     Box({0.0, 0.0}, {1.0, 1.0}, 0, false, 1);
     const ColliderId volume = Box({0.5, 0.0}, {1.0, 1.0}, 0, true, 2);
     Run(2);
-    EXPECT_TRUE(Drain().empty());
     space.SetColliderPose(volume, {0.6, 0.0}, 0.0);
+    Run(2);
+    EXPECT_TRUE(Drain().empty());
+    Body b;
+    b.position = {0.6, 0.5};
+    b.useGravity = false;
+    const BodyId body = space.AddBody(b);
+    ColliderDesc d;
+    d.shape.kind = ShapeKind::Sphere;
+    d.shape.radius = 0.2;
+    d.user = 3;
+    space.AttachCollider(space.AddCollider(d), body, {}, 0.0);
     Run(1);
-    EXPECT_EQ(Drain(), (std::vector<std::string>{"enter:1-2"}));
+    // The body's sphere is solid against the tile (a contact, not a trigger
+    // pair) and inside the volume.
+    const std::vector<std::string> events = Drain();
+    EXPECT_NE(std::find(events.begin(), events.end(), "enter:2-3"), events.end());
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("enter", 0) == 0; }), 1);
 }
 
 TEST_F(SpaceFixture, LayerMatrixAndIgnoredPairsFilterTriggersAndContacts) {

@@ -170,7 +170,7 @@ bool Space::Active(uint32_t slot) const {
 
 bool Space::Mobile(uint32_t slot) const {
     const ColliderRec& c = colliders_[slot];
-    return c.body != kNone || c.controller != kNone || c.moved;
+    return c.body != kNone || c.controller != kNone;
 }
 
 bool Space::Dynamic(uint32_t bodySlot) const {
@@ -337,9 +337,6 @@ int Space::ColliderLayer(ColliderId id) const {
 void Space::SetColliderShape(ColliderId id, const ShapeDesc& shape) {
     if (ColliderRec* c = Rec(id)) {
         c->shape = shape;
-        if (c->body == kNone && c->controller == kNone) {
-            c->moved = true;
-        }
         Refresh(id.slot);
     }
 }
@@ -359,9 +356,6 @@ void Space::SetColliderPose(ColliderId id, Vec2 position, double angle) {
     }
     c->position = position;
     c->angle = angle;
-    if (c->body == kNone) {
-        c->moved = true;
-    }
     Refresh(id.slot);
 }
 
@@ -470,7 +464,6 @@ void Space::DetachCollider(ColliderId collider) {
     c->position = b.position + Rotate(c->position, b.angle);
     c->angle += b.angle;
     c->body = kNone;
-    c->moved = true;
     EraseValue(bodies_[bodySlot].colliders, collider.slot);
     UpdateMass(bodySlot);
     Refresh(collider.slot);

@@ -256,9 +256,6 @@ private:
         uint32_t controller = kNone;
         Vec2 position;
         double angle = 0.0;
-        /// Set once a free collider is moved after placement: from then on
-        /// it takes part in trigger pairs with other free colliders' volumes.
-        bool moved = false;
         Hull hull;
         Aabb bounds;
         uint64_t user = 0;
@@ -326,6 +323,8 @@ private:
     ColliderId IdOf(uint32_t slot) const { return {slot, colliders_[slot].generation}; }
     bool Active(uint32_t slot) const;
     bool Solid(uint32_t slot) const { return Active(slot) && !colliders_[slot].trigger; }
+    /// On a body or a controller: only pairs with one such side report
+    /// trigger events.
     bool Mobile(uint32_t slot) const;
     bool Dynamic(uint32_t bodySlot) const;
     bool CanCollide(uint32_t a, uint32_t b) const;
