@@ -58,16 +58,34 @@ Sequence<ActionPtr> GenerateCurrencyLayer::Actions(BuildContext& context) {
                    static_cast<size_t>(info.Tile->X)] = &info;
         }
         std::vector<TileInfo*> rich;
+        std::vector<TileInfo*> previous;
         std::vector<char> inRich(candidates.size(), 0);
         std::vector<TileInfo*> stack;
+        bool first = true;
         while (true) {
+            // Probabilities only ever drop, so the new rich list is the old
+            // one filtered, in the same candidate order.
+            for (TileInfo* info : rich) {
+                inRich[static_cast<size_t>(info - candidates.data())] = 0;
+            }
+            previous.swap(rich);
             rich.clear();
-            std::fill(inRich.begin(), inRich.end(), 0);
-            for (size_t i = 0; i < candidates.size(); ++i) {
-                if (candidates[i].Probability > RICH_PROBABILITY) {
-                    rich.push_back(&candidates[i]);
-                    inRich[i] = 1;
+            if (first) {
+                for (TileInfo& info : candidates) {
+                    if (info.Probability > RICH_PROBABILITY) {
+                        rich.push_back(&info);
+                    }
                 }
+                first = false;
+            } else {
+                for (TileInfo* info : previous) {
+                    if (info->Probability > RICH_PROBABILITY) {
+                        rich.push_back(info);
+                    }
+                }
+            }
+            for (TileInfo* info : rich) {
+                inRich[static_cast<size_t>(info - candidates.data())] = 1;
             }
             if (rich.empty()) {
                 break;

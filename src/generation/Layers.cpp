@@ -79,12 +79,26 @@ bool IsLanding(const Room& room, const Tile& tile) {
 }
 
 std::vector<Tile*> LandingTiles(Room& room) {
+    // Rows are read bottom first, so the row below a tile is the row read just
+    // before: keeping it spares a second grid lookup per tile.
     std::vector<Tile*> tiles;
-    ForEachTile(room, [&](Tile& tile) {
-        if (IsLanding(room, tile)) {
-            tiles.push_back(&tile);
+    std::vector<const Tile*> below(static_cast<size_t>(room.Width), nullptr);
+    std::vector<const Tile*> row(static_cast<size_t>(room.Width), nullptr);
+    for (std::int32_t y = room.Height - 1; y >= 0; --y) {
+        for (std::int32_t x = 0; x < room.Width; ++x) {
+            Tile* tile = room.Get(x, y);
+            row[static_cast<size_t>(x)] = tile;
+            if (tile == nullptr || tile->TileType != TileEnum::Empty || tile->Platform) {
+                continue;
+            }
+            const Tile* under = below[static_cast<size_t>(x)];
+            if (under != nullptr &&
+                (under->TileType == TileEnum::Floor || (under->Platform && under->Platform->XSize > 0))) {
+                tiles.push_back(tile);
+            }
         }
-    });
+        std::swap(row, below);
+    }
     return tiles;
 }
 
