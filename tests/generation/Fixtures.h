@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dungeon/Dungeon.h"
 #include "dungeon/Room.h"
 #include "generation/AsciiTemplate.h"
 #include "generation/TemplateReader.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -47,6 +49,25 @@ inline constexpr std::string_view PLAIN_ROOM =
     "#.........#\n"
     "#.........#\n"
     "###########\n";
+
+/// The dungeon file with door numbers and platform ids zeroed: those come
+/// from process-wide counters; everything else must follow from the seed
+/// alone, whatever the addresses of this run.
+inline std::string FileWithoutCounters(KorvanSystem::KS::Dungeon& d) {
+    for (const auto& room : d.Rooms()) {
+        for (KorvanSystem::KS::Tile& t : room->SequenceTiles()) {
+            if (t.Door) {
+                t.Door->Index = 0;
+            }
+            if (t.Platform) {
+                t.Platform->Id = 0;
+            }
+        }
+    }
+    std::stringstream file;
+    d.Save(file);
+    return file.str();
+}
 
 /// A copy of a room drawing with some symbols replaced: (x, y, symbol).
 inline std::string Redraw(std::string_view text, std::initializer_list<std::tuple<int, int, char>> marks) {

@@ -43,7 +43,7 @@ TEST(Front, ClockSeedIsTheLowThirtyTwoBitsOfTheTicks) {
     EXPECT_LT(now, 662380416000000000LL);
 }
 
-TEST(Front, SameClockTickGivesTheSameSeedAndDungeonShape) {
+TEST(Front, SameClockTickGivesTheSameSeedAndDungeon) {
     const auto templates = GenerationTest::ShippedTemplates();
     KorvanDungeonGenerator a, b;
     a.TexturesStanze = b.TexturesStanze = templates;
@@ -52,11 +52,7 @@ TEST(Front, SameClockTickGivesTheSameSeedAndDungeonShape) {
     EXPECT_EQ(a.LastSeed, b.LastSeed);
     EXPECT_EQ(a.LastSeed, KorvanDungeonGenerator::SeedFromTicks(637500000012345678LL));
     ASSERT_TRUE(a.LastDungeon && b.LastDungeon);
-    ASSERT_EQ(a.LastDungeon->Rooms().size(), b.LastDungeon->Rooms().size());
-    for (size_t i = 0; i < a.LastDungeon->Rooms().size(); ++i) {
-        EXPECT_EQ(a.LastDungeon->Rooms()[i]->Width, b.LastDungeon->Rooms()[i]->Width);
-        EXPECT_EQ(a.LastDungeon->Rooms()[i]->X, b.LastDungeon->Rooms()[i]->X);
-    }
+    EXPECT_EQ(GenerationTest::FileWithoutCounters(*a.LastDungeon), GenerationTest::FileWithoutCounters(*b.LastDungeon));
     EXPECT_EQ(a.generator->MaxRoom, 20);
 }
 

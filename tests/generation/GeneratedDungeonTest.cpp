@@ -170,33 +170,15 @@ TEST_P(GeneratedDungeonTest, KeepsTheContentPromises) {
 
 INSTANTIATE_TEST_SUITE_P(MaxRooms, GeneratedDungeonTest, ::testing::Values(1, 10, 20, 40));
 
-// Door numbers and platform ids come from process-wide counters; everything
-// else must follow from the seed alone, whatever the addresses of this run.
-std::string FileWithoutCounters(Dungeon& d) {
-    for (const auto& room : d.Rooms()) {
-        for (Tile& t : room->SequenceTiles()) {
-            if (t.Door) {
-                t.Door->Index = 0;
-            }
-            if (t.Platform) {
-                t.Platform->Id = 0;
-            }
-        }
-    }
-    std::stringstream file;
-    d.Save(file);
-    return file.str();
-}
-
 TEST(GeneratedDungeon, SameSeedGivesTheSameDungeon) {
     for (const int32_t seed : {0, 1, -5, 77777, 2147483647}) {
         Generated a = GenerateWithSeed(seed, 20);
         Generated b = GenerateWithSeed(seed, 20);
-        EXPECT_EQ(FileWithoutCounters(*a.Result), FileWithoutCounters(*b.Result)) << "seed " << seed;
+        EXPECT_EQ(GenerationTest::FileWithoutCounters(*a.Result), GenerationTest::FileWithoutCounters(*b.Result)) << "seed " << seed;
     }
     Generated a = GenerateWithSeed(1, 20);
     Generated b = GenerateWithSeed(2, 20);
-    EXPECT_NE(FileWithoutCounters(*a.Result), FileWithoutCounters(*b.Result));
+    EXPECT_NE(GenerationTest::FileWithoutCounters(*a.Result), GenerationTest::FileWithoutCounters(*b.Result));
 }
 
 } // namespace
