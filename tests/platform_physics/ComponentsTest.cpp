@@ -524,3 +524,52 @@ TEST_F(PhysicsScene, TeleportedControllerStartsFromTheNewPlace) {
 
 }  // namespace
 }  // namespace Engine
+
+namespace Engine {
+namespace {
+
+// Two runtimes fed the same scene and steps end in the same state, bit for bit.
+TEST(PhysicsSceneDeterminism, SameSceneSameStepsSameResult) {
+    auto run = [] {
+        Runtime runtime;
+        runtime.SetHeadless(true);
+        Scene& scene = SceneManager::CreateScene("Replay");
+        for (int c = 0; c < 12; ++c) {
+            GameObject* t = scene.CreateObject("Tile");
+            t->transform.SetPosition({c * kTile + kTile / 2, kTile / 2, 0.0f});
+            t->AddComponent<BoxCollider>()->SetSize({kTile, kTile, 1.0f});
+        }
+        std::vector<Transform*> watched;
+        for (int i = 0; i < 6; ++i) {
+            GameObject* a = scene.CreateObject("Actor");
+            a->transform.SetPosition({(1.5f + 1.7f * i) * kTile, kTile + 3.0f + i, 0.0f});
+            auto* cc = a->AddComponent<CharacterController>();
+            cc->SetRadius(0.9f);
+            cc->SetHeight(4.0f);
+            auto* w = a->AddComponent<Walker>();
+            w->controller = cc;
+            w->walk = i % 2 ? 4.0f : -3.0f;
+            w->jump = i % 3 == 0;
+            watched.push_back(&a->transform);
+            GameObject* crate = scene.CreateObject("Crate");
+            crate->transform.SetPosition({(1.2f + 1.9f * i) * kTile, 3.0f * kTile, 0.0f});
+            crate->transform.SetEulerAngles({0.0f, 0.0f, 17.0f * i});
+            crate->AddComponent<BoxCollider>();
+            crate->AddComponent<Rigidbody>()->SetVelocity({i - 2.5f, 0.0f, 0.0f});
+            watched.push_back(&crate->transform);
+        }
+        runtime.RunFrames(150, kStep);
+        std::vector<float> state;
+        for (Transform* t : watched) {
+            state.push_back(t->Position().x);
+            state.push_back(t->Position().y);
+            state.push_back(t->EulerAngles().z);
+        }
+        return state;
+    };
+    const std::vector<float> first = run();
+    EXPECT_EQ(first, run());
+}
+
+}  // namespace
+}  // namespace Engine
