@@ -153,15 +153,26 @@ TEST(SandboxScreenshot, GameBinaryRefusesBadOptions) {
     }
 }
 
-bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
-
-TEST(WindowDisplay, SandboxInAWindowLooksAsExpected) {
-    if (!HaveDisplay()) GTEST_SKIP() << "no display (the CI step runs this under xvfb-run)";
+// A real window on the display, its placement kept in memory.
+class WindowDisplay : public ::testing::Test {
+protected:
     MemoryWindowSettings settings;
-    WindowOptions options;
-    options.Settings = &settings;
-    auto window = Window::Open(options);
-    ASSERT_TRUE(window);
+    std::unique_ptr<Window> window;
+
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+            GTEST_SKIP() << "no display (the CI step runs this under xvfb-run)";
+    }
+    void Open() {
+        WindowOptions options;
+        options.Settings = &settings;
+        window = Window::Open(options);
+        ASSERT_TRUE(window);
+    }
+};
+
+TEST_F(WindowDisplay, SandboxInAWindowLooksAsExpected) {
+    Open();
     // The letterbox is checked with the reference resolution; the window keeps its size.
     Bitmap frame = RenderSandbox(window->GetGraphics());
     const Letterbox& lb = window->GetGraphics().GetLetterbox();
@@ -174,13 +185,8 @@ TEST(WindowDisplay, SandboxInAWindowLooksAsExpected) {
     CheckAgainstExpected(area, window->IsHardwareAccelerated() ? "window, hardware renderer" : "window, software");
 }
 
-TEST(WindowDisplay, ListenersSeeEventsFirstAndFocusPauses) {
-    if (!HaveDisplay()) GTEST_SKIP() << "no display (the CI step runs this under xvfb-run)";
-    MemoryWindowSettings settings;
-    WindowOptions options;
-    options.Settings = &settings;
-    auto window = Window::Open(options);
-    ASSERT_TRUE(window);
+TEST_F(WindowDisplay, ListenersSeeEventsFirstAndFocusPauses) {
+    Open();
     std::vector<std::string> seen;
     int id = window->AddEventListener([&](const SDL_Event& e) {
         if (e.type == SDL_KEYDOWN) seen.push_back(window->IsFullscreen() ? "key while fullscreen" : "key while windowed");
@@ -215,17 +221,12 @@ TEST(WindowDisplay, ListenersSeeEventsFirstAndFocusPauses) {
     EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
 }
 
-TEST(WindowDisplay, PlacementIsSavedAndABadOneStillOpens) {
-    if (!HaveDisplay()) GTEST_SKIP() << "no display (the CI step runs this under xvfb-run)";
-    MemoryWindowSettings settings;
+TEST_F(WindowDisplay, PlacementIsSavedAndABadOneStillOpens) {
     settings.SetInt("Window.Display", 9);  // a monitor that is not there
     settings.SetInt("Window.Width", 100000);
     settings.SetInt("Window.Height", -4);
-    WindowOptions options;
-    options.Settings = &settings;
     {
-        auto window = Window::Open(options);
-        ASSERT_TRUE(window);
+        Open();
         int w = 0, h = 0;
         SDL_GetWindowSize(window->Native(), &w, &h);
         EXPECT_GE(w, WindowPlacement::MIN_WIDTH);
@@ -236,6 +237,7 @@ TEST(WindowDisplay, PlacementIsSavedAndABadOneStillOpens) {
         resized.window.windowID = SDL_GetWindowID(window->Native());
         resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
         window->HandleEvent(resized);
+        window.reset();  // closing saves the placement
     }
     EXPECT_EQ(settings.GetInt("Window.Width"), 800);
     EXPECT_EQ(settings.GetInt("Window.Height"), 500);
