@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gameplay/GameInput.h"
+#include "platform/input/GameInput.h"
 #include "gameplay/GameplayLinks.h"
 #include "gameplay/LocalBunnyPlayer.h"
 #include "platform/anim/Animator.h"
@@ -61,10 +61,10 @@ namespace Pups
     {
         const float dt = Engine::Time::DeltaTime();
         static const std::vector<Engine::Touch> none;
-        GameInput* input = GameInput::Current();
+        Engine::GameInput* input = Engine::GameInput::Current();
         const auto& touches = input ? input->ReferenceTouches() : none;
         const Engine::Vector2 desktop =
-            input && UseDesktopControls ? input->System().Desktop().Stick() : Engine::Vector2{};
+            input && UseDesktopControls ? input->Input().Desktop().Stick() : Engine::Vector2{};
         CollectInput(touches, desktop, dt);
         UpdateUI(dt);
         UpdateDebug(touches);
@@ -167,9 +167,9 @@ namespace Pups
 
     void BixInputSystemButton::OnEnable()
     {
-        if (auto* input = GameInput::Current())
+        if (auto* input = Engine::GameInput::Current())
         {
-            listener = input->System().Pointers().Listen(Engine::UiTargetId(&Object()), [this](const Engine::PointerEvent& e) {
+            listener = input->Input().Pointers().Listen(Engine::UiTargetId(&Object()), [this](const Engine::PointerEvent& e) {
                 if (e.Kind == Engine::PointerEvent::KindEnum::Enter)
                     PointerEnter();
                 else
@@ -181,7 +181,7 @@ namespace Pups
     void BixInputSystemButton::OnDisable()
     {
         if (listener)
-            if (auto* input = GameInput::Current()) input->System().Pointers().Unlisten(listener);
+            if (auto* input = Engine::GameInput::Current()) input->Input().Pointers().Unlisten(listener);
         listener = 0;
     }
 
@@ -195,9 +195,9 @@ namespace Pups
 
     void BixInputSystemButton::Update()
     {
-        if (auto* input = GameInput::Current(); input && BindingKeyCode)
+        if (auto* input = Engine::GameInput::Current(); input && BindingKeyCode)
         {
-            const auto& desktop = input->System().Desktop();
+            const auto& desktop = input->Input().Desktop();
             if (desktop.WasPressed(*BindingKeyCode)) PointerEnter();
             if (desktop.WasReleased(*BindingKeyCode)) PointerExit();
         }

@@ -33,7 +33,7 @@ namespace Pups::Testing
     {
         setenv("PUPS_AUDIO", "silent", 1);
         runtime.SetHeadless(true);
-        input = std::make_unique<GameInput>(Engine::InputSystem::Options{.Gamepads = false});
+        input = std::make_unique<Engine::GameInput>(runtime, nullptr, nullptr, Engine::InputSystem::Options{.Gamepads = false});
         RegisterGameplayContent();
         Engine::SceneManager::Register("GameplayTest", [this, extra](Engine::Scene& scene) {
             AddBox(scene, "Floor", {0, FLOOR_TOP - 1}, {200, 2}, "Floor", false);
@@ -58,9 +58,9 @@ namespace Pups::Testing
     {
         const auto key = Engine::KeyFromName(name);
         if (down)
-            input->System().Desktop().KeyDown(*key);
+            input->Input().Desktop().KeyDown(*key);
         else
-            input->System().Desktop().KeyUp(*key);
+            input->Input().Desktop().KeyUp(*key);
     }
 
     float GameplayWorld::FeetY() const { return Position().y - PlayerTunables::ControllerHeight / 2; }

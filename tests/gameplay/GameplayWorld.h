@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "gameplay/GameInput.h"
+#include "platform/input/GameInput.h"
 #include "gameplay/GameplayLinks.h"
 #include "gameplay/LocalBunnyPlayer.h"
 #include "platform/core/Engine.h"
@@ -56,7 +56,7 @@ namespace Pups::Testing
         ~GameplayWorld();
 
         Engine::Runtime runtime;
-        std::unique_ptr<GameInput> input;
+        std::unique_ptr<Engine::GameInput> input;
         LocalBunnyPlayer* player = nullptr;
 
         Engine::GameObject* AddBox(Engine::Scene& scene, const std::string& name, Engine::Vector2 center,

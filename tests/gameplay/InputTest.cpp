@@ -218,7 +218,7 @@ TEST(Buttons, AFingerOnTheJumpButtonJumpsThroughTheRealInputPath)
     const Engine::Vector2 centre{r.x + r.w / 2, float(Engine::REFERENCE_HEIGHT) - (r.y + r.h / 2)};
     Engine::InputScript script;
     script.At(0).Press(0, centre).At(3).Release(0);
-    w.input->System().SetScript(script);
+    w.input->Input().SetScript(script);
     const float y0 = w.Position().y;
     w.Frames(2);
     EXPECT_TRUE(jump->IsDown());
@@ -232,7 +232,7 @@ TEST(Stick, AFingerOnTheLeftOfTheScreenRunsThePuppy)
     GameplayWorld w;
     Engine::InputScript script;
     script.At(0).Press(0, {300, 300}).At(2).Move(0, {340, 300});
-    w.input->System().SetScript(script);
+    w.input->Input().SetScript(script);
     const float x0 = w.Position().x;
     w.Frames(30);
     EXPECT_GT(w.Position().x, x0 + 5);

@@ -52,7 +52,7 @@ namespace Pups
                 static const auto table = Engine::MessageTable::Of<PuffSmoke>({{"SmokeDone", &PuffSmoke::SmokeDone}});
                 return table;
             }
-            void SmokeDone() { Engine::Destroy(&Object()); }
+            void SmokeDone() { Engine::Destroy(Object().Parent() ? Object().Parent() : &Object()); }
         };
 
         /// Bursts its particles once, on its first frame.
@@ -105,25 +105,26 @@ namespace Pups
             return controller;
         }
 
-        /// Scale 1 at rest, a quick squeeze while pressed, and the "Bop" of hearts.
+        /// A clip that only scales its object, evenly on both axes.
+        Engine::AnimationClip ScaleClip(std::string name, std::vector<Engine::Keyframe> keys, bool loop)
+        {
+            Engine::AnimationClip clip;
+            clip.Name = std::move(name);
+            clip.Length = keys.back().Time;
+            clip.Loop = loop;
+            clip.AddTrack(Engine::AnimatedProperty::ScaleX, keys);
+            clip.AddTrack(Engine::AnimatedProperty::ScaleY, std::move(keys));
+            return clip;
+        }
+
+        /// Scale 1 at rest, a quick squeeze while pressed.
         Engine::AnimatorControllerPtr PressController()
         {
             static const Engine::AnimatorControllerPtr controller = [] {
                 auto c = std::make_shared<Engine::AnimatorController>();
                 c->AddTrigger("Pressed").AddTrigger("Normal");
-                Engine::AnimationClip normal;
-                normal.Name = "Normal";
-                normal.Length = 0.1f;
-                normal.AddTrack(Engine::AnimatedProperty::ScaleX, {{0, 1}, {0.1f, 1}});
-                normal.AddTrack(Engine::AnimatedProperty::ScaleY, {{0, 1}, {0.1f, 1}});
-                Engine::AnimationClip pressed;
-                pressed.Name = "Pressed";
-                pressed.Length = 0.08f;
-                pressed.Loop = false;
-                pressed.AddTrack(Engine::AnimatedProperty::ScaleX, {{0, 1}, {0.08f, 0.86f}});
-                pressed.AddTrack(Engine::AnimatedProperty::ScaleY, {{0, 1}, {0.08f, 0.86f}});
-                c->AddState("Normal", std::move(normal));
-                c->AddState("Pressed", std::move(pressed));
+                c->AddState("Normal", ScaleClip("Normal", {{0, 1}, {0.1f, 1}}, true));
+                c->AddState("Pressed", ScaleClip("Pressed", {{0, 1}, {0.08f, 0.86f}}, false));
                 c->AddAnyStateTransition("Pressed").When("Pressed");
                 c->AddAnyStateTransition("Normal").When("Normal");
                 return c;
@@ -131,24 +132,15 @@ namespace Pups
             return controller;
         }
 
+        /// A heart swells and swaps its picture at the top of the swell.
         Engine::AnimatorControllerPtr HeartController()
         {
             static const Engine::AnimatorControllerPtr controller = [] {
                 auto c = std::make_shared<Engine::AnimatorController>();
                 c->AddTrigger("Bop");
-                Engine::AnimationClip idle;
-                idle.Name = "Idle";
-                idle.Length = 0.1f;
-                idle.AddTrack(Engine::AnimatedProperty::ScaleX, {{0, 1}, {0.1f, 1}});
-                idle.AddTrack(Engine::AnimatedProperty::ScaleY, {{0, 1}, {0.1f, 1}});
-                Engine::AnimationClip bop;
-                bop.Name = "Bop";
-                bop.Length = 0.24f;
-                bop.Loop = false;
-                bop.AddTrack(Engine::AnimatedProperty::ScaleX, {{0, 1}, {0.12f, 1.35f}, {0.24f, 1}});
-                bop.AddTrack(Engine::AnimatedProperty::ScaleY, {{0, 1}, {0.12f, 1.35f}, {0.24f, 1}});
+                Engine::AnimationClip bop = ScaleClip("Bop", {{0, 1}, {0.12f, 1.35f}, {0.24f, 1}}, false);
                 bop.AddEvent(0.12f, "UpdateImageCallback");
-                c->AddState("Idle", std::move(idle));
+                c->AddState("Idle", ScaleClip("Idle", {{0, 1}, {0.1f, 1}}, true));
                 c->AddState("Bop", std::move(bop));
                 c->AddAnyStateTransition("Bop").When("Bop");
                 c->AddTransition("Bop", "Idle").AtExit();
@@ -423,10 +415,13 @@ namespace Pups
 
         void BuildPuff(Engine::GameObject& root)
         {
-            auto* r = root.AddComponent<Engine::SpriteRenderer>();
+            // Made at the puppy's centre; the cloud belongs at its paws.
+            Engine::GameObject* cloud = root.CreateChild("Cloud");
+            cloud->transform.SetLocalPosition({0, -PlayerTunables::ControllerHeight / 2, 0});
+            auto* r = cloud->AddComponent<Engine::SpriteRenderer>();
             r->SortingOrder = 19;
-            root.AddComponent<Engine::Animator>()->SetController(PuffController());
-            root.AddComponent<PuffSmoke>();
+            cloud->AddComponent<Engine::Animator>()->SetController(PuffController());
+            cloud->AddComponent<PuffSmoke>();
             // Should the animation never report, the puff still goes.
             root.AddComponent<TimedRemoval>()->Seconds = 1;
         }

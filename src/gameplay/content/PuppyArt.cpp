@@ -358,19 +358,18 @@ namespace Pups
             return b;
         }
 
-        std::vector<Engine::SpritePtr> Frames(int count, int w, int h, float pivotY,
-                                              const std::function<Bitmap(int)>& paint, const std::string& name)
+        std::vector<Engine::SpritePtr> Frames(int count, float pivotY, const std::function<Bitmap(int)>& paint,
+                                              const std::string& name)
         {
             std::vector<Bitmap> frames;
             for (int i = 0; i < count; ++i) frames.push_back(paint(i));
             return Engine::Sprite::FromFrames(Art::PackFrames(frames), 0.5f, pivotY, PUPPY_PIXELS_PER_UNIT, name);
-            (void)w, (void)h;
         }
 
         void FillHead(CharacterAnimState& s, const Look& l, const std::string& n)
         {
             auto head = [&](int count, const std::function<Bitmap(int)>& f, const char* what) {
-                return Frames(count, HEAD_W, HEAD_H, 0.5f, f, n + ".head." + what);
+                return Frames(count, 0.5f, f, n + ".head." + what);
             };
             s.Stand = head(4, [&](int i) { return PaintHead(l, i == 3 ? EyeKind::Blink : EyeKind::Open, MouthKind::Smile, 0, 0, i); }, "stand");
             s.Evil = head(2, [&](int i) { return PaintHead(l, EyeKind::Evil, MouthKind::Grin, i, 0, i); }, "evil");
@@ -389,7 +388,7 @@ namespace Pups
         void FillBody(CharacterAnimState& s, const Look& l, const std::string& n)
         {
             auto body = [&](int count, Pose pose, const char* what) {
-                return Frames(count, BODY_W, BODY_H, 1.0f, [&](int i) { return PaintBody(l, pose, i); }, n + ".body." + what);
+                return Frames(count, 1.0f, [&](int i) { return PaintBody(l, pose, i); }, n + ".body." + what);
             };
             s.Stand = body(4, Pose::Stand, "stand");
             s.Run = body(6, Pose::Run, "run");
