@@ -35,6 +35,21 @@ endif()
 # registered with ctest one by one.
 function(pups_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  # Several of us edit the tree at once: a test whose files are not all there
+  # yet is left out of a local build instead of breaking everyone's configure.
+  # CI (warnings as errors) still refuses it.
+  foreach(src ${ARG_SOURCES})
+    if(NOT IS_ABSOLUTE ${src})
+      set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+    endif()
+    if(NOT EXISTS ${src})
+      if(PUPS_WERROR)
+        message(FATAL_ERROR "${name}: missing source ${src}")
+      endif()
+      message(WARNING "${name}: missing source ${src}; test left out")
+      return()
+    endif()
+  endforeach()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE pups_options ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE PUPS_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PUPS_BINARY_DIR="${PROJECT_BINARY_DIR}")
