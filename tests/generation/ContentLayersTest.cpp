@@ -259,21 +259,49 @@ TEST_F(ContentFixture, PropsGetTwoAttemptsFromThreeCandidatesAndTheKeyMark) {
     EXPECT_LE(RoomIdentityHash(*order[0]), RoomIdentityHash(*order[1]));
 }
 
-TEST_F(ContentFixture, PropsKeepAwayFromPipes) {
+TEST_F(ContentFixture, OnePropPerUnit) {
     Room& start = Add(PLAIN_ROOM);
     Room& room = Add(PLAIN_ROOM);
     context.StartRoom = &start;
-    KeepOnly(context, room, {{2, 9}, {6, 9}, {8, 9}});
-    // A pipe on a candidate tile: every pick in its rows and columns fails.
-    room.Get(8, 9)->Props = Tile::TileObject(90001, 1);
-    GeneratePropsLayer props;
-    props.Pass(context);
-    for (const Tile& t : std::as_const(room).SequenceTiles()) {
-        EXPECT_TRUE(!t.Props || t.Props->Id == 90001);
-    }
+    KeepOnly(context, room, {{2, 9}, {3, 9}, {5, 9}, {6, 9}, {8, 9}});
+    GeneratePropsLayer().Pass(context);  // two attempts, both on the first live candidate
+    EXPECT_EQ(random->Draws, (std::vector{RangeDraw(2, 2), RangeDraw(0, 4), RangeDraw(0, 3)}));
+    EXPECT_TRUE(room.Get(2, 9)->Props);
+    EXPECT_FALSE(room.Get(3, 9)->Props) << "(3, 9) shares the unit of (2, 9)";
 }
 
-// ---- traps ----
+TEST_F(ContentFixture, PropRulesKeepTwoRowsAndColumnsFromDoorsAndPipes) {
+    // The rules look at the candidate set; pipes and doors never stand on
+    // landing tiles of a generated room, so the set is made by hand here.
+    Room& room = Add(PLAIN_ROOM);
+    using Info = AbstractGenerateObjectsLayer::TileInfo;
+    std::vector<Info> candidates{Info(*room.Get(2, 5)), Info(*room.Get(5, 5)), Info(*room.Get(7, 2)), Info(*room.Get(8, 8))};
+    room.Get(5, 5)->Props = Tile::TileObject(90001, 1);
+    GeneratePropsLayer props;
+    struct Case {
+        int Index;
+        bool Valid;
+    };
+    // (2, 5) shares row 5 with the pipe; (7, 2) is 2 apart in both; (8, 8) is 3 and 3 apart.
+    for (const Case c : {Case{0, false}, Case{2, true}, Case{3, true}}) {
+        Ruleset rules;
+        props.AddRules(rules, candidates[static_cast<size_t>(c.Index)], candidates, room);
+        EXPECT_EQ(rules.IsValid(), c.Valid) << "candidate " << c.Index;
+    }
+    room.Get(5, 5)->Props.reset();
+    room.Get(8, 8)->Door = Door();  // a door on a candidate tile counts as well
+    Ruleset far;
+    props.AddRules(far, candidates[0], candidates, room);
+    EXPECT_TRUE(far.IsValid());
+    Ruleset column;  // (7, 2) is one column from the door at (8, 8)
+    props.AddRules(column, candidates[2], candidates, room);
+    EXPECT_FALSE(column.IsValid());
+    Ruleset near;
+    Tile& close = *room.Get(8, 7);
+    Info closeInfo(close);
+    props.AddRules(near, closeInfo, candidates, room);
+    EXPECT_FALSE(near.IsValid());
+}
 
 TEST_F(ContentFixture, CeilingTrapDoorWindowReachesTwoLeftOneRight) {
     Room& start = Add(PLAIN_ROOM);
@@ -319,28 +347,57 @@ TEST_F(ContentFixture, OneAxePerRoomAndItsBlockMustBeFree) {
     room.DeleteTile(5, 2);
     EXPECT_FALSE(axes.IsValidTile(context, room, *room.Get(4, 1))) << "a missing tile in the block";
 
-    Room& wide = Add(std::string(22, '#') + "\n" + [] {
+    // A two-cell room on its own context: an axe in the first cell, then a
+    // pick in the second cell passes the unit rule but not "one axe per
+    // room", so nothing is written and its id is skipped.
+    auto wide = RoomFromAscii(std::string(22, '#') + "\n" + [] {
         std::string rows;
         for (int y = 1; y <= 9; ++y) {
             rows += "#" + std::string(20, '.') + "#\n";
         }
         return rows;
     }() + std::string(22, '#') + "\n");
-    axes.Pass(context);
-    int placed = 0;
-    for (const Tile& t : std::as_const(wide).SequenceTiles()) {
-        if (t.Trap) {
-            ++placed;
-            EXPECT_EQ(t.Trap->Params, 2000 + t.Trap->Id);
-            EXPECT_EQ(t.Trap->XSize, 3);
-            EXPECT_EQ(t.Trap->YSize, 3);
-            EXPECT_EQ(t.Y, 1);
-        }
-    }
-    EXPECT_LE(placed, 1);
+    wide->Id = 9;
+    BuildContext second;
+    auto script = std::make_shared<ScriptedRandom>(std::vector<int32_t>{3, 0, 2, 2});
+    second.Random = script;
+    second.StartRoom = &start;
+    second.Rooms = {&start, wide.get()};
+    GenerateAxesTrapsLayer layer;
+    layer.Pass(second);
+    // Candidates (4..6, 1) and (15..17, 1): Next(0, 5) for the count.
+    EXPECT_EQ(script->Draws, (std::vector{RangeDraw(0, 5), RangeDraw(0, 5), RangeDraw(0, 4), RangeDraw(0, 4)}));
+    ASSERT_TRUE(wide->Get(4, 1)->Trap);
+    EXPECT_EQ(wide->Get(4, 1)->Trap->Id, 0);
+    EXPECT_EQ(wide->Get(4, 1)->Trap->Params, 2000);
+    EXPECT_EQ(wide->Get(4, 1)->Trap->XSize, 3);
+    EXPECT_EQ(wide->Get(4, 1)->Trap->YSize, 3);
+    EXPECT_FALSE(wide->Get(15, 1)->Trap);
+    EXPECT_EQ(layer.ObjectId, 3);
     for (const Tile& t : std::as_const(start).SequenceTiles()) {
         EXPECT_FALSE(t.Trap);
     }
+}
+
+TEST_F(ContentFixture, BigRocksNeedEightFreeRowsAndCountAxes) {
+    Room& start = Add(PLAIN_ROOM);
+    Room& room = Add(PLAIN_ROOM);
+    context.StartRoom = &start;
+    GenerateBigTrapsLayer rocks;
+    // Rows 1 to 8 under the ceiling are open: a 3 x 8 block fits at (4, 1).
+    EXPECT_TRUE(rocks.IsValidTile(context, room, *room.Get(4, 1)));
+    room.Get(5, 8)->Mob = Tile::TileObject(3, 3);
+    EXPECT_FALSE(rocks.IsValidTile(context, room, *room.Get(4, 1))) << "an object in the eighth row";
+    room.Get(5, 8)->Mob.reset();
+    room.Get(8, 9)->Trap = Tile::TileObject(0, 2000);
+    EXPECT_FALSE(rocks.IsValidTile(context, room, *room.Get(4, 1))) << "the room holds an axe";
+    room.Get(8, 9)->Trap.reset();
+    random->Ranges = {1};  // three candidates under the ceiling: one attempt, on (4, 1)
+    rocks.Pass(context);
+    ASSERT_TRUE(room.Get(4, 1)->Trap);
+    EXPECT_EQ(room.Get(4, 1)->Trap->Params, 3000);
+    EXPECT_EQ(room.Get(4, 1)->Trap->XSize, 3);
+    EXPECT_EQ(room.Get(4, 1)->Trap->YSize, 8);
 }
 
 } // namespace
