@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 using namespace Engine;
 
@@ -67,6 +68,10 @@ TEST(MadeSounds, EveryGameSoundExistsIsAudibleAndDoesNotClip)
 
 TEST(MadeSounds, ClipsAreSharedAndTheSameOnEveryRun)
 {
+    std::thread worker([] { MadeSounds::PreloadAll(); });
+    AudioClipRef early = MadeSounds::Get("music_home"); // while the worker may be making it too
+    worker.join();
+    EXPECT_EQ(early, MadeSounds::Get("music_home"));
     EXPECT_EQ(MadeSounds::Get("jump"), MadeSounds::Get("jump"));
     AudioClipRef fresh = MadeSounds::Make("hit");
     EXPECT_NE(fresh, MadeSounds::Get("hit"));

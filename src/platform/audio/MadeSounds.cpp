@@ -243,6 +243,12 @@ const std::vector<std::string_view>& MadeSounds::Names()
     return names;
 }
 
+void MadeSounds::PreloadAll()
+{
+    for (std::string_view name : Names())
+        Get(name);
+}
+
 AudioClipRef MadeSounds::Make(std::string_view name, int sampleRate)
 {
     for (const auto& [known, recipe] : Recipes())
@@ -255,16 +261,20 @@ AudioClipRef MadeSounds::Get(std::string_view name)
 {
     static std::mutex mutex;
     static std::map<std::string, AudioClipRef, std::less<>> cache;
-    std::lock_guard lock(mutex);
-    if (auto it = cache.find(name); it != cache.end())
-        return it->second;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = cache.find(name); it != cache.end())
+            return it->second;
+    }
+    // Made outside the lock, so a clip that is quick to make never waits for
+    // the music being made on another thread; the first one stored wins.
     AudioClipRef clip = Make(name);
     if (!clip) {
         Log::Error("No made sound named \"" + std::string(name) + "\"");
         return nullptr;
     }
-    cache.emplace(std::string(name), clip);
-    return clip;
+    std::lock_guard lock(mutex);
+    return cache.emplace(std::string(name), clip).first->second;
 }
 
 } // namespace Engine

@@ -20,6 +20,10 @@ public:
     /// null (and an error logged) for an unknown name.
     static AudioClipRef Get(std::string_view name);
 
+    /// Makes every clip now (the music takes tens of milliseconds), e.g. on a
+    /// worker thread behind a loading screen, so no first play waits.
+    static void PreloadAll();
+
     /// A fresh clip at any rate; null for an unknown name.
     static AudioClipRef Make(std::string_view name, int sampleRate = 44100);
 };
