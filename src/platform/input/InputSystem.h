@@ -32,12 +32,11 @@ public:
     explicit InputSystem(Options options);
     ~InputSystem();
     InputSystem(const InputSystem&) = delete;
+    InputSystem& operator=(const InputSystem&) = delete;
 
     /// The input system the game runs with (the last one made that is still
     /// alive), or null in code that runs without one.
     static InputSystem* Current();
-
-    InputSystem& operator=(const InputSystem&) = delete;
 
     bool HandleSdlEvent(const SDL_Event& event);
 
