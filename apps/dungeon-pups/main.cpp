@@ -17,6 +17,7 @@
 #include "platform/core/Scene.h"
 #include "platform/picture/PictureSystem.h"
 #include "platform/picture/Window.h"
+#include "platform/store/DataFolder.h"
 #include "platform/store/SettingsStore.h"
 
 namespace {
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
             graphics = offscreen.get();
         }
     } else {
+        // A played game keeps its log; headless runs (tests, tools) leave the data folder alone.
+        Engine::Log::SetFilePath(Engine::DataFolder() / "dungeon-pups.log");
         Engine::WindowOptions wo;
         wo.ForceSoftware = options.SoftwareRenderer;
         wo.Settings = &windowSettings;

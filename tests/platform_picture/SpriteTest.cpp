@@ -160,3 +160,39 @@ TEST(WindowPlacement, DefaultShrinksToASmallMonitor) {
 
 }  // namespace
 }  // namespace Engine
+
+#include "platform/core/Runtime.h"
+#include "platform/core/Scene.h"
+#include "platform/picture/PictureSystem.h"
+
+namespace Engine {
+namespace {
+
+TEST(SpriteRenderer, CarriedAcrossASceneLoadItKeepsBeingDrawn) {
+    Runtime runtime;
+    auto g = Graphics::CreateOffscreen(192, 108);
+    PictureSystem picture(*g);
+    SpritePtr dot = Sprite::FromBitmap(Bitmap(4, 4, {255, 255, 255, 255}));
+    auto withCamera = [](Scene& s) {
+        GameObject* c = s.CreateObject("Camera");
+        c->SetTag("MainCamera");
+        c->AddComponent<Camera>();
+    };
+    SceneManager::Register("First", [&](Scene& s) {
+        withCamera(s);
+        s.CreateObject("Stays")->AddComponent<SpriteRenderer>()->Sprite = dot;
+        s.CreateObject("Carried")->AddComponent<SpriteRenderer>()->Sprite = dot;
+    });
+    SceneManager::Register("Second", withCamera);
+    SceneManager::LoadScene("First");
+    runtime.RunFrames(1, 0.02f);
+    EXPECT_EQ(picture.LastFrame().Sprites, 2);
+    // Carried off once it is already drawn, as the player is between rooms.
+    DontDestroyOnLoad(GameObject::Find("Carried"));
+    SceneManager::LoadScene("Second");
+    runtime.RunFrames(2, 0.02f);
+    EXPECT_EQ(picture.LastFrame().Sprites, 1);
+}
+
+}  // namespace
+}  // namespace Engine

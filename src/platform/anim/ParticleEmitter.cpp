@@ -24,6 +24,7 @@ void ParticleEmitter::Emit(int count) { simulation.Emit(count, GetTransform().Po
 
 void ParticleEmitter::OnEnable() { GetScene().Service<SceneGraphics>().Add(this); }
 void ParticleEmitter::OnDisable() { GetScene().Service<SceneGraphics>().Remove(this); }
+void ParticleEmitter::OnSceneChanged(Scene& previous) { MoveRegistration(previous, *this); }
 
 void ParticleEmitter::Update() { simulation.Update(Time::DeltaTime()); }
 

@@ -26,6 +26,7 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
+    void OnSceneChanged(Scene& previous) override;
     void Update() override;
 
 private:

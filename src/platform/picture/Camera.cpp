@@ -48,5 +48,6 @@ Vector3 Camera::ScreenToWorldPoint(Vector2 screen) const { return Vector3(Projec
 
 void Camera::OnEnable() { GetScene().Service<SceneGraphics>().Add(this); }
 void Camera::OnDisable() { GetScene().Service<SceneGraphics>().Remove(this); }
+void Camera::OnSceneChanged(Scene& previous) { MoveRegistration(previous, *this); }
 
 }  // namespace Engine

@@ -40,6 +40,7 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
+    void OnSceneChanged(Scene& previous) override;
 
 private:
     MotionHistory motion;

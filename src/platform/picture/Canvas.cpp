@@ -76,6 +76,7 @@ void HitTree(GameObject& o, Vector2 p, bool insideClip, GameObject*& hit) {
 
 void Canvas::OnEnable() { GetScene().Service<SceneGraphics>().Add(this); }
 void Canvas::OnDisable() { GetScene().Service<SceneGraphics>().Remove(this); }
+void Canvas::OnSceneChanged(Scene& previous) { MoveRegistration(previous, *this); }
 
 void Canvas::ApplyLayout() { LayoutTree(Object()); }
 

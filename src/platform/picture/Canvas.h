@@ -46,6 +46,7 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
+    void OnSceneChanged(Scene& previous) override;
 };
 
 /// All canvases of the loaded scenes, back to front.

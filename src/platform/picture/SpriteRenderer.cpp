@@ -11,6 +11,7 @@ namespace Engine {
 
 void SpriteRenderer::OnEnable() { GetScene().Service<SceneGraphics>().Add(this); }
 void SpriteRenderer::OnDisable() { GetScene().Service<SceneGraphics>().Remove(this); }
+void SpriteRenderer::OnSceneChanged(Scene& previous) { MoveRegistration(previous, *this); }
 
 void SortForDrawing(std::vector<SpriteDrawItem>& items) {
     std::stable_sort(items.begin(), items.end(), [](const SpriteDrawItem& a, const SpriteDrawItem& b) {

@@ -35,6 +35,7 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
+    void OnSceneChanged(Scene& previous) override;
 
 private:
     friend class SceneGraphics;
