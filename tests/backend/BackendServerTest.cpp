@@ -186,11 +186,19 @@ TEST_F(BackendServerTest, LogsOneLinePerRequest)
     server->Stop();
     const auto lines = Lines();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_NE(lines[0].find("GET /api/players/client 200"), std::string::npos) << lines[0];
+    // The line is written once the answer has gone out, so the next request
+    // can be logged first: look each one up rather than by position.
+    auto lineWith = [&](const std::string& text) {
+        for (const auto& line : lines)
+            if (line.find(text) != std::string::npos)
+                return line;
+        return std::string{};
+    };
+    EXPECT_FALSE(lineWith("GET /api/players/client 200").empty());
+    const std::string session = lineWith("POST /api/players/session 200");
     // The tab of the packet id is written escaped, so a line stays one line.
-    EXPECT_NE(lines[1].find("POST /api/players/session 200"), std::string::npos) << lines[1];
-    EXPECT_NE(lines[1].find("packet=S7\\t1"), std::string::npos) << lines[1];
-    EXPECT_NE(lines[2].find("GET /nowhere 404"), std::string::npos) << lines[2];
+    EXPECT_NE(session.find("packet=S7\\t1"), std::string::npos) << session;
+    EXPECT_FALSE(lineWith("GET /nowhere 404").empty());
 }
 
 namespace
