@@ -41,6 +41,7 @@ bool SceneIsRegistered(const std::string& name) {
 }
 
 constexpr float HEADLESS_FRAME_SECONDS = 1.0f / 60.0f;
+constexpr double SOFTWARE_FRAME_SECONDS = 1.0 / 60.0;
 
 }  // namespace
 
@@ -124,7 +125,14 @@ int main(int argc, char** argv) {
                 SDL_Delay(50);
                 continue;
             }
+            uint64_t started = SDL_GetPerformanceCounter();
             runtime.RunFrame();
+            // Vsync paces a hardware renderer; without it (the software
+            // fallback) the loop would spin, so it sleeps to about 60 frames a second.
+            if (!window->IsHardwareAccelerated()) {
+                double spent = double(SDL_GetPerformanceCounter() - started) / double(SDL_GetPerformanceFrequency());
+                if (spent < SOFTWARE_FRAME_SECONDS) SDL_Delay(uint32_t((SOFTWARE_FRAME_SECONDS - spent) * 1000));
+            }
         } else {
             runtime.RunFrame(HEADLESS_FRAME_SECONDS);
             if (runtime.QuitRequested()) break;
