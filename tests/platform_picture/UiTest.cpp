@@ -73,6 +73,20 @@ TEST_F(UiFixture, VerticalListStacksChildrenAndFitsItsHeight) {
     EXPECT_FLOAT_EQ(list->GetComponent<RectTransform>()->ScreenRect().h, 133);
 }
 
+TEST_F(UiFixture, HorizontalRowPlacesChildrenSideBySide) {
+    GameObject* row = Ui::CreateElement(*canvas, "Row", {{0, 0}, {0, 0}, {10, 100}, {0, 0}});
+    auto* group = row->AddComponent<HorizontalLayoutGroup>();
+    group->Padding = {10, 5, 6, 5};
+    group->Spacing = 4;
+    group->FitContent = true;
+    auto* a = Ui::CreateElement(*row, "A", {{0, 0}, {}, {30, 7}, {0, 0}})->GetComponent<RectTransform>();
+    auto* b = Ui::CreateElement(*row, "B", {{0, 0}, {}, {50, 7}, {0, 0}})->GetComponent<RectTransform>();
+    Layout();
+    EXPECT_EQ(a->ScreenRect(), (RectF{10, 5, 30, 90}));
+    EXPECT_EQ(b->ScreenRect(), (RectF{44, 5, 50, 90}));
+    EXPECT_FLOAT_EQ(row->GetComponent<RectTransform>()->ScreenRect().w, 100);
+}
+
 TEST_F(UiFixture, GridWrapsRowsByWidth) {
     GameObject* grid = Ui::CreateElement(*canvas, "Grid", {{0, 0}, {0, 0}, {350, 10}, {0, 0}});
     auto* g = grid->AddComponent<GridLayoutGroup>();

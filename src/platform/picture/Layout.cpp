@@ -31,39 +31,34 @@ void FitLength(RectTransform& self, bool vertical, float length) {
     else self.Layout.SizeDelta.x += length - r.w;
 }
 
+// Children one after another along the main axis (y when vertical).
+void Stack(LayoutGroup& group, const Padding& pad, bool vertical) {
+    auto* self = group.GetComponent<RectTransform>();
+    if (!self) return;
+    RectF r = self->LocalRect();
+    float along = vertical ? pad.Top : pad.Left;
+    auto children = LaidOutChildren(group.Object());
+    for (RectTransform* c : children) {
+        RectF cr = c->LocalRect();
+        if (vertical) {
+            float w = group.ControlChildSize ? r.w - pad.Left - pad.Right : cr.w;
+            PinTopLeft(*c, {pad.Left, along}, {w, cr.h});
+            along += cr.h + group.Spacing;
+        } else {
+            float h = group.ControlChildSize ? r.h - pad.Top - pad.Bottom : cr.h;
+            PinTopLeft(*c, {along, pad.Top}, {cr.w, h});
+            along += cr.w + group.Spacing;
+        }
+    }
+    if (!children.empty()) along -= group.Spacing;
+    if (group.FitContent) FitLength(*self, vertical, along + (vertical ? pad.Bottom : pad.Right));
+}
+
 }  // namespace
 
-void VerticalLayoutGroup::ApplyToChildren() {
-    auto* self = GetComponent<RectTransform>();
-    if (!self) return;
-    RectF r = self->LocalRect();
-    float y = Padding.Top;
-    auto children = LaidOutChildren(Object());
-    for (RectTransform* c : children) {
-        RectF cr = c->LocalRect();
-        float w = ControlChildSize ? r.w - Padding.Left - Padding.Right : cr.w;
-        PinTopLeft(*c, {Padding.Left, y}, {w, cr.h});
-        y += cr.h + Spacing;
-    }
-    if (!children.empty()) y -= Spacing;
-    if (FitContent) FitLength(*self, true, y + Padding.Bottom);
-}
+void VerticalLayoutGroup::ApplyToChildren() { Stack(*this, Padding, true); }
 
-void HorizontalLayoutGroup::ApplyToChildren() {
-    auto* self = GetComponent<RectTransform>();
-    if (!self) return;
-    RectF r = self->LocalRect();
-    float x = Padding.Left;
-    auto children = LaidOutChildren(Object());
-    for (RectTransform* c : children) {
-        RectF cr = c->LocalRect();
-        float h = ControlChildSize ? r.h - Padding.Top - Padding.Bottom : cr.h;
-        PinTopLeft(*c, {x, Padding.Top}, {cr.w, h});
-        x += cr.w + Spacing;
-    }
-    if (!children.empty()) x -= Spacing;
-    if (FitContent) FitLength(*self, false, x + Padding.Right);
-}
+void HorizontalLayoutGroup::ApplyToChildren() { Stack(*this, Padding, false); }
 
 void GridLayoutGroup::ApplyToChildren() {
     auto* self = GetComponent<RectTransform>();
