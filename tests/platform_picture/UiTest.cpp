@@ -239,8 +239,10 @@ TEST_F(UiFixture, InputFieldEditsWhileFocusedAndReportsTheEnd) {
     f->OnEndEdit.AddListener([&](const std::string& s) { ended.push_back(s); });
     events.TextInput("ignored");  // not focused yet
     EXPECT_EQ(f->GetText(), "");
+    EXPECT_FALSE(events.IsTyping());
     Click({10, 10});
     EXPECT_TRUE(f->IsFocused());
+    EXPECT_TRUE(events.IsTyping());
     events.TextInput("Fidò");
     events.TextInput("xyz");  // only two fit
     EXPECT_EQ(f->GetText(), "Fidòxy");
@@ -250,6 +252,7 @@ TEST_F(UiFixture, InputFieldEditsWhileFocusedAndReportsTheEnd) {
     EXPECT_EQ(f->GetText(), "Fid");
     events.Key(UiKey::Return);
     EXPECT_FALSE(f->IsFocused());
+    EXPECT_FALSE(events.IsTyping());
     Click({10, 10});
     events.TextInput("o");
     Click({900, 900});  // pressing elsewhere ends editing too

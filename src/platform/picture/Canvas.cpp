@@ -166,6 +166,12 @@ bool UiEventSystem::IsPointerOverUi(int pointerId) const {
     return false;
 }
 
+bool UiEventSystem::IsTyping() const {
+    GameObject* s = selected.Get();
+    auto* field = s ? s->GetComponent<InputField>() : nullptr;
+    return field && field->IsFocused();
+}
+
 void UiEventSystem::PointerEnter(GameObject* target, int pointerId, Vector2 reference) {
     if (auto* h = FindHandler<IPointerEnterHandler>(target)) h->OnPointerEnter({pointerId, reference, reference, {}, {}});
 }

@@ -160,6 +160,8 @@ public:
     void SetSelected(GameObject* object);
     /// True while the pointer is down on a UI element (the game then ignores it).
     bool IsPointerOverUi(int pointerId) const;
+    /// True while a text field takes the keyboard (game keys should rest).
+    bool IsTyping() const;
 
 private:
     struct PointerState;
