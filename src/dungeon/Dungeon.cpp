@@ -110,9 +110,9 @@ Dungeon Dungeon::Load(std::istream& stream) {
         if (record->Door->RoomAKey) door.RoomA = rooms[*file.IndexOfKey(*record->Door->RoomAKey)].get();
         if (record->Door->RoomBKey) door.RoomB = rooms[*file.IndexOfKey(*record->Door->RoomBKey)].get();
         tile.Door = door;
-      } else {
-        tile.Door.reset();
       }
+      // A record without a door leaves the tile's door alone: only a file
+      // that repeats a tile record can tell, and then the earlier door stays.
       tile.Platform = record->Platform;
       tile.Mob = record->Mob;
       tile.Props = record->Props;

@@ -45,9 +45,11 @@ class DungeonFileReader {
 public:
   /// Largest room side accepted (generated rooms are at most 352).
   static constexpr std::int32_t MAX_ROOM_SIDE = 1024;
-  /// Largest total tile count accepted over all rooms: 32 times what the
-  /// generator's 32 x 32-cell world can hold.
-  static constexpr std::int64_t MAX_TOTAL_TILES = std::int64_t{1} << 22;
+  /// Largest total tile count accepted over all rooms: one room of the
+  /// largest side, eight times what the generator's 32 x 32-cell world can
+  /// hold. Every tile exists in memory whatever the file holds, so a header
+  /// of a few dozen bytes may cost this much (about 150 MB), no more.
+  static constexpr std::int64_t MAX_TOTAL_TILES = std::int64_t{MAX_ROOM_SIDE} * MAX_ROOM_SIDE;
 
   /// Reads and checks the header.
   explicit DungeonFileReader(std::istream& stream);

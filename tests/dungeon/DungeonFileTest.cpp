@@ -248,6 +248,40 @@ TEST(DungeonFile, KeysNeedNotBeIndexes) {
   EXPECT_EQ(Samples::Bytes(loaded).substr(0, 8), ByteBuilder().Int(2).Int(0).Str());
 }
 
+// Each record sets the tile's kind and its four slots (an absent object
+// clears its slot), but only a record with a door touches the door; a block
+// may name a room that already had one.
+TEST(DungeonFile, RepeatedRecordsOfATileOverwriteKindAndSlotsButKeepItsDoor) {
+  const std::string bytes = ByteBuilder()
+                                .Int(2)
+                                .Int(0).Int(11).Int(11)
+                                .Int(1).Int(11).Int(11)
+                                .Int(0)
+                                .Byte(1).Int(2).Int(3).Byte(1).Byte(1).Int(4).Byte(1).Int(1).Byte(0)
+                                .Byte(0).Byte(1).Int(5).Int(6).Int(1).Int(1).Byte(0).Byte(0)
+                                .Byte(0)
+                                .Int(0)
+                                .Byte(1).Int(2).Int(3).Byte(8).Byte(0)
+                                .Byte(0).Byte(0).Byte(0).Byte(1).Int(7).Int(8).Int(1).Int(1)
+                                .Byte(0)
+                                .Str();
+  const Dungeon loaded = LoadBytes(bytes);
+  ASSERT_EQ(loaded.Rooms().size(), 2u);
+  const Tile& tile = *loaded.Rooms()[0]->Get(2, 3);
+  EXPECT_EQ(tile.TileType, TileEnum::Ceil);
+  ASSERT_TRUE(tile.Door);
+  EXPECT_EQ(tile.Door->Index, 4);
+  EXPECT_EQ(tile.Door->RoomA, loaded.Rooms()[1].get());
+  EXPECT_EQ(tile.Door->RoomB, nullptr);
+  EXPECT_FALSE(tile.Mob);
+  Tile::TileObject trap(7, 8);
+  trap.XSize = 1;
+  trap.YSize = 1;
+  EXPECT_EQ(tile.Trap, trap);
+  // The room without a block of its own comes back whole and Empty.
+  for (const Tile& other : loaded.Rooms()[1]->SequenceTiles()) EXPECT_EQ(other.TileType, TileEnum::Empty);
+}
+
 TEST(Dungeon, RefusesAMissingRoom) {
   std::vector<std::unique_ptr<Room>> rooms;
   rooms.push_back(std::make_unique<Room>(11, 11));

@@ -122,7 +122,7 @@ TEST_F(DungeonTool, InspectJsonListsEveryStoredTileInFileOrder) {
     // One tile's text exactly, to pin the member names and their order.
     if (sample.Name == "single-room.dungeon") {
       EXPECT_THAT(run.Out, StartsWith("{\"rooms\":[{\"key\":0,\"width\":11,\"height\":11,\"tiles\":[{\"x\":0,\"y\":10,"
-                                      "\"kind\":\"CornerBottomLeft\",\"door\":null,\"platform\":null,\"mob\":null,"
+                                      "\"kind\":\"CornerTopLeft\",\"door\":null,\"platform\":null,\"mob\":null,"
                                       "\"props\":null,\"trap\":null},"));
     }
   }

@@ -165,6 +165,21 @@ TEST(Room, SequencesReadTheGridAsTheyAdvance) {
   }
 }
 
+// The content passes walk the cell numbers while earlier passes may still
+// remove tiles; a probe removed ahead of the walk drops its cell.
+TEST(Room, SubRoomsIndexesReadTheProbesAsTheyAdvance) {
+  Room room(22, 22);
+  std::vector<int> seen;
+  for (int index : room.SubRoomsIndexes()) {
+    seen.push_back(index);
+    if (index == 0) {
+      room.DeleteTile(0, 21);   // probe of cell 0, already produced
+      room.DeleteTile(11, 10);  // probe of cell 3, not reached yet
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
+}
+
 TEST(Room, SequenceIsNotStartedBeforeItIsIterated) {
   Room room(11, 11);
   auto tiles = room.SequenceTiles();

@@ -9,10 +9,12 @@ void AddBoundary(Room& room) {
   const std::int32_t bottom = room.Height - 1;
   for (Tile& tile : room.SequenceTiles()) {
     const bool top = tile.Y == 0, low = tile.Y == bottom, left = tile.X == 0, side = tile.X == right;
-    if (top && left) tile.TileType = TileEnum::CornerTopLeft;
-    else if (top && side) tile.TileType = TileEnum::CornerTopRight;
-    else if (low && left) tile.TileType = TileEnum::CornerBottomLeft;
-    else if (low && side) tile.TileType = TileEnum::CornerBottomRight;
+    // A corner is named after the wall piece it closes: the bottom-left
+    // corner is a left wall whose right neighbour is floor, so CornerTopLeft.
+    if (low && left) tile.TileType = TileEnum::CornerTopLeft;
+    else if (low && side) tile.TileType = TileEnum::CornerTopRight;
+    else if (top && left) tile.TileType = TileEnum::CornerBottomLeft;
+    else if (top && side) tile.TileType = TileEnum::CornerBottomRight;
     else if (top) tile.TileType = TileEnum::Ceil;
     else if (low) tile.TileType = TileEnum::Floor;
     else if (left) tile.TileType = TileEnum::LeftWall;

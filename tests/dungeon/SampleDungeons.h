@@ -9,7 +9,9 @@
 namespace KorvanSystem::KS::Samples {
 
 /// Walls around the room's edge: Ceil on the top row, Floor on the bottom
-/// row, LeftWall / RightWall on the sides, the four corners on the corners.
+/// row, LeftWall / RightWall on the sides, the corner kinds on the corners
+/// (CornerTopLeft at the bottom-left, beside the floor; CornerBottomLeft at
+/// the top-left, beside the ceiling).
 void AddBoundary(Room& room);
 
 /// One 11 x 11 room with a start point, two deleted tiles, an object in every
