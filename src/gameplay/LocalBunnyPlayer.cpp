@@ -298,3 +298,11 @@ namespace Pups
         if (auto* receiver = hit.gameObject->GetComponent<IPlayerContactReceiver>()) receiver->OnPlayerControllerHit(*this);
     }
 }
+
+namespace Pups
+{
+    void LocalBunnyPlayer::OnTriggerEnter(Engine::Collider& other)
+    {
+        if (auto* receiver = other.GetComponent<IPlayerContactReceiver>()) receiver->OnPlayerControllerHit(*this);
+    }
+}

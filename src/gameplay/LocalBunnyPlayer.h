@@ -65,6 +65,8 @@ namespace Pups
     protected:
         void Create() override;
         void OnControllerColliderHit(const Engine::ControllerColliderHit& hit) override;
+        /// A volume that stands for an enemy (a body part) meets the player as its body would.
+        void OnTriggerEnter(Engine::Collider& other) override;
 
     private:
         void HitAnimation();

@@ -171,3 +171,36 @@ TEST(Damage, RespawnBringsTheDeadPuppyBackAtARespawnPoint)
     EXPECT_NEAR(w.Position().x, 8, 0.5f);
     EXPECT_FALSE(w.player->IsHittable()) << "still inside the invincibility given";
 }
+
+namespace
+{
+    class Bumped : public Engine::Component, public IPlayerContactReceiver
+    {
+    public:
+        int Hits = 0;
+        void OnPlayerControllerHit(LocalBunnyPlayer&) override { ++Hits; }
+    };
+}
+
+TEST(Damage, EnemiesHearThePlayerRunIntoThemOrTheirBodyParts)
+{
+    GameplayWorld w([](Engine::Scene& scene) {
+        Engine::GameObject* boar = scene.CreateObject("Boar");
+        boar->transform.SetPosition({6, 1.5f, 0});
+        boar->AddComponent<Engine::BoxCollider>()->SetSize({2, 3, 5});
+        boar->AddComponent<Bumped>();
+        Engine::GameObject* tail = scene.CreateObject("BoarTail");
+        tail->transform.SetPosition({-6, 1.5f, 0});
+        auto* volume = tail->AddComponent<Engine::BoxCollider>();
+        volume->SetSize({2, 3, 5});
+        volume->SetTrigger(true);
+        tail->AddComponent<Bumped>();
+    });
+    w.Key("Right", true);
+    w.Frames(30);
+    EXPECT_GT(Engine::GameObject::Find("Boar")->GetComponent<Bumped>()->Hits, 0);
+    w.Key("Right", false);
+    w.Key("Left", true);
+    w.Frames(60);
+    EXPECT_EQ(Engine::GameObject::Find("BoarTail")->GetComponent<Bumped>()->Hits, 1) << "once, on entering";
+}

@@ -53,6 +53,25 @@ TEST(Picture, ThePuppyAndTheControlsAreDrawn)
             x += 4;
             ++pose;
         }
+        // One puppy's every head sequence and body pose, for a look.
+        const auto& beagle = db->Get(4);
+        const PuppySpriteSequence* lists[] = {
+            &beagle.HeadSprites.Stand, &beagle.HeadSprites.Evil, &beagle.HeadSprites.Jump, &beagle.HeadSprites.Fall,
+            &beagle.HeadSprites.Rage, &beagle.HeadSprites.Wall, &beagle.HeadSprites.Sad, &beagle.HeadSprites.DeathByJump,
+            &beagle.HeadSprites.DeathByTrap, &beagle.HeadSprites.Run, &beagle.HeadSprites.Attack,
+            &beagle.HeadSprites.Reloading, &beagle.BodySprites.Run, &beagle.BodySprites.Jump, &beagle.BodySprites.Fall,
+            &beagle.BodySprites.Wall, &beagle.BodySprites.DeathByJump, &beagle.BodySprites.DeathByTrap};
+        int i = 0;
+        for (const PuppySpriteSequence* list : lists)
+        {
+            // Heads along the top, body poses left of the player.
+            const bool head = i < 12;
+            Engine::GameObject* o = scene.CreateObject("Pose");
+            o->transform.SetPosition(head ? Engine::Vector3{-17 + 3.1f * float(i), 14.5f, 0}
+                                          : Engine::Vector3{-18 + 3.2f * float(i - 12), 4.5f, 0});
+            o->AddComponent<Engine::SpriteRenderer>()->Sprite = list->back();
+            ++i;
+        }
     });
     Engine::PictureSystem picture(*graphics);
     auto* camera = Engine::Camera::Main();

@@ -8,7 +8,10 @@ namespace Pups
     struct PlayerTunables
     {
         static constexpr float Speed = 17.0f;            // units per second, about 3.3 tiles
-        static constexpr float JumpHeight = 20.0f;       // with GravityMul 4: a 5-unit (one tile) hop
+        // A jump rises JumpHeight / GravityMul = 12.5 units (about 2.4 tiles) in
+        // 0.8 s; with the air jump the puppy climbs ~25 units, enough for the
+        // platform rows three tiles above the floor and the steps under doors.
+        static constexpr float JumpHeight = 50.0f;
         static constexpr float GravityMul = 4.0f;
         static constexpr float SlideFriction = 0.3f;
         // Taller than four radii, so a side contact lies above or below the
@@ -17,8 +20,10 @@ namespace Pups
         static constexpr float ControllerHeight = 4.0f;
         static constexpr float SkinWidth = 0.02f;
         static constexpr int MaxHealth = 3;
-        static constexpr float CameraSize = 13.0f;       // half the visible height, units
-        static constexpr float CameraOffsetY = 3.0f;
+        // 22 units tall, 39 wide: a jump's height is half the screen. The
+        // offset puts the floor row at the bottom edge when standing on it.
+        static constexpr float CameraSize = 11.0f;
+        static constexpr float CameraOffsetY = 4.0f;
         static constexpr float CameraOffsetZ = -10.0f;
     };
 
