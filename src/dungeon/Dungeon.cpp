@@ -41,9 +41,16 @@ void Dungeon::Save(std::ostream& stream) const {
     if (found == keys.end()) throw std::logic_error("a door refers to a room outside the dungeon");
     return found->second;
   };
-  // Check every door before the first byte, so a refused dungeon writes nothing.
+  // Check every tile before the first byte, so a refused dungeon writes
+  // nothing. A kind outside the enumeration would be cut to a byte that Load
+  // refuses, so the file would not read back.
   for (const auto& room : rooms) {
     for (const Tile& tile : std::as_const(*room).SequenceTiles()) {
+      const auto kind = static_cast<std::int32_t>(tile.TileType);
+      if (kind < 0 || kind >= TILE_ENUM_COUNT) {
+        throw std::logic_error("tile (" + std::to_string(tile.X) + ", " + std::to_string(tile.Y) + ") has kind " +
+                               std::to_string(kind) + ", which is not a tile kind");
+      }
       if (!tile.Door) continue;
       if (tile.Door->RoomA) keyOf(tile.Door->RoomA);
       if (tile.Door->RoomB) keyOf(tile.Door->RoomB);

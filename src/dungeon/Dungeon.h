@@ -32,7 +32,8 @@ public:
 
   /// Writes the dungeon file: rooms are keyed by their index in Rooms().
   /// Flushes the stream and closes it when it is a file stream. Throws
-  /// std::logic_error when a door refers to a room outside this dungeon, and
+  /// std::logic_error, before writing anything, when a door refers to a room
+  /// outside this dungeon or a tile's kind is outside TileEnum, and
   /// std::runtime_error when the stream fails.
   void Save(std::ostream& stream) const;
 

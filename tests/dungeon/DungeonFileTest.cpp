@@ -195,6 +195,16 @@ TEST(DungeonFile, SaveRefusesADoorToARoomOutsideTheDungeonAndWritesNothing) {
   EXPECT_TRUE(out.str().empty());
 }
 
+TEST(DungeonFile, SaveRefusesAKindLoadCouldNotReadBackAndWritesNothing) {
+  for (const int kind : {11, 255, 259, -1}) {  // 259 would wrap to RightWall
+    Dungeon dungeon = Samples::LinkedPair();
+    dungeon.Rooms()[1]->Get(4, 4)->TileType = static_cast<TileEnum>(kind);
+    std::ostringstream out;
+    EXPECT_THROW(dungeon.Save(out), std::logic_error) << kind;
+    EXPECT_TRUE(out.str().empty()) << kind;
+  }
+}
+
 TEST(DungeonFile, SaveReportsAFailingStream) {
   std::ostringstream out;
   out.setstate(std::ios::badbit);
