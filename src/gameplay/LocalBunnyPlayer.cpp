@@ -36,14 +36,25 @@ namespace Pups
     void LocalBunnyPlayer::Create()
     {
         GameBunny::Create();
-        if (auto* camera = Engine::FindObjectOfType<FollowCamera>()) camera->Target = &Object();
-        InputSystem = Engine::FindObjectOfType<Pups::BixInputSystem>();
-        // Until the in-game screen links its own, the controls' hearts follow this puppy.
-        if (auto* hearts = Engine::FindObjectOfType<HealthBar>(true); hearts && !hearts->LinkedPlayer.Get())
-            hearts->SetPlayer(this);
+        cameraLinked = false;
+        LinkSceneParts();
         if (auto* own = GetComponent<AbstractPowerUp>()) PowerUp = own;
         if (!AudioContainer) AudioContainer = GetComponent<PlayerAudioContainer>();
         if (!AudioSFX) AudioSFX = GetComponent<SoundEmitter>();
+    }
+
+    void LocalBunnyPlayer::LinkSceneParts()
+    {
+        if (!cameraLinked)
+            if (auto* camera = Engine::FindObjectOfType<FollowCamera>())
+            {
+                camera->Target = &Object();
+                cameraLinked = true;
+                // Until the in-game screen links its own, the controls' hearts follow this puppy.
+                if (auto* hearts = Engine::FindObjectOfType<HealthBar>(true); hearts && !hearts->LinkedPlayer.Get())
+                    hearts->SetPlayer(this);
+            }
+        if (!InputSystem.Get()) InputSystem = Engine::FindObjectOfType<Pups::BixInputSystem>();
     }
 
     void LocalBunnyPlayer::ApplyAspect()
@@ -84,13 +95,10 @@ namespace Pups
 
     void LocalBunnyPlayer::OnUpdateLocalClient()
     {
+        // The camera and the controls may join the scene after the player.
+        if (!cameraLinked || !InputSystem.Get()) LinkSceneParts();
         auto* input = InputSystem.Get();
-        if (!input)
-        {
-            input = Engine::FindObjectOfType<Pups::BixInputSystem>();
-            InputSystem = input;
-            if (!input) return;
-        }
+        if (!input) return;
         if (DisableMove)
         {
             CurrentInput = {};

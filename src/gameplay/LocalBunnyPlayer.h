@@ -69,9 +69,12 @@ namespace Pups
         void OnTriggerEnter(Engine::Collider& other) override;
 
     private:
+        void LinkSceneParts();
         void HitAnimation();
         Engine::Task ScreenHitAnimation();
         bool StickTouched() const;
         void PlaySfx(const Engine::AudioClipRef& clip);
+
+        bool cameraLinked = false;
     };
 }
