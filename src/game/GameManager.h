@@ -65,7 +65,8 @@ namespace Pups
 
         StorageDefinition Storage;
         std::shared_ptr<const CharactersDatabase> CharactersRoster;
-        std::array<std::int32_t, 10> LevelsTotalExp{};
+        // Filled here too, so LevelFromExp is right even before Initialize.
+        std::array<std::int32_t, 10> LevelsTotalExp = RunningLevelTotals();
         std::map<std::int32_t, PuppyInformation> Puppies;
 
         std::int32_t CurrentCharacter() const { return Storage.CurrentPuppyIndex; }

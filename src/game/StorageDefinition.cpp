@@ -76,7 +76,7 @@ namespace Pups
 
     void StorageDefinition::UpdateFrom(const VDAPIPlayers& data)
     {
-        Engine::Log::Message("UpdateFrom: " + (data.Puppies ? nlohmann::json(*data.Puppies).dump() : std::string("null")));
+        Engine::Log::Message("UpdateFrom: " + (data.Puppies ? WriteLinkList(*data.Puppies) : std::string("null")));
         // A record without stats says nothing about the apples: keep the local ones.
         if (data.Stats)
         {

@@ -7,10 +7,67 @@
 namespace Pups
 {
     using nlohmann::json;
+    using nlohmann::ordered_json;
 
     namespace
     {
-        json Text(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
+        template <class J>
+        J TextOf(const std::optional<std::string>& text)
+        {
+            return text ? J(*text) : J(nullptr);
+        }
+
+        json Text(const std::optional<std::string>& text) { return TextOf<json>(text); }
+
+        // Bytes that are not UTF-8 (a name typed or read elsewhere) become U+FFFD
+        // rather than making the write throw inside a button handler or a save.
+        template <class J>
+        std::string Dump(const J& value)
+        {
+            return value.dump(-1, ' ', false, J::error_handler_t::replace);
+        }
+
+        // The stored and logged forms keep the members in record order, the
+        // order the records list them in.
+        template <class J>
+        J InfoJson(const Info& value)
+        {
+            J j = J::object();
+            j["id"] = value.Id;
+            j["name"] = TextOf<J>(value.Name);
+            j["image"] = TextOf<J>(value.Image);
+            j["created_at"] = TextOf<J>(value.CreatedAt);
+            j["updated_at"] = TextOf<J>(value.UpdatedAt);
+            return j;
+        }
+
+        template <class J>
+        J LinkJson(const VDPuppyLink& value)
+        {
+            J j = J::object();
+            j["id"] = value.Id;
+            j["id_player"] = TextOf<J>(value.IdPlayer);
+            j["id_puppy"] = value.IdPuppy;
+            j["unlocked"] = value.Unlocked;
+            j["created_at"] = TextOf<J>(value.CreatedAt);
+            j["updated_at"] = TextOf<J>(value.UpdatedAt);
+            j["info"] = value.Info ? InfoJson<J>(*value.Info) : J(nullptr);
+            j["puppy_exp"] = value.Exp;
+            j["puppy_level"] = value.Level;
+            return j;
+        }
+
+        template <class J>
+        J ActionJson(const VDPendingAction& value)
+        {
+            J j = J::object();
+            j["Id"] = TextOf<J>(value.Id);
+            j["URL"] = TextOf<J>(value.URL);
+            j["Data"] = TextOf<J>(value.Data);
+            j["CreatedAt"] = FormatIsoTime(value.CreatedAt);
+            j["SentDate"] = value.SentDate ? J(FormatIsoTime(*value.SentDate)) : J(nullptr);
+            return j;
+        }
 
         void ReadText(const json& j, const char* member, std::optional<std::string>& into)
         {
@@ -169,21 +226,31 @@ namespace Pups
         return value;
     }
 
+    std::string WriteLinkList(const std::vector<VDPuppyLink>& links)
+    {
+        ordered_json array = ordered_json::array();
+        for (const VDPuppyLink& link : links)
+            array.push_back(LinkJson<ordered_json>(link));
+        return Dump(array);
+    }
+
     std::string WriteRoster(const std::map<std::int32_t, VDPuppyLink>& links)
     {
-        json array = json::array();
+        std::vector<VDPuppyLink> values;
         for (const auto& [index, link] : links)
-            array.push_back(link);
-        return array.dump();
+            values.push_back(link);
+        return WriteLinkList(values);
     }
 
     std::string WritePuppiesDict(const std::map<std::int32_t, VDPuppyLink>& links)
     {
-        json object = json::object();
+        ordered_json object = ordered_json::object();
         for (const auto& [index, link] : links)
-            object[std::to_string(index)] = link;
-        return object.dump();
+            object[std::to_string(index)] = LinkJson<ordered_json>(link);
+        return Dump(object);
     }
+
+    std::string WriteBody(const BaseRequest& request) { return Dump(WithoutNulls(request.ToJson())); }
 
     std::map<std::int32_t, VDPuppyLink> ReadPuppiesDict(const std::string& text)
     {
@@ -209,7 +276,10 @@ namespace Pups
 
     std::string WriteQueue(const std::vector<VDPendingAction>& actions)
     {
-        return json(actions).dump();
+        ordered_json array = ordered_json::array();
+        for (const VDPendingAction& action : actions)
+            array.push_back(ActionJson<ordered_json>(action));
+        return Dump(array);
     }
 
     std::vector<VDPendingAction> ReadQueue(const std::string& text)
@@ -220,14 +290,7 @@ namespace Pups
         return array.get<std::vector<VDPendingAction>>();
     }
 
-    void to_json(json& j, const Info& value)
-    {
-        j = json{{"id", value.Id},
-                 {"name", Text(value.Name)},
-                 {"image", Text(value.Image)},
-                 {"created_at", Text(value.CreatedAt)},
-                 {"updated_at", Text(value.UpdatedAt)}};
-    }
+    void to_json(json& j, const Info& value) { j = InfoJson<json>(value); }
 
     void from_json(const json& j, Info& value)
     {
@@ -238,18 +301,7 @@ namespace Pups
         ReadText(j, "updated_at", value.UpdatedAt);
     }
 
-    void to_json(json& j, const VDPuppyLink& value)
-    {
-        j = json{{"id", value.Id},
-                 {"id_player", Text(value.IdPlayer)},
-                 {"id_puppy", value.IdPuppy},
-                 {"unlocked", value.Unlocked},
-                 {"created_at", Text(value.CreatedAt)},
-                 {"updated_at", Text(value.UpdatedAt)},
-                 {"info", value.Info ? json(*value.Info) : json(nullptr)},
-                 {"puppy_exp", value.Exp},
-                 {"puppy_level", value.Level}};
-    }
+    void to_json(json& j, const VDPuppyLink& value) { j = LinkJson<json>(value); }
 
     void from_json(const json& j, VDPuppyLink& value)
     {
@@ -341,14 +393,7 @@ namespace Pups
             value.Puppies = puppies->get<std::vector<VDPuppyLink>>();
     }
 
-    void to_json(json& j, const VDPendingAction& value)
-    {
-        j = json{{"Id", Text(value.Id)},
-                 {"URL", Text(value.URL)},
-                 {"Data", Text(value.Data)},
-                 {"CreatedAt", FormatIsoTime(value.CreatedAt)},
-                 {"SentDate", value.SentDate ? json(FormatIsoTime(*value.SentDate)) : json(nullptr)}};
-    }
+    void to_json(json& j, const VDPendingAction& value) { j = ActionJson<json>(value); }
 
     void from_json(const json& j, VDPendingAction& value)
     {

@@ -168,6 +168,9 @@ namespace Pups
     /// Drops null members at every depth; request bodies are written this way.
     nlohmann::json WithoutNulls(const nlohmann::json& value);
 
+    /// The links in list order as a JSON array text, nulls written, members in
+    /// record order.
+    std::string WriteLinkList(const std::vector<VDPuppyLink>& links);
     /// The links in map order as a JSON array text, nulls written.
     std::string WriteRoster(const std::map<std::int32_t, VDPuppyLink>& links);
 
@@ -175,6 +178,9 @@ namespace Pups
     std::string WritePuppiesDict(const std::map<std::int32_t, VDPuppyLink>& links);
     /// Throws nlohmann::json::exception or std::invalid_argument on text of another shape.
     std::map<std::int32_t, VDPuppyLink> ReadPuppiesDict(const std::string& text);
+
+    /// A request body: compact, null members dropped at every depth.
+    std::string WriteBody(const BaseRequest& request);
 
     /// The stored queue: a JSON array of actions, nulls written.
     std::string WriteQueue(const std::vector<VDPendingAction>& actions);

@@ -135,7 +135,7 @@ namespace Pups
             request.AttachData(*Auth, *GameManager::Singleton);
         else
             Error("Request built without the player's data");
-        return WithoutNulls(request.ToJson()).dump();
+        return WriteBody(request);
     }
 
     void VandrelApi::StartNewSession()

@@ -186,11 +186,17 @@ TEST_F(ProfileTest, UpdateFromTakesOnlyStrictlyNewerLinks)
     EXPECT_EQ(profile.PlayersPuppies.at(2).Unlocked, 1);
     EXPECT_EQ(profile.PlayersPuppies.at(3).Unlocked, 1);
     EXPECT_EQ(profile.PlayersPuppies.at(7).Unlocked, 2);
-    EXPECT_EQ(log.Lines(Engine::LogLevel::Message),
-              (std::vector<std::string>{"UpdateFrom: " + json(*remote.Puppies).dump(), "Remote Puppy 1 has 0 unlocked state",
-                                        "Remote Puppy 2 is older. Local puppy has 1 unlocked state",
-                                        "Remote Puppy 3 is older. Local puppy has 1 unlocked state",
-                                        "Remote Puppy 7 has 2 unlocked state"}));
+    auto lines = log.Lines(Engine::LogLevel::Message);
+    ASSERT_FALSE(lines.empty());
+    const std::string head = "UpdateFrom: ";
+    ASSERT_EQ(lines[0].substr(0, head.size()), head);
+    // The remote list as it came, in its own order.
+    EXPECT_EQ(json::parse(lines[0].substr(head.size())), json(*remote.Puppies));
+    lines.erase(lines.begin());
+    EXPECT_EQ(lines, (std::vector<std::string>{"Remote Puppy 1 has 0 unlocked state",
+                                               "Remote Puppy 2 is older. Local puppy has 1 unlocked state",
+                                               "Remote Puppy 3 is older. Local puppy has 1 unlocked state",
+                                               "Remote Puppy 7 has 2 unlocked state"}));
 
     log.Clear();
     VDAPIPlayers noLinks;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Pups;
 using nlohmann::json;
 
@@ -206,7 +208,7 @@ TEST(RequestBodies, RosterIsAnEscapedArrayTextWithNullsWritten)
     request.PlayerId = "d";
     request.Roster = roster;
     const std::string text = WithoutNulls(request.ToJson()).dump();
-    EXPECT_NE(text.find(R"("roster":"[{\"created_at\")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("roster":"[{\"id\":0,\"id_player\":null,\"id_puppy\":1,)"), std::string::npos) << text;
     EXPECT_EQ(json::parse(text)["roster"], roster);
 }
 
@@ -220,13 +222,39 @@ TEST(StoredTexts, PuppiesDictionaryOfOneFreedPuppy)
     freed.UpdatedAt = "2026-05-06 07:08:09";
     const std::map<std::int32_t, VDPuppyLink> links{{3, freed}};
     const std::string text = WritePuppiesDict(links);
-    EXPECT_EQ(text, R"({"3":{"created_at":"2026-05-06 07:08:09","id":0,"id_player":"device-1","id_puppy":3,"info":null,)"
-                    R"("puppy_exp":0,"puppy_level":0,"unlocked":1,"updated_at":"2026-05-06 07:08:09"}})");
+    EXPECT_EQ(text, R"({"3":{"id":0,"id_player":"device-1","id_puppy":3,"unlocked":1,"created_at":"2026-05-06 07:08:09",)"
+                    R"("updated_at":"2026-05-06 07:08:09","info":null,"puppy_exp":0,"puppy_level":0}})");
     const auto back = ReadPuppiesDict(text);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(json(back.at(3)), json(freed));
     EXPECT_TRUE(ReadPuppiesDict("").empty());
     EXPECT_EQ(WritePuppiesDict({}), "{}");
+}
+
+TEST(StoredTexts, BytesThatAreNotUtf8AreReplacedInsteadOfFailingTheWrite)
+{
+    const std::string bad = "Ad\xff" "a";
+    const std::string replaced = "Ad\xef\xbf\xbd" "a";
+    VDPuppyLink link = Link(2, 1);
+    link.IdPlayer = bad;
+    StarterRequest request;
+    request.Name = bad;
+    VDPendingAction action;
+    action.Data = bad;
+    const std::pair<const char*, std::function<std::string()>> writers[] = {
+        {"body", [&] { return WriteBody(request); }},
+        {"puppies", [&] { return WritePuppiesDict({{2, link}}); }},
+        {"roster", [&] { return WriteRoster({{2, link}}); }},
+        {"queue", [&] { return WriteQueue({action}); }},
+    };
+    for (const auto& [name, write] : writers)
+    {
+        std::string text;
+        ASSERT_NO_THROW(text = write()) << name;
+        EXPECT_EQ(text.find(bad), std::string::npos) << name;
+        EXPECT_NE(text.find(replaced), std::string::npos) << name << ": " << text;
+        EXPECT_TRUE(json::accept(text)) << name;
+    }
 }
 
 TEST(StoredTexts, PuppiesDictionaryOfAnotherShapeIsRefused)
@@ -243,8 +271,9 @@ TEST(StoredTexts, QueueOfAFreshSession)
     action.Data = R"({"player_id":"device-1","roster":"[]"})";
     action.CreatedAt = DateTime::FromUtc(2026, 12, 23, 20, 1, 2, 5000);
     const std::string text = WriteQueue({action});
-    EXPECT_EQ(text, R"([{"CreatedAt":"2026-12-23T20:01:02.0005Z","Data":"{\"player_id\":\"device-1\",\"roster\":\"[]\"}",)"
-                    R"("Id":"S638712345678901234\t1","SentDate":null,"URL":"players/session"}])");
+    EXPECT_EQ(text, R"([{"Id":"S638712345678901234\t1","URL":"players/session",)"
+                    R"("Data":"{\"player_id\":\"device-1\",\"roster\":\"[]\"}","CreatedAt":"2026-12-23T20:01:02.0005Z",)"
+                    R"("SentDate":null}])");
     const auto back = ReadQueue(text);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].Id, action.Id);

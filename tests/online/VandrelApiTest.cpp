@@ -2,6 +2,8 @@
 
 #include "online/Records.h"
 
+#include <httplib.h>
+
 using namespace OnlineTest;
 using namespace Pups;
 using nlohmann::json;
@@ -153,6 +155,11 @@ TEST_F(VandrelApiTest, ActionInFlightStaysFirstInTheStoredQueue)
 
     // Queued while the session announcement is out: the stored queue must still hold it first.
     client.api->SendGameResult(Result(1));
+    // A tick while this drain runs ends at once and starts no second drain.
+    auto second = client.api->TickSend();
+    ASSERT_TRUE(Await(second));
+    EXPECT_FALSE(done.IsDone());
+    EXPECT_EQ(CountContaining(Messages(), "[VandrelAPI] Background found "), 1u);
     const auto stored = ReadQueue(client.store.GetString("api_background"));
     ASSERT_EQ(stored.size(), 3u);
     EXPECT_EQ(stored[0].URL, "players/session");
@@ -230,6 +237,100 @@ TEST_F(VandrelApiTest, AlreadySentActionsAreDropped)
     EXPECT_EQ(CountContaining(Messages(), "[VandrelAPI] Background action is already sent "), 1u);
     EXPECT_TRUE(backend.Requests().empty());
     EXPECT_EQ(client.store.GetString("api_background"), "[]");
+}
+
+namespace
+{
+    struct SeenRequest
+    {
+        std::string Method, Path, GameName, GameVersion, PacketId, ContentType, Body;
+    };
+
+    // Records what arrives, answering "OK" to everything.
+    class RecordingServer
+    {
+    public:
+        RecordingServer()
+        {
+            const auto record = [this](const httplib::Request& request, httplib::Response& response) {
+                std::lock_guard lock(mutex);
+                seen.push_back({request.method, request.path, request.get_header_value("GameName"),
+                                request.get_header_value("GameVersion"), request.get_header_value("PacketId"),
+                                request.get_header_value("Content-Type"), request.body});
+                response.set_content("OK", "text/plain");
+            };
+            server.Get(".*", record);
+            server.Post(".*", record);
+            port = server.bind_to_any_port("127.0.0.1");
+            thread = std::thread([this] { server.listen_after_bind(); });
+        }
+        ~RecordingServer()
+        {
+            server.stop();
+            thread.join();
+        }
+        std::string BaseAddress() const { return "http://127.0.0.1:" + std::to_string(port) + "/api/"; }
+        std::vector<SeenRequest> Seen()
+        {
+            std::lock_guard lock(mutex);
+            return seen;
+        }
+
+    private:
+        httplib::Server server;
+        int port = 0;
+        std::thread thread;
+        std::mutex mutex;
+        std::vector<SeenRequest> seen;
+    };
+}
+
+TEST_F(VandrelApiTest, EveryRequestCarriesTheGameHeadersAndPostsTheirPacketId)
+{
+    RecordingServer recorder;
+    Client client(folder, recorder.BaseAddress());
+    auto settings = client.api->GetSettings();
+    settings.ProductName = "Dungeon Pups Test";
+    settings.ProductVersion = "3.4.5";
+    VandrelApi api(settings);
+    api.Auth = client.auth.get();
+    auto version = api.CheckVersion();
+    ASSERT_TRUE(Await(version));
+    EXPECT_TRUE(version.Result());
+    api.RequestUnlockPuppy(4, 2, 200);
+    const auto queued = api.PendingActions();
+    ASSERT_EQ(queued.size(), 2u);
+    auto drain = api.TickSend();
+    ASSERT_TRUE(Await(drain));
+
+    const auto seen = recorder.Seen();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].Method, "GET");
+    EXPECT_EQ(seen[0].Path, "/api/players/client");
+    EXPECT_EQ(seen[0].PacketId, "");
+    for (const auto& request : seen)
+    {
+        EXPECT_EQ(request.GameName, "Dungeon Pups Test") << request.Path;
+        EXPECT_EQ(request.GameVersion, "3.4.5") << request.Path;
+    }
+    const char* const paths[] = {"/api/players/session", "/api/players/client/me/unlock"};
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        const SeenRequest& post = seen[i + 1];
+        EXPECT_EQ(post.Method, "POST");
+        EXPECT_EQ(post.Path, paths[i]);
+        // The packet id goes as it is, tab included.
+        EXPECT_EQ(post.PacketId, *queued[i].Id);
+        EXPECT_NE(post.PacketId.find('\t'), std::string::npos);
+        EXPECT_EQ(post.ContentType.substr(0, 16), "application/json") << post.ContentType;
+        EXPECT_EQ(post.Body, *queued[i].Data);
+    }
+    const json unlock = json::parse(seen[2].Body);
+    EXPECT_EQ(unlock["starter"], 4);
+    EXPECT_EQ(unlock["paid_apples"], 200);
+    EXPECT_EQ(unlock["unlock"], 2);
+    EXPECT_EQ(unlock["roster"], "[]");
+    EXPECT_FALSE(unlock.contains("google_id"));
 }
 
 namespace

@@ -130,3 +130,13 @@ TEST(VandrelAuthAndroidLogin, RefusedWhenNeverInitialised)
     EXPECT_FALSE(login.Result());
     EXPECT_EQ(CountContaining(log.Lines(Engine::LogLevel::Message), "VandrelAuthAndroid login refused, not init!"), 1u);
 }
+
+TEST(DesktopGameServices, ProviderThatIsGoneIsNoLongerActive)
+{
+    {
+        Engine::DesktopGameServices services(nullptr);
+        services.Activate();
+        EXPECT_EQ(Engine::ActiveGameServices(), &services);
+    }
+    EXPECT_EQ(Engine::ActiveGameServices(), nullptr);
+}

@@ -36,6 +36,13 @@ namespace Engine
 
     DesktopGameServices::DesktopGameServices(SettingsStore* store) : store(store) {}
 
+    DesktopGameServices::~DesktopGameServices()
+    {
+        // Leaderboard code asks ActiveGameServices later; it must not find a dead provider.
+        if (active == this)
+            active = nullptr;
+    }
+
     void DesktopGameServices::Initialize(const GameServicesConfig& value)
     {
         config = value;

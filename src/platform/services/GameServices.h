@@ -61,6 +61,8 @@ namespace Engine
     public:
         /// `store` defaults to the shared settings store.
         explicit DesktopGameServices(SettingsStore* store = nullptr);
+        /// Stops being the active provider.
+        ~DesktopGameServices() override;
 
         void Initialize(const GameServicesConfig& config) override;
         void SetDebugLogging(bool enabled) override { debugLogging = enabled; }
