@@ -87,7 +87,7 @@ namespace Pups
         std::string result = text;
         if (p.Fraction > 0)
         {
-            char fraction[16];
+            char fraction[24];
             std::snprintf(fraction, sizeof fraction, ".%07lld", static_cast<long long>(p.Fraction));
             result += fraction;
             while (result.back() == '0')
