@@ -331,6 +331,17 @@ TEST_F(FillFixture, FillAmountShowsThatPartOfTheImage) {
     }
 }
 
+TEST_F(FillFixture, GradientBarShowsOnlyItsFilledPart) {
+    image->Tint = Color::White();
+    image->Gradient = Gradient(Color::FromBytes(255, 0, 0), Color::FromBytes(255, 0, 0));
+    image->GradientVertical = false;
+    image->FillMethod = Image::FillMethodEnum::Horizontal;
+    image->FillAmount = 0.5f;
+    Bitmap b = Draw();
+    EXPECT_TRUE(Red(b, 0.4f, 0.5f));
+    EXPECT_FALSE(Red(b, 0.6f, 0.5f));
+}
+
 TEST_F(FillFixture, LaterSiblingsDrawOnTopAndHiddenOnesNot) {
     image->FillMethod = Image::FillMethodEnum::Simple;
     Image* top = Ui::CreateImage(*canvas, "Top", {{0, 0}, {0, 0}, {960, 1080}, {0, 0}}, Color::FromBytes(0, 0, 255));

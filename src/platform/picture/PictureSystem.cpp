@@ -46,7 +46,9 @@ void CollectScene(Scene& scene, const OrthoProjection& view, float alpha, std::v
 
 PictureSystem::PictureSystem(Graphics& g) : graphics(g) {
     currentSystem = this;
-    if (Runtime* rt = Runtime::TryCurrent()) hookId = rt->AddRenderHook([this](float alpha) { DrawFrame(alpha); });
+    if (Runtime* rt = Runtime::TryCurrent()) hookId = rt->AddRenderHook([this](float alpha) {
+        if (!DrawGate || DrawGate()) DrawFrame(alpha);
+    });
 }
 
 PictureSystem::~PictureSystem() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,10 @@ public:
     void RequestCapture() { captureWanted = true, captured.reset(); }
     const std::optional<Bitmap>& CapturedFrame() const { return captured; }
     float LastAlpha() const { return lastAlpha; }
+
+    /// Asked before each frame's drawing; when set and false the frame loop's
+    /// drawing is skipped (frames that need not be shown).
+    std::function<bool()> DrawGate;
 
     /// The screen colour when no camera is there.
     Color EmptyBackground = Color::FromBytes(20, 20, 28);

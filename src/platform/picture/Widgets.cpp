@@ -44,7 +44,16 @@ void Image::DrawUi(Graphics& g, const UiPlacement& where) {
     if (sprite && PreserveAspect) r = FitAspect(r, *sprite);
     float f = std::clamp(FillAmount, 0.0f, 1.0f);
     if (Gradient) {
+        // The gradient spans the whole element; a fill shows part of it.
+        RectF part = r;
+        if (FillMethod == FillMethodEnum::Horizontal)
+            part = {FillOrigin == 1 ? r.x + r.w * (1 - f) : r.x, r.y, r.w * f, r.h};
+        else if (FillMethod == FillMethodEnum::Vertical)
+            part = {r.x, FillOrigin == 1 ? r.y : r.y + r.h * (1 - f), r.w, r.h * f};
+        if (part.w <= 0 || part.h <= 0) return;
+        g.PushClip(part);
         g.FillGradient(r, *Gradient, GradientVertical, c);
+        g.PopClip();
         return;
     }
     switch (FillMethod) {

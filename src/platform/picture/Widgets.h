@@ -28,7 +28,8 @@ public:
     int FillOrigin = 0;
     /// Keeps the sprite's proportions inside the element, centred.
     bool PreserveAspect = false;
-    /// Replaces the sprite or colour with a gradient (times Tint).
+    /// Replaces the sprite or colour with a gradient (times Tint); horizontal
+    /// and vertical fills show part of it, radial fills ignore it.
     std::optional<Engine::Gradient> Gradient;
     bool GradientVertical = true;
 
