@@ -97,6 +97,25 @@ TEST(DoorLinkKey, TwinDoorsShareTheKeyMadeOfTheIdentitySuffixes) {
   EXPECT_EQ(back.ToString(), expected);
 }
 
+// The two parts are sorted as text, not as numbers: "10" comes before "9".
+TEST(DoorLinkKey, PartsAreSortedAsTextNotAsNumbers) {
+  auto part = [](const Room& room) { return std::to_string(room.IdentityNumber()).substr(6); };
+  // New rooms until one part starts with 9 and a later one is a digit longer
+  // (bounded, in case the numbering ever stops counting up).
+  int made = 0;
+  auto nines = std::make_unique<Room>(11, 11);
+  while (part(*nines).front() != '9' && ++made < 200000) nines = std::make_unique<Room>(11, 11);
+  auto longer = std::make_unique<Room>(11, 11);
+  while (part(*longer).size() <= part(*nines).size() && ++made < 200000) longer = std::make_unique<Room>(11, 11);
+  ASSERT_LT(made, 200000);
+  ASSERT_LT(std::stoll(part(*nines)), std::stoll(part(*longer)));
+
+  Door door;
+  door.RoomA = nines.get();
+  door.RoomB = longer.get();
+  EXPECT_EQ(door.ToString(), part(*longer) + "->" + part(*nines));
+}
+
 TEST(DoorLinkKey, LinkedDoorWithoutRoomAStillHasAKey) {
   Room q(11, 11);
   Door door;
