@@ -288,7 +288,16 @@ namespace Pups::Backend
             {
                 db_.Prepare("DELETE FROM dead_letters WHERE player_id = ?").Bind(1, request.PlayerId).Run();
                 db_.Prepare("DELETE FROM players WHERE player_id = ?").Bind(1, request.PlayerId).Run();
-                answer.Body = json{{"deleted", db_.Changes() > 0}, {"player_id", request.PlayerId}}.dump();
+                const bool deleted = db_.Changes() > 0;
+                // The answers kept for repeated packets hold the player's record (name,
+                // e-mail): the packets stay, so repeats are still recognised, without it.
+                db_.Prepare(R"sql(
+                    UPDATE packets SET answer = ?1
+                    WHERE CASE WHEN json_valid(answer) THEN json_extract(answer, '$.player_id') END = ?2)sql")
+                    .Bind(1, json{{"player_id", request.PlayerId}, {"erased", true}}.dump())
+                    .Bind(2, request.PlayerId)
+                    .Run();
+                answer.Body = json{{"deleted", deleted}, {"player_id", request.PlayerId}}.dump();
             }
             else
             {

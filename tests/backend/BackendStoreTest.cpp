@@ -1,5 +1,6 @@
 #include "BackendStore.h"
 #include "BackendTestSupport.h"
+#include "Sqlite.h"
 
 #include <gtest/gtest.h>
 
@@ -106,12 +107,33 @@ TEST_F(BackendStoreTest, UnlockChangesOneLinkAndSpendsApples)
 
 TEST_F(BackendStoreTest, DeleteRemovesThePlayerAndAllItsData)
 {
-    store.Apply(Endpoint::ClientMe, "", Body({{"player_id", "device-1"}, {"roster", Roster({Link(1, 2)})}, {"history", Result(1, 1, 1)}}));
-    store.Apply(Endpoint::ClientMe, "", Body({{"player_id", "device-2"}, {"history", Result(2, 0, 0)}}));
+    const std::string named = Body({{"player_id", "device-1"}, {"email", "ada@example.org"}, {"roster", Roster({Link(1, 2)})},
+                                    {"history", Result(1, 1, 1)}});
+    const Answer first = store.Apply(Endpoint::ClientMe, "S1\t2", named);
+    ASSERT_NE(first.Body.find("ada@example.org"), std::string::npos);
+    store.Apply(Endpoint::ClientMe, "S2\t2", Body({{"player_id", "device-2"}, {"email", "bo@example.org"}, {"history", Result(2, 0, 0)}}));
     const Answer deleted = store.Apply(Endpoint::Delete, "S1\t9", Body({{"player_id", "device-1"}}));
     EXPECT_EQ(json::parse(deleted.Body)["deleted"], true);
     EXPECT_TRUE(Player("device-1").is_null());
     EXPECT_FALSE(Player("device-2").is_null());
+
+    // Nothing kept for repeated packets still holds the erased player's data;
+    // the other player's answers are untouched, and a repeat still changes nothing.
+    {
+        Database check(db.File(), true);
+        const std::pair<const char*, std::int64_t> mentions[] = {{"%ada@example.org%", 0}, {"%bo@example.org%", 1}};
+        for (const auto& [pattern, count] : mentions)
+        {
+            auto& rows = check.Prepare("SELECT count(*) FROM packets WHERE answer LIKE ?").Bind(1, pattern);
+            ASSERT_TRUE(rows.Step());
+            EXPECT_EQ(rows.Int(0), count) << pattern;
+            rows.Reset();
+        }
+    }
+    const Answer repeat = store.Apply(Endpoint::ClientMe, "S1\t2", named);
+    EXPECT_TRUE(repeat.Repeated);
+    EXPECT_EQ(repeat.Status, first.Status);
+    EXPECT_TRUE(Player("device-1").is_null());
 
     // The same player coming back starts from nothing.
     store.Apply(Endpoint::Session, "", Body({{"player_id", "device-1"}}));
