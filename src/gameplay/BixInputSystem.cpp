@@ -112,6 +112,9 @@ namespace Pups
             else
             {
                 currentInput = Engine::Vector2::Lerp(currentInput, {}, Engine::Mathf::Clamp01(deltaTime * 10));
+                // The ease only approaches zero; without this the puppy would
+                // creep on for seconds after the finger is gone.
+                if (currentInput.Magnitude() < REST_INPUT) currentInput = {};
             }
         }
     }

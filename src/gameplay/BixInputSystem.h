@@ -55,6 +55,9 @@ namespace Pups
         /// Drives the stick from the desktop keys or pad while no finger does.
         bool UseDesktopControls = true;
 
+        /// A decaying input shorter than this is at rest.
+        static constexpr float REST_INPUT = 0.01f;
+
         bool IsTouching() const { return TouchIndex.has_value() || desktopDriving; }
         Engine::Vector2 CurrentInput() const { return currentInput; }
 

@@ -159,6 +159,9 @@ namespace Pups
             else
             {
                 PhyMovement.x = Engine::Mathf::Lerp(PhyMovement.x, 0, dt * 30);
+                // The ease never reaches zero by itself; a crawl this slow
+                // would keep the run animation going for seconds.
+                if (std::fabs(PhyMovement.x) < STOP_SPEED) PhyMovement.x = 0;
             }
             if (CharacterController->IsGrounded())
             {

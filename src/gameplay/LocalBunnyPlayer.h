@@ -42,6 +42,10 @@ namespace Pups
         bool isFlashing = false;
         Engine::ParticleEmitter* BloodHit = nullptr;
 
+        /// Below this horizontal speed (units per second) a puppy with the stick
+        /// at rest stands still.
+        static constexpr float STOP_SPEED = 0.01f;
+
         static const Engine::MessageTable& Messages();
 
         void ApplyAspect() override;

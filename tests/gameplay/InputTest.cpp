@@ -93,6 +93,8 @@ TEST(Stick, LiftingLetsTheInputDecayOverATenthOfASecond)
     EXPECT_GT(s.stick->currentInput.x, 0.5f) << "not dropped at once";
     for (int i = 0; i < 11; ++i) s.Frame({}, 1 / 60.0f);
     EXPECT_LT(s.stick->currentInput.x, 0.15f) << "mostly gone after ~0.2 s";
+    for (int i = 0; i < 20; ++i) s.Frame({}, 1 / 60.0f);
+    EXPECT_EQ(s.stick->currentInput, Engine::Vector2{}) << "and at rest, not creeping, after half a second";
 }
 
 TEST(Stick, ACancelledTouchLetsGoWhenItsFingerIsGone)

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "GameplayWorld.h"
+#include "gameplay/BixAnimator.h"
 #include "gameplay/Platforms.h"
 #include "gameplay/content/GameplayContent.h"
 
@@ -293,4 +294,18 @@ TEST(Motion, MultiPlatformLaysOutItsPieces)
         EXPECT_FLOAT_EQ(root->FindChild("Start")->transform.LocalPosition().x, -2.56f);
         EXPECT_NEAR(root->FindChild("End")->transform.LocalPosition().x, c.endX, 1e-4) << c.length;
     }
+}
+
+TEST(Motion, AStandingPuppyShowsTheStandingPoseAndARunningOneRuns)
+{
+    GameplayWorld w;
+    w.Frames(20);
+    EXPECT_EQ(w.player->BixAnimator->CurrentAnimation, AnimationEnum::Stand)
+        << "resting on the floor reads as no speed at all";
+    w.Key("Right", true);
+    w.Frames(5);
+    EXPECT_EQ(w.player->BixAnimator->CurrentAnimation, AnimationEnum::Run);
+    w.Key("Right", false);
+    w.Frames(30);
+    EXPECT_EQ(w.player->BixAnimator->CurrentAnimation, AnimationEnum::Stand);
 }
