@@ -15,7 +15,7 @@ bool ParseNumber(const std::string& text, T& out) {
 }  // namespace
 
 OptionTable::OptionTable() {
-    Add("--scene", "NAME", "scene to start in (default Sandbox)", [](GameOptions& o, const std::string& v) {
+    Add("--scene", "NAME", "scene to start in (default GamePlayScene; Sandbox shows the engine)", [](GameOptions& o, const std::string& v) {
         if (v.empty()) return std::string("--scene needs a scene name");
         o.Scene = v;
         return std::string();

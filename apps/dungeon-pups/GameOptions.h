@@ -11,7 +11,7 @@ namespace Pups {
 
 /// What the command line asked for.
 struct GameOptions {
-    std::string Scene = "Sandbox";
+    std::string Scene = "GamePlayScene";
     /// No window: frames are drawn offscreen (when a screenshot is wanted) or not at all.
     bool Headless = false;
     /// Frames to run before quitting; -1 runs until the window closes.

@@ -4,11 +4,19 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 
 #include "GameOptions.h"
 #include "GameScenes.h"
+#include "InputFile.h"
+#include "StateDump.h"
+#include "game/LoadingScreen.h"
+#include "level/GamePlayScene.h"
+#include "level/KorvanDungeonRenderer.h"
+#include "platform/store/DataFolder.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
 #include "platform/input/GameInput.h"
@@ -41,6 +49,22 @@ bool SceneIsRegistered(const std::string& name) {
 }
 
 constexpr float HEADLESS_FRAME_SECONDS = 1.0f / 60.0f;
+// Behind the loading overlay frames run as fast as the work allows; the
+// picture is still shown at most this often, so the overlay moves smoothly
+// without a present (and its wait for the display) on every frame.
+constexpr std::chrono::microseconds LOADING_PRESENT_INTERVAL{16'600};
+
+bool WaitMet(const Pups::InputWait& wait) {
+    if (wait.Kind == Pups::InputWait::KindEnum::Scene)
+        return Engine::SceneManager::GetActiveScene().Name() == wait.SceneName;
+    auto* renderer = Engine::FindObjectOfType<Pups::KorvanDungeonRenderer>();
+    return renderer && renderer->RendererdDungeon();
+}
+
+int Refuse(const std::string& message) {
+    std::fprintf(stderr, "dungeon-pups: %s\n", message.c_str());
+    return 2;
+}
 constexpr double SOFTWARE_FRAME_SECONDS = 1.0 / 60.0;
 
 }  // namespace
@@ -60,6 +84,33 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dungeon-pups: %s\n\n%s", error.c_str(), table.Usage("dungeon-pups").c_str());
         return 2;
     }
+
+    auto extra = [&options](const char* name) -> std::string {
+        auto it = options.Extra.find(name);
+        return it == options.Extra.end() ? std::string() : it->second;
+    };
+    if (const std::string dir = extra("--profile-dir"); !dir.empty()) {
+        Engine::SetDataFolder(std::filesystem::path(dir));
+        Engine::Log::SetFilePath(std::filesystem::path(dir) / "game.log");
+    }
+    std::vector<Pups::InputSegment> segments;
+    if (const std::string path = extra("--input"); !path.empty()) {
+        if (!Pups::ParseInputFile(path, segments, error)) return Refuse(error);
+    }
+    Pups::GamePlaySceneOptions& play = Pups::GamePlaySceneOptions::Next();
+    if (const std::string path = extra("--dungeon"); !path.empty()) {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) return Refuse(path + ": cannot be read");
+        play.Dungeon = std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    if (options.Seed) play.Seed = static_cast<std::int32_t>(*options.Seed);
+    if (const std::string rooms = extra("--max-rooms"); !rooms.empty()) play.MaxRooms = std::stoi(rooms);
+    const std::string dumpPath = extra("--dump-state");
+
+    int errorsLogged = 0;
+    Engine::Log::AddHook([&errorsLogged](Engine::LogLevel level, std::string_view) {
+        if (level == Engine::LogLevel::Error) ++errorsLogged;
+    });
 
     Engine::Runtime runtime;
     runtime.SetHeadless(options.Headless);
@@ -109,8 +160,24 @@ int main(int argc, char** argv) {
     Engine::GameInput input(runtime, window.get(), picture ? &picture->Events() : nullptr);
     Engine::AudioSystem::Main().AttachTo(runtime);
 
+    if (window && picture) {
+        auto lastPresent = std::make_shared<std::chrono::steady_clock::time_point>();
+        picture->DrawGate = [lastPresent] {
+            const auto now = std::chrono::steady_clock::now();
+            if (Pups::LoadingScreen::IsShown() && now - *lastPresent < LOADING_PRESENT_INTERVAL) return false;
+            *lastPresent = now;
+            return true;
+        };
+    }
+
     Engine::SceneManager::LoadScene(options.Scene);
     Engine::Log::Message("Started scene " + options.Scene + " (seed " + std::to_string(seed) + ")");
+
+    // The input file plays segment by segment; a wait holds the next one back.
+    std::size_t segment = 0;
+    int segmentStart = 0;
+    if (!segments.empty()) input.Input().SetScript(segments[0].Script());
+    bool waitUnmet = false;
 
     int frame = 0;
     auto lastFrame = [&] { return options.Frames > 0 && frame == options.Frames - 1; };
@@ -138,6 +205,26 @@ int main(int argc, char** argv) {
             if (runtime.QuitRequested()) break;
         }
         ++frame;
+        if (segment < segments.size()) {
+            const Pups::InputSegment& current = segments[segment];
+            if (current.QuitFrame && frame - segmentStart > *current.QuitFrame) break;
+            if (current.Until && input.Input().ScriptFinished() && WaitMet(*current.Until)) {
+                ++segment;
+                segmentStart = frame;
+                if (segment < segments.size()) input.Input().SetScript(segments[segment].Script());
+            }
+        }
+    }
+    if (segment < segments.size() && segments[segment].Until && !WaitMet(*segments[segment].Until)) {
+        std::fprintf(stderr, "dungeon-pups: the input's \"%s\" was still waiting at the last frame\n",
+                     segments[segment].Until->Text.c_str());
+        waitUnmet = true;
+    }
+    if (!dumpPath.empty()) {
+        if (!Pups::WriteStateDump(dumpPath, frame, error)) {
+            std::fprintf(stderr, "dungeon-pups: %s\n", error.c_str());
+            return 1;
+        }
     }
 
     if (!options.Screenshot.empty()) {
@@ -147,5 +234,6 @@ int main(int argc, char** argv) {
         }
         Engine::Log::Message("Screenshot written to " + options.Screenshot);
     }
-    return 0;
+    if (waitUnmet) return 3;
+    return errorsLogged > 0 ? 1 : 0;
 }

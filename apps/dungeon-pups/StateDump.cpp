@@ -1,0 +1,129 @@
+#include "StateDump.h"
+
+#include <sqlite3.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "game/BixGameSession.h"
+#include "gameplay/LocalBunnyPlayer.h"
+#include "level/KorvanDungeonGenerator.h"
+#include "level/LevelHandler.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Scene.h"
+#include "platform/store/SettingsStore.h"
+
+namespace Pups
+{
+    namespace
+    {
+        using Json = nlohmann::ordered_json;
+
+        Json StoredKeys()
+        {
+            Json out = Json::object();
+            Engine::SettingsStore& store = Engine::SettingsStore::Shared();
+            store.Flush();
+            sqlite3* db = nullptr;
+            const std::string file = store.FilePath().string();
+            if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            {
+                sqlite3_close(db);
+                return out;
+            }
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT key, value FROM settings ORDER BY key", -1, &statement, nullptr) == SQLITE_OK)
+            {
+                while (sqlite3_step(statement) == SQLITE_ROW)
+                {
+                    const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+                    if (sqlite3_column_type(statement, 1) == SQLITE_INTEGER)
+                        out[key] = sqlite3_column_int64(statement, 1);
+                    else if (const unsigned char* text = sqlite3_column_text(statement, 1))
+                        out[key] = std::string(reinterpret_cast<const char*>(text));
+                    else
+                        out[key] = nullptr;
+                }
+            }
+            sqlite3_finalize(statement);
+            sqlite3_close(db);
+            return out;
+        }
+
+        std::string RoomName(const LocalBunnyPlayer* player)
+        {
+            if (auto* handler = Engine::FindObjectOfType<LevelHandler>())
+                if (Engine::GameObject* room = handler->ActiveRoom.Get()) return room->Name();
+            if (player && player->Object().Parent()) return player->Object().Parent()->Name();
+            return {};
+        }
+    }
+
+    std::string DumpState(int frame)
+    {
+        Json state;
+        state["frame"] = frame;
+        state["scene"] = Engine::SceneManager::GetActiveScene().Name();
+        auto* front = Engine::FindObjectOfType<KorvanDungeonGenerator>();
+        state["seed"] = front ? front->LastSeed : 0;
+
+        auto* session = Engine::FindObjectOfType<BixGameSession>();
+        LocalBunnyPlayer* player = session ? session->CurrentPlayer.Get() : nullptr;
+        const std::string room = RoomName(player);
+        Json roomJson;
+        roomJson["name"] = room.empty() ? Json(nullptr) : Json(room);
+        if (room.rfind("Room", 0) == 0)
+            roomJson["id"] = std::atoi(room.c_str() + 4);
+        else
+            roomJson["id"] = nullptr;
+        state["room"] = roomJson;
+
+        if (player)
+        {
+            const Engine::Vector3 p = player->GetTransform().Position();
+            Json pj;
+            pj["x"] = p.x;
+            pj["y"] = p.y;
+            pj["hp"] = player->Health;
+            pj["state"] = ToString(player->CurrentPlayerState);
+            pj["grounded"] = player->IsGrounded;
+            pj["apples"] = player->Apple;
+            pj["golden_apples"] = player->GoldenApple;
+            pj["has_key"] = player->HasDoorKey;
+            state["player"] = pj;
+        }
+        else
+        {
+            state["player"] = nullptr;
+        }
+
+        Json actors = Json::array();
+        for (GameBunny* actor : Engine::SceneManager::GetActiveScene().FindObjectsOfType<GameBunny>())
+        {
+            if (actor == player) continue;
+            const Engine::Vector3 p = actor->GetTransform().Position();
+            actors.push_back({{"kind", actor->Object().Name()}, {"x", p.x}, {"y", p.y}, {"hp", actor->Health}});
+        }
+        state["actors"] = actors;
+        state["store"] = StoredKeys();
+        return state.dump(2) + "\n";
+    }
+
+    bool WriteStateDump(const std::filesystem::path& path, int frame, std::string& error)
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        if (!file)
+        {
+            error = "cannot write " + path.string();
+            return false;
+        }
+        file << DumpState(frame);
+        file.close();
+        if (!file)
+        {
+            error = "cannot write " + path.string();
+            return false;
+        }
+        return true;
+    }
+}
