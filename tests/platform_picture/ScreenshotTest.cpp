@@ -171,18 +171,27 @@ protected:
     }
 };
 
-TEST_F(WindowDisplay, SandboxInAWindowLooksAsExpected) {
+TEST_F(WindowDisplay, SandboxInAWindowLooksAsExpectedAtAnySize) {
     Open();
-    // The letterbox is checked with the reference resolution; the window keeps its size.
-    Bitmap frame = RenderSandbox(window->GetGraphics());
-    const Letterbox& lb = window->GetGraphics().GetLetterbox();
-    ASSERT_FALSE(frame.Empty());
-    // Cut the reference area out of the window's picture and compare that.
-    RectF content = lb.Content();
-    Bitmap area(int(content.w), int(content.h));
-    for (int y = 0; y < area.Height(); ++y)
-        for (int x = 0; x < area.Width(); ++x) area.Set(x, y, frame.Get(int(content.x) + x, int(content.y) + y));
-    CheckAgainstExpected(area, window->IsHardwareAccelerated() ? "window, hardware renderer" : "window, software");
+    // 16:9 fills the window; the others get bars at the sides or above and below.
+    const std::pair<int, int> sizes[] = {{1280, 720}, {1000, 1000}, {1600, 700}};
+    for (auto [w, h] : sizes) {
+        SDL_SetWindowSize(window->Native(), w, h);
+        Bitmap frame = RenderSandbox(window->GetGraphics());
+        ASSERT_FALSE(frame.Empty());
+        const Letterbox& lb = window->GetGraphics().GetLetterbox();
+        RectF content = lb.Content();
+        // Cut the reference area out of the window's picture and compare that.
+        Bitmap area(int(content.w), int(content.h));
+        for (int y = 0; y < area.Height(); ++y)
+            for (int x = 0; x < area.Width(); ++x) area.Set(x, y, frame.Get(int(content.x) + x, int(content.y) + y));
+        std::string what = std::to_string(w) + "x" + std::to_string(h) +
+                           (window->IsHardwareAccelerated() ? " hardware" : " software");
+        CheckAgainstExpected(area, what.c_str());
+        Rgba8 corner = frame.Get(0, 0);
+        bool bars = content.x >= 1 || content.y >= 1;
+        EXPECT_EQ(corner == (Rgba8{0, 0, 0, 255}), bars) << what;
+    }
 }
 
 TEST_F(WindowDisplay, ListenersSeeEventsFirstAndFocusPauses) {
