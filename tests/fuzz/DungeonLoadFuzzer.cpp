@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -22,12 +23,16 @@ std::string Save(const KS::Dungeon& dungeon) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  std::string once;
+  std::optional<KS::Dungeon> loaded;
   try {
-    once = Save(KS::Dungeon::Load(in));
+    loaded.emplace(KS::Dungeon::Load(in));
   } catch (const std::exception&) {
     return 0;
   }
+  // Outside the try: whatever Load accepts, Save must write (an exception
+  // here ends the run as a crash).
+  const std::string once = Save(*loaded);
+  loaded.reset();
   std::istringstream again(once);
   if (Save(KS::Dungeon::Load(again)) != once) {
     std::fprintf(stderr, "a loaded dungeon did not survive a second round trip\n");
