@@ -73,7 +73,9 @@ namespace Pups
         {
             const auto scheme = address.find("://");
             const auto start = scheme == std::string::npos ? 0 : scheme + 3;
-            const auto end = address.find_first_of(":/", start);
+            // An IPv6 literal keeps its brackets; its colons are not the port's.
+            const auto end = address.compare(start, 1, "[") == 0 ? address.find(']', start) + 1
+                                                                  : address.find_first_of(":/", start);
             return address.substr(start, end == std::string::npos ? std::string::npos : end - start);
         }
     }
