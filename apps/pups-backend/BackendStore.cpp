@@ -177,7 +177,7 @@ namespace Pups::Backend
         std::string result = text;
         if (ticks > 0)
         {
-            char fraction[16];
+            char fraction[24];
             std::snprintf(fraction, sizeof fraction, ".%07lld", static_cast<long long>(ticks));
             std::string digits = fraction;
             while (digits.back() == '0')
