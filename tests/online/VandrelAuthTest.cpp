@@ -140,3 +140,43 @@ TEST(DesktopGameServices, ProviderThatIsGoneIsNoLongerActive)
     }
     EXPECT_EQ(Engine::ActiveGameServices(), nullptr);
 }
+
+TEST_F(VandrelAuthTest, CreationCopiesTheProfileIntoTheRemotePlayer)
+{
+    {
+        Engine::SettingsStore store(folder / "settings.db");
+        store.SetString("PlayerName", "Ada");
+        store.SetString("PlayerEmail", "ada@example.org");
+        store.SetInt("MeleRosse", 70);
+        store.SetInt("MeleOro", 3);
+        store.Flush();
+    }
+    Client client(folder, backend.BaseAddress());
+    const VDAPIPlayers& remote = client.auth->RemotePlayer;
+    EXPECT_EQ(remote.PlayerId, "device-test");
+    EXPECT_EQ(remote.Name, "Ada");
+    EXPECT_EQ(remote.Email, "ada@example.org");
+    ASSERT_TRUE(remote.Stats);
+    EXPECT_EQ(remote.Stats->Apple, 70);
+    EXPECT_EQ(remote.Stats->GoldenApple, 3);
+    ASSERT_TRUE(remote.Puppies);
+    EXPECT_TRUE(remote.Puppies->empty());
+    EXPECT_FALSE(client.auth->GoogleId());
+    // Nothing is queued before the game asks for it.
+    EXPECT_TRUE(client.api->PendingActions().empty());
+}
+
+TEST_F(VandrelAuthTest, VersionCheckPassesOnFailureAndStopsAnOutdatedClient)
+{
+    std::filesystem::create_directories(folder / "strict");
+    LocalBackend strict(folder / "strict", "999");
+    const std::pair<std::string, bool> cases[] = {
+        {strict.BaseAddress(), false}, {backend.BaseAddress(), true}, {"http://127.0.0.1:1/api/", true}};
+    for (const auto& [address, current] : cases)
+    {
+        Client client(folder, address);
+        auto check = client.auth->CheckVersion();
+        ASSERT_TRUE(Await(check)) << address;
+        EXPECT_EQ(check.Result(), current) << address;
+    }
+}
