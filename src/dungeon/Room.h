@@ -52,7 +52,10 @@ public:
   Tile* Get(std::int32_t x, std::int32_t y) noexcept;
   const Tile* Get(std::int32_t x, std::int32_t y) const noexcept;
 
-  /// Empties cell (x, y); the caller passes coordinates inside the grid.
+  /// Empties cell (x, y); the caller passes coordinates inside the grid
+  /// (outside it throws std::out_of_range). The tile is destroyed: a
+  /// reference to it, such as the one a sequence just yielded, must not be
+  /// used afterwards.
   void DeleteTile(std::int32_t x, std::int32_t y);
 
   // The sequences below are lazy: they read the grid as they advance, so a
