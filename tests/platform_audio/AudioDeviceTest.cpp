@@ -24,16 +24,23 @@ TEST(AudioDevice, SdlMixerPullsSamplesAndPlayersFinish)
     auto clip = std::make_shared<const AudioClip>("tone", 44100, 1, std::vector<float>(4410, 0.25f));
     AudioSource source(audio);
     source.SetClip(clip);
+    // Looping first, so a test thread that a loaded machine holds up longer than
+    // the clip lasts still sees the device move the position; then the player
+    // must run out on its own. The bounds only keep a broken device from
+    // hanging the suite.
+    source.SetLoop(true);
     source.Play();
-    float furthest = 0.0f;
-    // Waits for the device thread; the bound only keeps a broken device from hanging the suite.
-    for (int i = 0; i < 500 && source.IsPlaying(); ++i) {
-        furthest = std::max(furthest, source.Time());
-        SDL_Delay(10);
+    float seen = 0.0f;
+    for (int i = 0; i < 6000 && seen <= 0.0f; ++i) {
+        seen = source.Time();
+        SDL_Delay(5);
     }
+    EXPECT_GT(seen, 0.0f) << "the device never pulled samples";
+    EXPECT_LE(seen, clip->Length());
+    EXPECT_TRUE(source.IsPlaying()) << "a looping player keeps playing";
+    source.SetLoop(false);
+    for (int i = 0; i < 6000 && source.IsPlaying(); ++i) SDL_Delay(5);
     EXPECT_FALSE(source.IsPlaying());
-    EXPECT_GT(furthest, 0.0f);
-    EXPECT_LE(furthest, clip->Length());
 }
 
 TEST(AudioDevice, UnavailableDeviceFallsBackToSilentWithAnError)

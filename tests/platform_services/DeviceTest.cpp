@@ -149,7 +149,11 @@ TEST(DeviceTest, ConnectProbeSeesListeningAndClosedPorts) {
     ASSERT_GE(listener, 0);
     EXPECT_TRUE(Device::CanConnect("127.0.0.1", port, 2s));
     close(listener);
-    EXPECT_FALSE(Device::CanConnect("127.0.0.1", port, 2s));
+    int closedPort = 0;
+    int refusing = Testing::RefusingPortOnLoopback(closedPort);
+    ASSERT_GE(refusing, 0);
+    EXPECT_FALSE(Device::CanConnect("127.0.0.1", closedPort, 2s));
+    close(refusing);
     EXPECT_FALSE(Device::CanConnect("no-such-host.invalid", 80, 2s));
 }
 

@@ -7,6 +7,7 @@
 #include "Loopback.h"
 
 #include <atomic>
+#include <poll.h>
 #include <cctype>
 #include <thread>
 
@@ -85,13 +86,28 @@ public:
             connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
             fillers.push_back(fd);
         }
-        std::this_thread::sleep_for(50ms);
+        // The queue is only full once a filler's handshake has completed; until
+        // then a test connection could still get in and hang on its reply.
+        full = false;
+        auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!full && std::chrono::steady_clock::now() < deadline) {
+            std::vector<pollfd> waiting;
+            for (int fd : fillers) waiting.push_back({fd, POLLOUT, 0});
+            if (poll(waiting.data(), waiting.size(), 100) <= 0) continue;
+            for (const pollfd& p : waiting) {
+                int error = 0;
+                socklen_t length = sizeof error;
+                if ((p.revents & POLLOUT) && getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+                    full = true;
+            }
+        }
     }
     ~FullBacklog() {
         for (int fd : fillers) close(fd);
         close(listener);
     }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/"; }
+    bool full = false;
 
 private:
     int listener = -1;
@@ -295,6 +311,7 @@ TEST_F(HttpClientTest, ReasonPhraseIsTheServersOwnOrTheUsualOne) {
 TEST_F(HttpClientTest, TimeOutsAreErrorsLikeAnyOther) {
     RawServer silent("");
     FullBacklog unreachable;
+    ASSERT_TRUE(unreachable.full) << "no filler got into the accept queue";
     HttpClient perRequest;
     HttpRequest request;
     request.Url = silent.Url("/players/client");
@@ -331,10 +348,8 @@ TEST_F(HttpClientTest, TimeOutsAreErrorsLikeAnyOther) {
 
 TEST_F(HttpClientTest, RefusedAndInvalidRequestsAreErrors) {
     int closedPort = 0;
-    {
-        RawServer gone("x");
-        closedPort = std::stoi(gone.Url().substr(std::string("http://127.0.0.1:").size()));
-    }
+    int refusing = Testing::RefusingPortOnLoopback(closedPort);
+    ASSERT_GE(refusing, 0);
     HttpClient client;
     auto request = [](std::string url, std::vector<HttpHeader> headers = {}, std::string method = "GET") {
         HttpRequest r;
@@ -362,6 +377,7 @@ TEST_F(HttpClientTest, RefusedAndInvalidRequestsAreErrors) {
         EXPECT_FALSE(response.TimedOut);
         EXPECT_EQ(response.StatusCode, 0);
     }
+    close(refusing);
     std::lock_guard lock(seen.mutex);
     EXPECT_EQ(seen.headers.count("X-Injected"), 0u);
 }
