@@ -196,3 +196,41 @@ TEST(SpriteRenderer, CarriedAcrossASceneLoadItKeepsBeingDrawn) {
 
 }  // namespace
 }  // namespace Engine
+
+namespace Engine {
+namespace {
+
+// Drawing the same sprite at the same size for several frames switches the
+// software renderer to a copy made at that size; the picture must not change,
+// and must follow the pixels when they are painted over.
+TEST(Graphics, RepeatedScaledSpritesLookTheSameAndFollowRepaints) {
+    auto g = Graphics::CreateOffscreen(384, 216);  // scale 0.2
+    auto pixels = std::make_shared<Bitmap>(2, 2);
+    const Rgba8 colours[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    for (int i = 0; i < 4; ++i) pixels->Set(i % 2, i / 2, colours[i]);
+    Sprite sprite(pixels, {0, 0, 2, 2});
+    auto frame = [&](bool flip) {
+        g->BeginFrame(Color::Black());
+        g->DrawSprite(sprite, {100, 100, 1000, 500}, Color::White(), flip);
+        Bitmap b = g->ReadPixels();
+        g->EndFrame();
+        return b;
+    };
+    // Output rectangle: (20, 20) to (220, 120); quadrant centres.
+    const std::pair<int, int> probes[4] = {{70, 45}, {170, 45}, {70, 95}, {170, 95}};
+    for (bool flip : {false, true}) {
+        for (int f = 0; f < 4; ++f) {
+            Bitmap b = frame(flip);
+            for (int q = 0; q < 4; ++q) {
+                int source = flip ? (q ^ 1) : q;
+                EXPECT_EQ(b.Get(probes[q].first, probes[q].second), colours[source])
+                    << "frame " << f << " quadrant " << q << (flip ? " mirrored" : "");
+            }
+        }
+    }
+    pixels->Set(0, 0, {255, 255, 255, 255});
+    EXPECT_EQ(frame(false).Get(70, 45), (Rgba8{255, 255, 255, 255}));
+}
+
+}  // namespace
+}  // namespace Engine

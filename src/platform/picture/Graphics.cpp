@@ -59,6 +59,8 @@ Graphics::Graphics(SDL_Renderer* renderer, SDL_Surface* target) : renderer_(rend
         Log::Error(std::string("Cannot start the font renderer: ") + TTF_GetError());
     ttfReady_ = TTF_WasInit() != 0;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     int w = REFERENCE_WIDTH, h = REFERENCE_HEIGHT;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     letterbox_ = Letterbox::Fit(w, h);
@@ -66,6 +68,7 @@ Graphics::Graphics(SDL_Renderer* renderer, SDL_Surface* target) : renderer_(rend
 
 Graphics::~Graphics() {
     for (auto& [_, t] : spriteTextures_) SDL_DestroyTexture(t.texture);
+    for (auto& [_, t] : scaledTextures_) SDL_DestroyTexture(t.texture);
     for (auto& [_, t] : textTextures_) SDL_DestroyTexture(t.texture);
     for (auto& [_, f] : fonts_) TTF_CloseFont(f);
     if (target_) {
@@ -106,6 +109,15 @@ void Graphics::EndFrame() {
             ++it;
         }
     }
+    for (auto it = scaledTextures_.begin(); it != scaledTextures_.end();) {
+        if (it->second.image.expired() || frame_ - it->second.lastUsed > TEXT_TEXTURE_KEEP_FRAMES) {
+            SDL_DestroyTexture(it->second.texture);
+            it = scaledTextures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::erase_if(scaledSeen_, [this](const auto& e) { return frame_ - e.second > 1; });
     for (auto it = textTextures_.begin(); it != textTextures_.end();) {
         if (frame_ - it->second.lastUsed > TEXT_TEXTURE_KEEP_FRAMES) {
             SDL_DestroyTexture(it->second.texture);
@@ -196,10 +208,77 @@ SDL_Texture* Graphics::TextureFor(const Sprite& sprite, bool flipX, bool flipY) 
     return entry.texture;
 }
 
+namespace {
+
+// Sizes beyond this are drawn scaled rather than cached at their size.
+constexpr int MAX_SCALED_PIXELS = 512 * 512;
+
+SDL_Texture* UploadArgb(SDL_Renderer* r, const Bitmap& pixels) {
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, pixels.Width(),
+                                       pixels.Height());
+    if (!t) return nullptr;
+    std::vector<uint32_t> argb(size_t(pixels.Width()) * size_t(pixels.Height()));
+    SDL_ConvertPixels(pixels.Width(), pixels.Height(), SDL_PIXELFORMAT_RGBA32, pixels.Data(), pixels.Width() * 4,
+                      SDL_PIXELFORMAT_ARGB8888, argb.data(), pixels.Width() * 4);
+    SDL_UpdateTexture(t, nullptr, argb.data(), pixels.Width() * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+}
+
+}  // namespace
+
+SDL_Texture* Graphics::ScaledTextureFor(const Sprite& sprite, bool flipX, bool flipY, int outW, int outH) {
+    const BitmapPtr& image = sprite.GetImage();
+    const auto& reg = sprite.GetRegion();
+    if (!image || outW <= 0 || outH <= 0 || outW * outH > MAX_SCALED_PIXELS) return nullptr;
+    ScaledKey key{image.get(), reg.x, reg.y, reg.w, reg.h, (flipX ? 1 : 0) | (flipY ? 2 : 0), outW, outH};
+    auto it = scaledTextures_.find(key);
+    if (it != scaledTextures_.end()) {
+        if (it->second.image.lock() == image && it->second.version == image->Version()) {
+            it->second.lastUsed = frame_;
+            return it->second.texture;
+        }
+        SDL_DestroyTexture(it->second.texture);
+        scaledTextures_.erase(it);
+    }
+    // Only sizes that come back frame after frame are worth a copy (not a zoom in progress).
+    auto seen = scaledSeen_.find(key);
+    if (seen == scaledSeen_.end() || seen->second == frame_) {
+        scaledSeen_[key] = frame_;
+        return nullptr;
+    }
+    Bitmap scaled(outW, outH);
+    for (int y = 0; y < outH; ++y) {
+        int sy = reg.y + std::min(reg.h - 1, (2 * y + 1) * reg.h / (2 * outH));
+        for (int x = 0; x < outW; ++x) {
+            int sx = reg.x + std::min(reg.w - 1, (2 * x + 1) * reg.w / (2 * outW));
+            scaled.Set(flipX ? outW - 1 - x : x, flipY ? outH - 1 - y : y, image->Get(sx, sy));
+        }
+    }
+    SDL_Texture* t = UploadArgb(renderer_, scaled);
+    if (!t) return nullptr;
+    scaledTextures_[key] = {image, t, image->Version(), frame_};
+    return t;
+}
+
 void Graphics::DrawSprite(const Sprite& sprite, const RectF& dst, const Color& tint, bool flipX, bool flipY,
                           float angleDegrees, Vector2 pivot) {
     if (tint.a <= 0) return;
     bool rotated = angleDegrees != 0;
+    if (software_ && !rotated) {
+        SDL_FRect o = ToSdl(letterbox_.ToOutput(dst));
+        int x0 = int(std::lround(o.x)), y0 = int(std::lround(o.y));
+        int w = int(std::lround(o.x + o.w)) - x0, h = int(std::lround(o.y + o.h)) - y0;
+        const auto& reg = sprite.GetRegion();
+        if ((w != reg.w || h != reg.h))
+            if (SDL_Texture* scaled = ScaledTextureFor(sprite, flipX, flipY, w, h)) {
+                SetTint(scaled, tint);
+                SDL_Rect out{x0, y0, w, h};
+                SDL_RenderCopy(renderer_, scaled, nullptr, &out);
+                ++drawCalls_;
+                return;
+            }
+    }
     // Unrotated flips use a mirrored copy of the image and a mirrored region.
     SDL_Texture* tex = rotated ? TextureFor(sprite) : TextureFor(sprite, flipX, flipY);
     if (!tex) return;

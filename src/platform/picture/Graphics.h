@@ -124,6 +124,25 @@ private:
         size_t operator()(const TextureKey& k) const { return std::hash<const void*>()(k.image) ^ size_t(k.flips); }
     };
     std::unordered_map<TextureKey, SpriteTexture, TextureKeyHash> spriteTextures_;
+    // The software renderer blends unscaled copies much faster than scaled
+    // ones, so a sprite drawn at the same size in two frames gets a copy
+    // already at that size.
+    struct ScaledKey {
+        const Bitmap* image;
+        int x, y, w, h, flips, outW, outH;
+        bool operator==(const ScaledKey&) const = default;
+    };
+    struct ScaledKeyHash {
+        size_t operator()(const ScaledKey& k) const {
+            size_t h = std::hash<const void*>()(k.image);
+            for (int v : {k.x, k.y, k.w, k.h, k.flips, k.outW, k.outH}) h = h * 1000003u ^ size_t(v);
+            return h;
+        }
+    };
+    SDL_Texture* ScaledTextureFor(const Sprite& sprite, bool flipX, bool flipY, int outW, int outH);
+    std::unordered_map<ScaledKey, SpriteTexture, ScaledKeyHash> scaledTextures_;
+    std::unordered_map<ScaledKey, uint64_t, ScaledKeyHash> scaledSeen_;
+    bool software_ = false;
     std::unordered_map<std::string, TextTexture> textTextures_;
     std::unordered_map<int, TTF_Font*> fonts_;
     std::vector<RectF> clips_;
