@@ -4,6 +4,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include "../platform_services/TempFolder.h"
+
 #include <filesystem>
 
 using namespace Engine;
@@ -14,9 +16,8 @@ namespace {
 // we did not write.
 TEST(WavFile, SdlReadsBackWhatWasWritten)
 {
-    auto dir = std::filesystem::path(PUPS_BINARY_DIR) / "test-data";
-    std::filesystem::create_directories(dir);
-    auto path = dir / "stereo.wav";
+    Testing::TempFolder folder("pups-wav");
+    auto path = folder / "stereo.wav";
     AudioClip clip("s", 22050, 2, {0.0f, 0.5f, -0.5f, 1.0f, 2.0f, -3.0f});
     ASSERT_TRUE(WriteWav(clip, path));
 
@@ -33,14 +34,14 @@ TEST(WavFile, SdlReadsBackWhatWasWritten)
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(s[i], expected[i]) << i;
     SDL_FreeWAV(data);
-    std::filesystem::remove(path);
 }
 
 TEST(WavFile, UnwritablePathIsLogged)
 {
+    Testing::TempFolder folder("pups-wav");
     LogCapture log;
     AudioClip clip("s", 100, 1, {0.0f});
-    EXPECT_FALSE(WriteWav(clip, std::filesystem::path(PUPS_BINARY_DIR) / "no-such-folder" / "x" / "a.wav"));
+    EXPECT_FALSE(WriteWav(clip, folder / "no-such-folder" / "x" / "a.wav"));
     EXPECT_TRUE(log.Contains(LogLevel::Error, "Cannot write"));
 }
 

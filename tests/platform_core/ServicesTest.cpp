@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Probe.h"
+#include "../platform_services/TempFolder.h"
 
 using namespace Engine;
 using CoreTest::CoreFixture;
@@ -86,8 +87,9 @@ TEST_F(ServicesTest, EachSceneHasItsOwnServices) {
 }
 
 TEST(LogTest, WritesLevelsToTheFileAndHooks) {
-    auto dir = std::filesystem::path(PUPS_BINARY_DIR) / "test-output" / "core-log";
-    std::filesystem::remove_all(dir);
+    // A folder of its own, so runs of this test side by side cannot write into one file.
+    Testing::TempFolder folder("pups-core-log");
+    const std::filesystem::path& dir = folder.Path();
     auto file = dir / "nested" / "game.log";
     LogCapture capture;
     ASSERT_TRUE(Log::SetFilePath(file));

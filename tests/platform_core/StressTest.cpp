@@ -84,6 +84,9 @@ private:
 TEST(StressTest, RandomTreeSurgeryKeepsTheLifecycleRules) {
     std::mt19937 rng(20261223);
     std::map<int, int> destroyCalls;
+    // The counts are static; start from zero so a repeated run checks only its own components.
+    Chaos::made = 0;
+    Chaos::woken = 0;
     Chaos::rng = &rng;
     Chaos::destroyCalls = &destroyCalls;
     {

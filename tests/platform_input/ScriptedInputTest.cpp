@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../platform_services/TempFolder.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -84,8 +86,8 @@ namespace {
 
 TEST(InputScript, LoadReadsAFileAndNamesItInErrors)
 {
-    auto dir = std::filesystem::path(PUPS_BINARY_DIR) / "test-data";
-    std::filesystem::create_directories(dir);
+    Testing::TempFolder folder("pups-script");
+    const std::filesystem::path& dir = folder.Path();
     auto good = dir / "good.script";
     auto bad = dir / "bad.script";
     std::ofstream(good) << "0 press 0 1 2\n3 release 0\n";
@@ -99,8 +101,6 @@ TEST(InputScript, LoadReadsAFileAndNamesItInErrors)
         EXPECT_NE(std::string(e.what()).find("line 2"), std::string::npos) << e.what();
     }
     EXPECT_THROW(InputScript::Load((dir / "missing.script").string()), std::invalid_argument);
-    std::filesystem::remove(good);
-    std::filesystem::remove(bad);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../platform_services/TempFolder.h"
+
 #include <filesystem>
 
 using namespace Engine;
@@ -11,18 +13,9 @@ using namespace Engine;
 namespace {
 
 struct StoredBindings : testing::Test {
-    std::filesystem::path folder;
-    std::filesystem::path file;
-
-    void SetUp() override
-    {
-        folder = std::filesystem::path(PUPS_BINARY_DIR) / "test-data" /
-                 (std::string("bindings-") + testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        file = folder / "settings.db";
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    // A folder of its own, so runs side by side never share a store file.
+    Testing::TempFolder folder{"pups-bindings"};
+    std::filesystem::path file = folder / "settings.db";
 };
 
 TEST_F(StoredBindings, ARebindingSurvivesARestartAndReplacesTheDefault)

@@ -11,8 +11,8 @@ namespace Engine::Testing {
 /// A fresh folder under the system's temporary folder, removed with its content at the end.
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pups-services-XXXXXX").string();
+    explicit TempFolder(const std::string& prefix = "pups-services") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         path = pattern;
     }
