@@ -195,6 +195,37 @@ TEST_F(ContentFixture, RejectedSeedsSpendTheBudget) {
     EXPECT_FALSE(room.Get(4, 4)->Props);
 }
 
+TEST_F(ContentFixture, ARejectedSeedKeepsItsChanceAndEveryPickSpendsTheBudget) {
+    Room& room = Add(PLAIN_ROOM);
+    context.StartRoom = &room;
+    // A door on an open tile beside the only rich tile: the seed is rejected
+    // every time (a door candidate within one column), until the budget of one
+    // pick per candidate (81) is spent.
+    room.Get(5, 4)->Door = Door();
+    random->Ranges = Probabilities(room, {{{4, 4}, 95}});
+    GenerateCurrencyLayer().Pass(context);
+    ASSERT_EQ(random->Draws.size(), 81u + 81u);
+    for (size_t i = 81; i < random->Draws.size(); ++i) {
+        EXPECT_EQ(random->Draws[i], RangeDraw(0, 95)) << "pick " << i - 81;
+    }
+    for (const Tile& t : std::as_const(room).SequenceTiles()) {
+        EXPECT_FALSE(t.Props);
+    }
+
+    // Two rows away the same door lets the seed through: one apple, one pick.
+    rooms.clear();
+    context.Rooms.clear();
+    Room& open = Add(PLAIN_ROOM);
+    context.StartRoom = &open;
+    open.Get(6, 6)->Door = Door();
+    random->Draws.clear();
+    random->Ranges = Probabilities(open, {{{4, 4}, 95}});
+    GenerateCurrencyLayer().Pass(context);
+    EXPECT_EQ(random->Draws.size(), 81u + 1u);
+    ASSERT_TRUE(open.Get(4, 4)->Props);
+    EXPECT_EQ(open.Get(4, 4)->Props->Id, 9000);
+}
+
 // ---- mobs and props ----
 
 TEST_F(ContentFixture, MobsAvoidTheStartRoomStartColumnsAndSideWalls) {
@@ -341,6 +372,7 @@ TEST_F(ContentFixture, OneAxePerRoomAndItsBlockMustBeFree) {
     EXPECT_TRUE(axes.IsValidTile(context, room, *room.Get(4, 1)));
     EXPECT_FALSE(axes.IsValidTile(context, room, *room.Get(4, 2))) << "not under the ceiling";
     EXPECT_FALSE(axes.IsValidTile(context, room, *room.Get(9, 1))) << "the block would reach outside the room";
+    EXPECT_TRUE(axes.IsValidTile(context, room, *room.Get(8, 1))) << "wall tiles inside the block do not count";
     room.Get(6, 3)->Props = Tile::TileObject(90001, 1);
     EXPECT_FALSE(axes.IsValidTile(context, room, *room.Get(4, 1))) << "an object in the block";
     room.Get(6, 3)->Props.reset();
