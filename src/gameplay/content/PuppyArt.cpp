@@ -286,8 +286,11 @@ namespace Pups
                 break;
             case Pose::Wall:
                 // Back pressed to the wall behind, paws braced against it.
-                legs = {Leg{6, 9, -5, 2}, Leg{18, 10, 1, 5}, Leg{7, 11, -6, 3}, Leg{20, 10, 1, 5}};
-                tailTip = frame % 2;
+                // Hind paws splayed against the wall behind, fore paws tucked up,
+                // tail hanging down the wall.
+                legs = {Leg{6, 8, -6, 1}, Leg{18, 9, 3, 2}, Leg{7, 11, -7, 3}, Leg{20, 9, 3, 2}};
+                tailTip = -2 + frame % 2;
+                tailUp = 9;
                 break;
             case Pose::Hurt:
                 bob = 1;
