@@ -5,6 +5,7 @@
 
 #include "GameplayWorld.h"
 #include "gameplay/BixInputSystem.h"
+#include "gameplay/content/GameplayContent.h"
 
 using namespace Pups;
 using namespace Pups::Testing;
@@ -250,4 +251,30 @@ TEST(Stick, DisableMoveFreezesTheInput)
     w.Frames(20);
     EXPECT_NEAR(w.Position().x, x0, 0.01f);
     EXPECT_EQ(w.player->CurrentInput.InputHorizontal, 0);
+}
+
+TEST(Stick, APadStickInsideItsDeadZoneLeavesThePuppyStanding)
+{
+    struct Case
+    {
+        float x;
+        bool moves;
+    };
+    for (const Case c : {Case{0.2f, false}, Case{-0.24f, false}, Case{0.625f, true}, Case{-1.0f, true}})
+    {
+        GameplayWorld w;
+        Engine::PadState pad;
+        pad.StickX = c.x;
+        w.input->Input().Desktop().SetPad(0, pad);
+        w.Frames(10);
+        const float vx = w.player->CharacterController->Velocity().x;
+        if (!c.moves)
+        {
+            EXPECT_EQ(vx, 0) << c.x;
+            continue;
+        }
+        // Past the zone the deflection is rescaled from its edge: 0.625 -> 0.5.
+        const float expect = (std::fabs(c.x) - 0.25f) / 0.75f * (c.x < 0 ? -1.0f : 1.0f);
+        EXPECT_NEAR(vx, expect * PlayerTunables::Speed, 0.05f) << c.x;
+    }
 }
