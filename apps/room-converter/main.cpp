@@ -2,7 +2,7 @@
 // game reads, so a designer can change a room without a paint program.
 //
 //   room-converter SOURCE_DIR OUTPUT_DIR          every SOURCE_DIR/*.txt -> OUTPUT_DIR/*.png
-//   room-converter --check SOURCE_DIR OUTPUT_DIR  fails when a PNG is missing or differs
+//   room-converter --check SOURCE_DIR OUTPUT_DIR  fails when a PNG is missing, differs or has no source
 
 #include "generation/AsciiTemplate.h"
 #include "platform/image/Png.h"
@@ -92,6 +92,17 @@ int main(int argc, char** argv) {
         }
         std::cout << source.filename().string() << " -> " << target.string() << " (" << image.Width() << " x "
                   << image.Height() << ")\n";
+    }
+    if (check) {
+        // The game loads every image of the folder as a template, so an image
+        // whose source was renamed or removed would still become a room.
+        for (const auto& image : Engine::ListPngFiles(outputDir)) {
+            const fs::path source = sourceDir / image.filename().replace_extension(".txt");
+            if (std::find(sources.begin(), sources.end(), source) == sources.end()) {
+                std::cerr << image.string() << " has no source " << source.string() << "\n";
+                ++failures;
+            }
+        }
     }
     return failures == 0 ? 0 : 1;
 }
