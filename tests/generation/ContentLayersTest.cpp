@@ -364,6 +364,23 @@ TEST_F(ContentFixture, GroundTrapsKeepThreeTilesAboveAndBelowDoorsFree) {
     EXPECT_FALSE(traps.IsValidTile(context, room, *room.Get(2, 9))) << "door beside it";
 }
 
+TEST_F(ContentFixture, GroundTrapsPerUnitCountOnlyTheirOwnRun) {
+    Room& start = Add(PLAIN_ROOM);
+    Room& room = Add(PLAIN_ROOM);
+    context.StartRoom = &start;
+    // Unit (0, 2) spans columns 1 to 3, rows 7 to 9. A trap of an earlier
+    // layer in it does not stop a ground trap; a ground trap of this run does.
+    room.Get(3, 8)->Trap = Tile::TileObject(4, 1504);
+    KeepOnly(context, room, {{2, 9}, {3, 9}, {5, 9}, {8, 9}});
+    random->Ranges = {2, 0, 0};  // two attempts: (2, 9), then (3, 9)
+    GenerateTrapsLayer().Pass(context);
+    ASSERT_TRUE(room.Get(2, 9)->Trap);
+    EXPECT_EQ(room.Get(2, 9)->Trap->Id, 0);
+    EXPECT_EQ(room.Get(2, 9)->Trap->Params, 0);
+    EXPECT_EQ(room.Get(2, 9)->Trap->XSize, 1);
+    EXPECT_FALSE(room.Get(3, 9)->Trap) << "(3, 9) shares the unit of the new ground trap";
+}
+
 TEST_F(ContentFixture, OneAxePerRoomAndItsBlockMustBeFree) {
     Room& start = Add(PLAIN_ROOM);
     Room& room = Add(PLAIN_ROOM);

@@ -4,10 +4,13 @@
 #include "Fixtures.h"
 
 #include "dungeon/Dungeon.h"
+#include "generation/Actions.h"
 #include "generation/KorvanDungeonGenerator.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <map>
 #include <sstream>
 
@@ -169,6 +172,44 @@ TEST_P(GeneratedDungeonTest, KeepsTheContentPromises) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MaxRooms, GeneratedDungeonTest, ::testing::Values(1, 10, 20, 40));
+
+/// The numbers a dungeon took from the process-wide counters.
+struct Numbers {
+    int32_t MinLink = INT32_MAX, MaxLink = INT32_MIN, Exit = INT32_MIN;
+    int32_t MinPlatform = INT32_MAX, MaxPlatform = INT32_MIN;
+};
+
+Numbers NumbersOf(const Dungeon& d) {
+    Numbers n;
+    ForEachTile(d, [&](const Room&, const Tile& t) {
+        if (t.Door && t.Door->RoomB == nullptr) {
+            n.Exit = t.Door->Index;
+        } else if (t.Door) {
+            n.MinLink = std::min(n.MinLink, t.Door->Index);
+            n.MaxLink = std::max(n.MaxLink, t.Door->Index);
+        }
+        if (t.Platform) {
+            n.MinPlatform = std::min(n.MinPlatform, t.Platform->Id);
+            n.MaxPlatform = std::max(n.MaxPlatform, t.Platform->Id);
+        }
+    });
+    return n;
+}
+
+TEST(GeneratedDungeon, ProcessCountersKeepCountingFromOneDungeonToTheNext) {
+    // The same seed twice: the same dungeon, but its doors and platforms numbered on.
+    const Generated a = GenerateWithSeed(4242, 20);
+    const int32_t exitCounter = Actions::CreateDoorAction::NextIndex;
+    const Generated b = GenerateWithSeed(4242, 20);
+    const Numbers first = NumbersOf(*a.Result);
+    const Numbers second = NumbersOf(*b.Result);
+    ASSERT_LE(first.MinPlatform, first.MaxPlatform) << "no platform at all";
+    EXPECT_GT(second.MinPlatform, first.MaxPlatform);
+    EXPECT_GT(second.MinLink, first.MaxLink);
+    EXPECT_LE(first.Exit, exitCounter);
+    EXPECT_GT(second.Exit, exitCounter);
+    EXPECT_EQ(GenerationTest::FileWithoutCounters(*a.Result), GenerationTest::FileWithoutCounters(*b.Result));
+}
 
 TEST(GeneratedDungeon, SameSeedGivesTheSameDungeon) {
     for (const int32_t seed : {0, 1, -5, 77777, 2147483647}) {
