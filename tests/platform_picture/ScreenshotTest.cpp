@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -278,6 +279,49 @@ TEST(SandboxScene, ButtonCountsClicksIntoItsLabel) {
     events.PointerDown(UiEventSystem::MOUSE_POINTER, {r.x - 20, centre.y});  // beside it
     events.PointerUp(UiEventSystem::MOUSE_POINTER, {r.x - 20, centre.y});
     EXPECT_EQ(label->GetComponent<Text>()->GetText(), "Clicks: 3");
+}
+
+}  // namespace
+}  // namespace Engine
+
+namespace Engine {
+namespace {
+
+// The game binary's wiring: window events through the letterbox into the UI.
+TEST_F(WindowDisplay, MouseClicksReachTheSandboxButtonThroughTheLetterbox) {
+    Open();
+    SDL_SetWindowSize(window->Native(), 1000, 1000);
+    Runtime runtime;
+    RegisterSandboxScene();
+    PictureSystem picture(window->GetGraphics());
+    Window* w = window.get();
+    window->AddEventListener([&picture, w](const SDL_Event& e) {
+        picture.Events().HandleSdlEvent(e, [w](float x, float y) { return w->WindowToReference(x, y); });
+    });
+    SceneManager::LoadScene("Sandbox");
+    runtime.RunFrames(2, 1.0f / 60);
+    GameObject* button = GameObject::Find("ClickButton");
+    ASSERT_TRUE(button);
+    RectF r = button->GetComponent<RectTransform>()->ScreenRect();
+    const Letterbox& lb = window->GetGraphics().GetLetterbox();
+    ASSERT_GT(lb.OffsetY, 100);  // bars above and below
+    auto click = [&](Vector2 reference) {
+        Vector2 at = lb.ToOutput(reference);  // no high-DPI under the virtual display: pixels are points
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.windowID = SDL_GetWindowID(window->Native());
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = int(std::lround(at.x));
+            e.button.y = int(std::lround(at.y));
+            window->HandleEvent(e);
+        }
+    };
+    click({r.x + r.w / 2, r.y + r.h / 2});
+    click({r.x + 10, r.y + 10});
+    click({r.x - 30, r.y + r.h / 2});  // beside it
+    runtime.RunFrames(1, 1.0f / 60);
+    EXPECT_EQ(GameObject::Find("ClickCount")->GetComponent<Text>()->GetText(), "Clicks: 2");
 }
 
 }  // namespace
