@@ -99,33 +99,27 @@ void Graphics::BeginFrame(const Color& background) {
     ApplyClip();
 }
 
+namespace {
+
+// Gives back the textures of a cache whose entries `stale` says are done with.
+template <class Map, class Stale>
+void Release(Map& cache, Stale stale) {
+    std::erase_if(cache, [&](auto& entry) {
+        if (!stale(entry.second)) return false;
+        SDL_DestroyTexture(entry.second.texture);
+        return true;
+    });
+}
+
+}  // namespace
+
 void Graphics::EndFrame() {
     SDL_RenderPresent(renderer_);
-    for (auto it = spriteTextures_.begin(); it != spriteTextures_.end();) {
-        if (it->second.image.expired() || frame_ - it->second.lastUsed > SPRITE_TEXTURE_KEEP_FRAMES) {
-            SDL_DestroyTexture(it->second.texture);
-            it = spriteTextures_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = scaledTextures_.begin(); it != scaledTextures_.end();) {
-        if (it->second.image.expired() || frame_ - it->second.lastUsed > TEXT_TEXTURE_KEEP_FRAMES) {
-            SDL_DestroyTexture(it->second.texture);
-            it = scaledTextures_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    auto unused = [this](uint64_t lastUsed, uint64_t keep) { return frame_ - lastUsed > keep; };
+    Release(spriteTextures_, [&](auto& t) { return t.image.expired() || unused(t.lastUsed, SPRITE_TEXTURE_KEEP_FRAMES); });
+    Release(scaledTextures_, [&](auto& t) { return t.image.expired() || unused(t.lastUsed, TEXT_TEXTURE_KEEP_FRAMES); });
+    Release(textTextures_, [&](auto& t) { return unused(t.lastUsed, TEXT_TEXTURE_KEEP_FRAMES); });
     std::erase_if(scaledSeen_, [this](const auto& e) { return frame_ - e.second > 1; });
-    for (auto it = textTextures_.begin(); it != textTextures_.end();) {
-        if (frame_ - it->second.lastUsed > TEXT_TEXTURE_KEEP_FRAMES) {
-            SDL_DestroyTexture(it->second.texture);
-            it = textTextures_.erase(it);
-        } else {
-            ++it;
-        }
-    }
 }
 
 void Graphics::FillRect(const RectF& rect, const Color& c) {
