@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "Probe.h"
@@ -302,9 +303,12 @@ public:
 
 class AsyncTest : public CoreFixture {
 protected:
-    /// Frames until the condition holds or too many have passed.
+    /// Frames until the condition holds. The bound is wall-clock time and
+    /// generous: a worker thread on a loaded machine (or under sanitizers) may
+    /// start seconds late, and the bound only keeps a hang from stalling the suite.
     bool FramesUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 2000 && !done(); ++i) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
             runtime.RunFrame(0.02f);
             if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
