@@ -72,6 +72,30 @@ TEST_P(GeneratedDungeonTest, KeepsTheLayoutPromises) {
             }
         });
         EXPECT_EQ(exits, 1);
+        // A linked door's direction names the kind of the tile its twin stands on,
+        // and nothing is placed on a door tile.
+        ForEachTile(d, [&](const Room& room, const Tile& t) {
+            if (!t.Door) {
+                return;
+            }
+            EXPECT_TRUE(!t.Mob && !t.Props && !t.Trap && !t.Platform) << "object on a door tile";
+            if (t.Door->RoomB == nullptr) {
+                return;
+            }
+            const Tile* twin = nullptr;
+            for (const Tile& other : std::as_const(*t.Door->RoomB).SequenceTiles()) {
+                if (other.Door && other.Door->RoomB == &room) {
+                    twin = &other;
+                }
+            }
+            ASSERT_NE(twin, nullptr);
+            const std::map<TileEnum, Door::DirectionEnum> arrival{{TileEnum::Ceil, Door::DirectionEnum::Top},
+                                                                  {TileEnum::Floor, Door::DirectionEnum::Bottom},
+                                                                  {TileEnum::LeftWall, Door::DirectionEnum::Left},
+                                                                  {TileEnum::RightWall, Door::DirectionEnum::Right}};
+            ASSERT_TRUE(arrival.contains(twin->TileType)) << "a twin door on a " << ToString(twin->TileType);
+            EXPECT_EQ(t.Door->Direction, arrival.at(twin->TileType));
+        });
         for (const auto& [pair, count] : links) {
             const auto back = links.find({pair.second, pair.first});
             ASSERT_NE(back, links.end()) << "door without a twin";
