@@ -160,6 +160,9 @@ int main(int argc, char** argv) {
     Engine::GameInput input(runtime, window.get(), picture ? &picture->Events() : nullptr);
     Engine::AudioSystem::Main().AttachTo(runtime);
 
+    // Headless, only the frame that is saved needs drawing.
+    bool drawHeadlessFrame = false;
+    if (!window && picture) picture->DrawGate = [&drawHeadlessFrame] { return drawHeadlessFrame; };
     if (window && picture) {
         auto lastPresent = std::make_shared<std::chrono::steady_clock::time_point>();
         picture->DrawGate = [lastPresent] {
@@ -182,7 +185,10 @@ int main(int argc, char** argv) {
     int frame = 0;
     auto lastFrame = [&] { return options.Frames > 0 && frame == options.Frames - 1; };
     while (options.Frames < 0 || frame < options.Frames) {
-        if (picture && !options.Screenshot.empty() && lastFrame()) picture->RequestScreenshot(options.Screenshot);
+        if (picture && !options.Screenshot.empty() && lastFrame()) {
+            picture->RequestScreenshot(options.Screenshot);
+            drawHeadlessFrame = true;
+        }
         if (window) {
             window->PumpEvents();
             if (window->QuitRequested() || runtime.QuitRequested()) break;
@@ -214,6 +220,11 @@ int main(int argc, char** argv) {
                 if (segment < segments.size()) input.Input().SetScript(segments[segment].Script());
             }
         }
+    }
+    // A run that quit before its last frame still leaves its picture.
+    if (picture && !options.Screenshot.empty() && !picture->ScreenshotResult()) {
+        picture->RequestScreenshot(options.Screenshot);
+        picture->DrawFrame(picture->LastAlpha());
     }
     if (segment < segments.size() && segments[segment].Until && !WaitMet(*segments[segment].Until)) {
         std::fprintf(stderr, "dungeon-pups: the input's \"%s\" was still waiting at the last frame\n",

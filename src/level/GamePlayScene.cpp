@@ -8,6 +8,7 @@
 #include "gameplay/content/GameplayContent.h"
 #include "level/KorvanDungeonGenerator.h"
 #include "level/KorvanDungeonRenderer.h"
+#include "level/KorvanPipeLogs.h"
 #include "level/KorvanRoomRegistry.h"
 #include "level/LevelHandler.h"
 #include "level/content/LevelArt.h"
@@ -211,6 +212,9 @@ namespace Pups
         handler->DungeonRenderer = renderer;
         handler->Session = session;
         dungeon->AddComponent<KorvanRoomRegistry>();
+        auto* logs = dungeon->AddComponent<KorvanPipeLogs>();
+        logs->ArrivalLog = {LevelTemplates::ARRIVAL_LOG};
+        logs->ReturnLog = {LevelTemplates::RETURN_LOG};
     }
 
     void BuildLoadingScene(Engine::Scene& scene)

@@ -12,6 +12,8 @@ namespace Pups
     {
         if (created) return LastDungeon != nullptr;
         created = true;
+        // A dungeon handed over before waking (tools, tests) is kept as it is.
+        if (LastDungeon) return true;
         try
         {
             if (ClockTicks)

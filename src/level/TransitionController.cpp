@@ -74,7 +74,8 @@ namespace Pups
 
     void TransitionController::TransitionFinished()
     {
-        if (Animator) Animator->SetBool("Start", false);
+        // A transition asked for while this one was leaving keeps its start.
+        if (Animator && !IsRunning) Animator->SetBool("Start", false);
     }
 
     Engine::Task TransitionController::WaitingTask()

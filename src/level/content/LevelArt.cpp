@@ -282,6 +282,29 @@ namespace Pups::LevelArt
             return b;
         }
 
+        Bitmap LogBitmap()
+        {
+            Bitmap b(T, 48);
+            for (int y = 6; y < 48; ++y)
+                for (int x = 3; x < T - 3; ++x)
+                {
+                    const float across = static_cast<float>(x - 3) / (T - 6);
+                    Color c = Art::Shade(WOOD, 0.7f + 0.5f * (1 - std::abs(across - 0.4f) * 1.6f));
+                    if ((x + (y / 7) % 3) % 5 == 0) c = Art::Shade(WOOD_DARK, 0.9f);
+                    Put(b, x, y, c);
+                }
+            Art::FillEllipse(b, 3, 1, T - 6, 10, Color::FromHex("#d9b07a"));
+            Art::StrokeCircle(b, T / 2, 6, 7, Color::FromHex("#b08350"));
+            Art::StrokeCircle(b, T / 2, 6, 4, Color::FromHex("#b08350"));
+            Put(b, T / 2, 6, WOOD_DARK);
+            for (int x = 3; x < T - 3; ++x)
+                if (Hash(x, 9, 71) % 3 == 0) Put(b, x, 10 + static_cast<int>(Hash(x, 8, 71) % 3), MOSS);
+            const Color glow = Color::FromHex("#7ff0ff");
+            for (int i = 0; i < 5; ++i) Put(b, 8 + i * 4, 20 + (i % 2) * 9, glow);
+            Art::Outline(b, Color::FromHex("#2a1b14"));
+            return b;
+        }
+
         Bitmap Rune()
         {
             Bitmap b(T, 12);
@@ -423,6 +446,7 @@ namespace Pups::LevelArt
             s.PlankBracket = Cell(Bracket(), "plank_bracket", 0, 0);
             for (int w = 1; w <= 3; ++w) s.Planks.push_back(Cell(PlankBitmap(w, true, true), "plank_whole", 0.5f, 0));
             s.SpawnRune = Cell(Rune(), "spawn_rune", 0.5f, 1);
+            s.Log = Cell(LogBitmap(), "teleport_log", 0.5f, 1);
             s.BackWall = Cell(BackWall(), "back_wall", 0, 0);
             s.Pillar = Cell(Pillar(), "pillar", 0.5f, 0);
             s.Torch = Cell(Torch(), "torch", 0.5f, 1);

@@ -25,6 +25,8 @@ namespace Pups::LevelArt
         /// Whole planks of one to three cells.
         std::vector<Engine::SpritePtr> Planks;
         Engine::SpritePtr SpawnRune;
+        /// The teleport log standing in its floor hole.
+        Engine::SpritePtr Log;
         /// Background layers: far wall, near pillars with chains.
         Engine::SpritePtr BackWall, Pillar;
         /// Loading overlay and transition curtain.

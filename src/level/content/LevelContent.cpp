@@ -91,7 +91,7 @@ namespace Pups
             DoorGameTile* door = DoorBase(root, LevelArt::Get().FloorHatch);
             door->IsOpen = true;
             door->RequiredDirection = {0, -1};
-            door->MainCollider = Box(root, {CELL, CELL, 1}, {}, false);
+            door->MainCollider = Box(*root.CreateChild("Hatch"), {CELL, CELL, 1}, {}, false);
             door->ChangeRoomCollider = Box(root, {CELL * 0.8f, 2.5f, 1}, {0, CELL / 2 + 1.0f, 0}, true);
             Arrival(root, {0, CELL / 2 + 2.3f, 0});
         }
@@ -211,6 +211,60 @@ namespace Pups
             Engine::GameObject* rune = root.CreateChild("Rune");
             rune->transform.SetLocalPosition({0, 1.5f * CELL - (CELL - 1.7066666f), 0});
             Show(*rune, LevelArt::Get().SpawnRune, ORDER_DECOR + 10);
+        }
+
+        std::shared_ptr<Engine::AnimatorController> ArrivalController()
+        {
+            static std::shared_ptr<Engine::AnimatorController> controller = [] {
+                auto c = std::make_shared<Engine::AnimatorController>();
+                c->AddTrigger("Attivato");
+                Engine::AnimationClip idle;
+                idle.Name = "Idle";
+                idle.Length = 1;
+                Engine::AnimationClip rise;
+                rise.Name = "Rise";
+                rise.Length = 0.8f;
+                rise.Loop = false;
+                // The log gives a little shake while the puppy climbs out.
+                rise.AddTrack(Engine::AnimatedProperty::ScaleX, {{0, 1}, {0.2f, 1.12f}, {0.4f, 0.94f}, {0.8f, 1}}, false, "Picture");
+                rise.AddEvent(0.8f, "FinishAnimation");
+                c->AddState("Idle", std::move(idle));
+                c->AddState("Rise", std::move(rise));
+                c->AddTransition("Idle", "Rise").When("Attivato");
+                c->AddTransition("Rise", "Idle").AtExit();
+                return c;
+            }();
+            return controller;
+        }
+
+        /// A log standing in its floor hole, its top half a cell over the floor.
+        void LogBody(Engine::GameObject& root)
+        {
+            Engine::GameObject* picture = root.CreateChild("Picture");
+            picture->transform.SetLocalPosition({0, -CELL / 2, 0});
+            Show(*picture, LevelArt::Get().Log, ORDER_PLATFORM);
+            Box(*root.CreateChild("Body"), {CELL * 0.85f, 1.5f * CELL, 1}, {0, CELL / 4, 0}, false);
+        }
+
+        void ArrivalLog(Engine::GameObject& root)
+        {
+            LogBody(root);
+            Engine::GameObject* anchor = root.CreateChild("Anchor");
+            anchor->transform.SetLocalPosition({0, CELL + 2.1f, 0});
+            auto* animator = root.AddComponent<Engine::Animator>();
+            animator->SetController(ArrivalController());
+            auto* log = root.AddComponent<TroncoTeletrasportoUscita>();
+            log->Animator = animator;
+            log->AnimAnchor = anchor;
+        }
+
+        void ReturnLog(Engine::GameObject& root)
+        {
+            LogBody(root);
+            Engine::GameObject* top = root.CreateChild("Top");
+            top->transform.SetLocalPosition({0, CELL + 0.8f, 0});
+            Box(*top, {CELL * 0.6f, 1.6f, 1}, {}, true);
+            top->AddComponent<TroncoTeletrasportoEntrata>();
         }
 
         void Background(Engine::GameObject& root)
@@ -337,6 +391,8 @@ namespace Pups
         Templates::Register("PlatformPiece2", [&art](Engine::GameObject& r) { PlankPiece(r, art.PlankDouble); });
 
         Templates::Register(LevelTemplates::SPAWNER, Spawner);
+        Templates::Register(LevelTemplates::ARRIVAL_LOG, ArrivalLog);
+        Templates::Register(LevelTemplates::RETURN_LOG, ReturnLog);
         Templates::Register(LevelTemplates::BACKGROUND, Background);
     }
 }

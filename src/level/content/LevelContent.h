@@ -11,6 +11,8 @@ namespace Pups
         inline constexpr const char* BACKGROUND = "ParallaxBackground";
         inline constexpr const char* INVISIBLE_WALL = "TileInvisibile";
         inline constexpr const char* VOID_TILE = "TileVuoto";
+        inline constexpr const char* ARRIVAL_LOG = "TroncoUscita";
+        inline constexpr const char* RETURN_LOG = "TroncoEntrata";
     }
 
     struct TilesetStruct;

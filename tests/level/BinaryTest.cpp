@@ -1,0 +1,150 @@
+// The game binary's test interface, run as a process.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace
+{
+    namespace fs = std::filesystem;
+
+    struct Outcome
+    {
+        int status = -1;
+        std::string err;
+    };
+
+    class GameBinary : public testing::Test
+    {
+    protected:
+        fs::path dir;
+
+        void SetUp() override
+        {
+            dir = fs::path(PUPS_BINARY_DIR) / "tests" / "level-binary" /
+                  testing::UnitTest::GetInstance()->current_test_info()->name();
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+        }
+
+        fs::path Write(const std::string& name, const std::string& text) const
+        {
+            const fs::path p = dir / name;
+            std::ofstream(p, std::ios::binary) << text;
+            return p;
+        }
+
+        static std::string Read(const fs::path& p)
+        {
+            std::ifstream in(p, std::ios::binary);
+            std::ostringstream s;
+            s << in.rdbuf();
+            return s.str();
+        }
+
+        Outcome Start(const std::string& args) const
+        {
+            const fs::path err = dir / "stderr.txt";
+            const std::string command = std::string(PUPS_GAME_BINARY) + " --headless --profile-dir '" + (dir / "profile").string() +
+                                        "' " + args + " > '" + (dir / "stdout.txt").string() + "' 2> '" + err.string() + "'";
+            const int raw = std::system(command.c_str());
+            Outcome r;
+            r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            r.err = Read(err);
+            return r;
+        }
+    };
+
+    int Lines(const std::string& text)
+    {
+        int n = 0;
+        for (char c : text) n += c == '\n';
+        return n;
+    }
+}
+
+TEST_F(GameBinary, RefusesBadArgumentsAndBadInputLinesWithOneMessage)
+{
+    const fs::path badKey = Write("bad-key.txt", "# keys\nwait ready\n5 Sideways down\n");
+    const fs::path badLine = Write("bad-line.txt", "0 Left down\nsoon quit\n");
+    const fs::path badWait = Write("bad-wait.txt", "wait forever\n");
+    const struct
+    {
+        std::string args;
+        std::string says;
+    } rows[] = {
+        {"--frames none", "--frames"},
+        {"--max-rooms 0", "--max-rooms"},
+        {"--input '" + badKey.string() + "'", badKey.string() + ":3: unknown key \"Sideways\""},
+        {"--input '" + badLine.string() + "'", badLine.string() + ":2:"},
+        {"--input '" + badWait.string() + "'", badWait.string() + ":1:"},
+        {"--input '" + (dir / "missing.txt").string() + "'", "missing.txt"},
+        {"--dungeon '" + (dir / "missing.dungeon").string() + "'", "missing.dungeon"},
+    };
+    for (const auto& row : rows)
+    {
+        const Outcome r = Start(row.args + " --frames 2");
+        EXPECT_EQ(r.status, 2) << row.args;
+        EXPECT_NE(r.err.find(row.says), std::string::npos) << row.args << ": " << r.err;
+        if (row.args.rfind("--input", 0) == 0)
+        {
+            EXPECT_EQ(Lines(r.err), 1) << r.err;
+        }
+    }
+}
+
+TEST_F(GameBinary, AWaitStillUnmetAtTheLastFrameExitsWithThree)
+{
+    const fs::path script = Write("wait.txt", "wait scene VandrelHUD\n0 quit\n");
+    EXPECT_EQ(Start("--frames 30 --seed 4 --input '" + script.string() + "'").status, 3);
+    // Met waits and a quit end the run normally, before the frame limit.
+    const fs::path met = Write("met.txt", "wait scene GamePlayScene\nwait ready\n10 quit\n");
+    const fs::path dump = dir / "state.json";
+    EXPECT_EQ(Start("--frames 20000 --seed 4 --input '" + met.string() + "' --dump-state '" + dump.string() + "'").status, 0);
+    const auto state = nlohmann::json::parse(Read(dump));
+    EXPECT_LT(state["frame"].get<int>(), 20000);
+}
+
+TEST_F(GameBinary, DumpsTheStateAfterAScriptedWalk)
+{
+    const fs::path script = Write("walk.txt", "wait ready\n# run right for a quarter second\n30 Right down\n45 Right up\n100 quit\n");
+    const fs::path dump = dir / "state.json";
+    const Outcome r = Start("--frames 20000 --seed 9 --input '" + script.string() + "' --dump-state '" + dump.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto state = nlohmann::ordered_json::parse(Read(dump));
+    std::vector<std::string> keys;
+    for (auto it = state.begin(); it != state.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"frame", "scene", "seed", "room", "player", "actors", "store"}));
+    EXPECT_EQ(state["scene"], "GamePlayScene");
+    EXPECT_EQ(state["seed"], 9);
+    // Room ids count every room the generator made, retries included.
+    EXPECT_GE(state["room"]["id"].get<int>(), 1);
+    EXPECT_EQ(state["room"]["name"], "Room" + std::to_string(state["room"]["id"].get<int>()));
+    const auto& player = state["player"];
+    for (const char* k : {"x", "y", "hp", "state", "grounded", "apples", "golden_apples", "has_key"})
+        EXPECT_TRUE(player.contains(k)) << k;
+    // A quarter second of running right moved the puppy off the start point.
+    EXPECT_GT(player["x"].get<double>(), 10.24 + 2);
+    EXPECT_TRUE(state["actors"].is_array());
+    EXPECT_TRUE(state["store"].is_object());
+    EXPECT_NE(Read(dir / "profile" / "game.log").find("Started scene GamePlayScene"), std::string::npos);
+}
+
+TEST_F(GameBinary, TheSameSeedDrawsTheSamePictureAndADamagedDungeonFails)
+{
+    const fs::path a = dir / "a.png", b = dir / "b.png";
+    ASSERT_EQ(Start("--frames 1600 --seed 21 --screenshot '" + a.string() + "'").status, 0);
+    ASSERT_EQ(Start("--frames 1600 --seed 21 --screenshot '" + b.string() + "'").status, 0);
+    EXPECT_EQ(Read(a), Read(b));
+    EXPECT_GT(Read(a).size(), 10000u);  // a picture, not an empty frame
+
+    const fs::path damaged = Write("damaged.dungeon", "not a dungeon at all");
+    const Outcome r = Start("--frames 30 --dungeon '" + damaged.string() + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("The dungeon could not be made"), std::string::npos) << r.err;
+}

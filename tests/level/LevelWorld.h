@@ -1,0 +1,87 @@
+#pragma once
+
+// The real gameplay scene, headless: the dungeon front, renderer, level
+// handler, session, camera, controls and the player template, driven frame by
+// frame with desktop keys.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dungeon/Dungeon.h"
+#include "platform/core/Engine.h"
+#include "platform/input/GameInput.h"
+
+namespace Pups
+{
+    class BixGameSession;
+    class KorvanDungeonGenerator;
+    class KorvanDungeonRenderer;
+    class KorvanLevelHandler;
+    class KorvanRoomRegistry;
+    class LocalBunnyPlayer;
+}
+
+namespace Pups::Testing
+{
+    /// Counts "OnKSDungeonReady" and samples the loading progress every frame.
+    class ReadyProbe : public Engine::Component
+    {
+    public:
+        int Ready = 0;
+        int ReadyFrame = -1;
+        int Frames = 0;
+        std::vector<float> Progress;
+        static const Engine::MessageTable& Messages();
+        void OnKSDungeonReady(const KorvanSystem::KS::Dungeon* dungeon);
+
+    protected:
+        void Update() override;
+    };
+
+    /// Frame length of the headless game binary.
+    constexpr float FRAME = 1.0f / 60.0f;
+
+    class LevelWorld
+    {
+    public:
+        /// Loads "GamePlayScene" with the given seed (or stored dungeon).
+        explicit LevelWorld(std::optional<std::int32_t> seed, std::optional<std::vector<std::uint8_t>> dungeon = {},
+                            int maxRooms = 20);
+        ~LevelWorld();
+
+        Engine::Runtime runtime;
+        std::unique_ptr<Engine::GameInput> input;
+        ReadyProbe* probe = nullptr;
+
+        void Frames(int n) { runtime.RunFrames(n, FRAME); }
+        /// Runs frames until the dungeon is announced; false after `limit`.
+        bool UntilReady(int limit = 20000);
+        /// Runs frames until `done` holds; false after `limit`.
+        template <class F>
+        bool Until(F done, int limit)
+        {
+            for (int i = 0; i < limit; ++i)
+            {
+                if (done()) return true;
+                Frames(1);
+            }
+            return done();
+        }
+        void Key(const char* name, bool down);
+
+        Engine::GameObject* Dungeon() const;
+        KorvanDungeonGenerator* Front() const;
+        KorvanDungeonRenderer* Renderer() const;
+        KorvanLevelHandler* Handler() const;
+        KorvanRoomRegistry* Registry() const;
+        BixGameSession* Session() const;
+        LocalBunnyPlayer* Player() const;
+        Engine::GameObject* ActiveRoom() const;
+    };
+
+    /// The first seed from 1 up whose start room has a doorway in its left
+    /// wall one row above the floor, so walking left reaches it.
+    std::int32_t FindSeedWithWalkableDoor();
+}
