@@ -31,16 +31,6 @@ Room::Room(std::int32_t width, std::int32_t height)
   }
 }
 
-Tile* Room::Get(std::int32_t x, std::int32_t y) noexcept {
-  return const_cast<Tile*>(std::as_const(*this).Get(x, y));
-}
-
-const Tile* Room::Get(std::int32_t x, std::int32_t y) const noexcept {
-  if (x < 0 || y < 0 || x >= Width || y >= Height) return nullptr;
-  const auto& cell = tiles[CellIndex(x, y)];
-  return cell ? &*cell : nullptr;
-}
-
 void Room::DeleteTile(std::int32_t x, std::int32_t y) {
   if (x < 0 || y < 0 || x >= Width || y >= Height) throw std::out_of_range("DeleteTile outside the room's grid");
   auto& cell = tiles[CellIndex(x, y)];

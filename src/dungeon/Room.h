@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "dungeon/Sequence.h"
@@ -49,8 +50,15 @@ public:
   std::int64_t IdentityNumber() const noexcept { return identity; }
 
   /// The tile at (x, y); null outside the grid or where the tile was deleted.
-  Tile* Get(std::int32_t x, std::int32_t y) noexcept;
-  const Tile* Get(std::int32_t x, std::int32_t y) const noexcept;
+  /// Inline: the generator's passes call it for nearly every decision.
+  Tile* Get(std::int32_t x, std::int32_t y) noexcept {
+    return const_cast<Tile*>(std::as_const(*this).Get(x, y));
+  }
+  const Tile* Get(std::int32_t x, std::int32_t y) const noexcept {
+    if (x < 0 || y < 0 || x >= Width || y >= Height) return nullptr;
+    const auto& cell = tiles[CellIndex(x, y)];
+    return cell ? &*cell : nullptr;
+  }
 
   /// Empties cell (x, y); the caller passes coordinates inside the grid
   /// (outside it throws std::out_of_range). The tile is destroyed: a
