@@ -9,6 +9,7 @@
 #include "level/KorvanDungeonGenerator.h"
 #include "level/KorvanDungeonRenderer.h"
 #include "level/KorvanPipeLogs.h"
+#include "level/KorvanRoomDecor.h"
 #include "level/KorvanRoomRegistry.h"
 #include "level/LevelHandler.h"
 #include "level/content/LevelArt.h"
@@ -212,6 +213,7 @@ namespace Pups
         handler->DungeonRenderer = renderer;
         handler->Session = session;
         dungeon->AddComponent<KorvanRoomRegistry>();
+        dungeon->AddComponent<KorvanRoomDecor>();
         auto* logs = dungeon->AddComponent<KorvanPipeLogs>();
         logs->ArrivalLog = {LevelTemplates::ARRIVAL_LOG};
         logs->ReturnLog = {LevelTemplates::RETURN_LOG};

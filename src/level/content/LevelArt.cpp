@@ -350,6 +350,24 @@ namespace Pups::LevelArt
             return b;
         }
 
+        Bitmap Rock()
+        {
+            Bitmap b(4 * T, 4 * T);
+            for (int y = 0; y < 4 * T; ++y)
+                for (int x = 0; x < 4 * T; ++x)
+                {
+                    // Big irregular blocks: a cell per 24 pixels, jittered by the hash.
+                    const int cx = (x + static_cast<int>(Hash(y / 24, 0, 91) % 12)) / 24, cy = y / 24;
+                    const int inX = (x + static_cast<int>(Hash(y / 24, 0, 91) % 12)) % 24, inY = y % 24;
+                    Color c = Art::Shade(Color::FromHex("#1c1726"), 0.85f + 0.05f * static_cast<float>(Hash(cx, cy, 93) % 5));
+                    if (inX == 0 || inY == 0) c = Color::FromHex("#0c0a11");
+                    else if (inX == 1 || inY == 1) c = Color::FromHex("#262031");
+                    if (Hash(x, y, 97) % 41 == 0) c = Color::FromHex("#2c2538");
+                    Put(b, x, y, c);
+                }
+            return b;
+        }
+
         Bitmap Pillar()
         {
             Bitmap b(24, 128);
@@ -449,6 +467,7 @@ namespace Pups::LevelArt
             s.Log = Cell(LogBitmap(), "teleport_log", 0.5f, 1);
             s.BackWall = Cell(BackWall(), "back_wall", 0, 0);
             s.Pillar = Cell(Pillar(), "pillar", 0.5f, 0);
+            s.Rock = Cell(Rock(), "rock", 0, 0);
             s.Torch = Cell(Torch(), "torch", 0.5f, 1);
             s.PawPrint = Engine::Sprite::FromBitmap(PawPrint(), 0.5f, 0.5f, 100, "paw");
             s.LoadingPanel = Engine::Sprite::FromBitmap(Panel(64, 64, Color::FromHex("#171224"), STONE_RIM), 0.5f, 0.5f, 100, "panel");

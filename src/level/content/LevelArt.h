@@ -29,6 +29,8 @@ namespace Pups::LevelArt
         Engine::SpritePtr Log;
         /// Background layers: far wall, near pillars with chains.
         Engine::SpritePtr BackWall, Pillar;
+        /// Solid rock around a room, four cells square.
+        Engine::SpritePtr Rock;
         /// Loading overlay and transition curtain.
         Engine::SpritePtr LoadingPanel, LoadingBarFrame, LoadingBarFill, PawPrint, Curtain, Torch;
     };
