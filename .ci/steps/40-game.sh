@@ -24,7 +24,11 @@ after=$(room_of "$work/walk.json")
 echo "start room $start, after the walk $after"
 [ -n "$start" ] && [ -n "$after" ] && [ "$start" != "$after" ]
 
-xvfb-run -a "$build/tests/test_level_display"
+# As in the other display step: the X11 driver leaves blocks in libdbus and GL
+# modules that leak checking cannot tell from ours.
+for dir in "$build" "$root/build-asan"; do
+  ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} xvfb-run -a -s "-screen 0 1920x1080x24" "$dir/tests/test_level_display"
+done
 xvfb-run -a "$game" --frames 1500 --seed 7 --profile-dir "$work/window" --screenshot "$work/start-room.png" > /dev/null
 test -s "$work/start-room.png"
 echo "start room picture: $work/start-room.png"
