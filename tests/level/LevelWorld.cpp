@@ -92,6 +92,35 @@ namespace Pups::Testing
     }
     Engine::GameObject* LevelWorld::ActiveRoom() const { return Handler()->ActiveRoom.Get(); }
 
+    namespace
+    {
+        template <class Accept>
+        std::int32_t FindSeed(Accept accept)
+        {
+            KS::Builder::KorvanDungeonGenerator::Images images;
+            std::string error;
+            if (!Engine::ReadPngFolder(PUPS_ROOMS_DIR, images, error)) throw std::runtime_error(error);
+            for (std::int32_t seed = 1; seed < 400; ++seed)
+            {
+                KS::Builder::KorvanDungeonGenerator::InternalGenerator generator(seed, images);
+                generator.Trace = nullptr;
+                generator.MaxRoom = 20;
+                KS::Dungeon dungeon = generator.Generate();
+                const KS::Room& start = *dungeon.Rooms().front();
+                for (const KS::Tile& t : start.SequenceTiles())
+                    if (t.Door && t.Door->RoomB && accept(start, t)) return seed;
+            }
+            throw std::runtime_error("no seed below 400 has the door the test needs in its start room");
+        }
+    }
+
+    std::int32_t FindSeedWithFloorDoor()
+    {
+        return FindSeed([](const KS::Room& start, const KS::Tile& t) {
+            return t.TileType == KS::TileEnum::Floor && t.Y == start.Height - 1;
+        });
+    }
+
     std::int32_t FindSeedWithWalkableDoor()
     {
         KS::Builder::KorvanDungeonGenerator::Images images;

@@ -84,4 +84,6 @@ namespace Pups::Testing
     /// The first seed from 1 up whose start room has a doorway in its left
     /// wall one row above the floor, so walking left reaches it.
     std::int32_t FindSeedWithWalkableDoor();
+    /// The first seed from 1 up whose start room has a linked trapdoor in its floor.
+    std::int32_t FindSeedWithFloorDoor();
 }

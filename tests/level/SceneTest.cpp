@@ -191,6 +191,42 @@ namespace Pups::Testing
         EXPECT_FALSE(log.Contains(Engine::LogLevel::Error, ""));
     }
 
+    TEST(GamePlayScene, PushingDownOnATrapdoorDropsThePuppyThroughTheTwinHoleInTheRoomBelow)
+    {
+        Engine::LogCapture log;
+        LevelWorld world(FindSeedWithFloorDoor());
+        ASSERT_TRUE(world.UntilReady());
+        world.Frames(60);
+        Engine::GameObject* start = world.ActiveRoom();
+        DoorGameTile* hatch = nullptr;
+        for (DoorGameTile* d : start->GetComponentsInChildren<DoorGameTile>(true))
+            if (d->NextRoom != "Final" && d->MapY == 1 && d->RequiredDirection.y < 0) hatch = d;
+        ASSERT_NE(hatch, nullptr);
+        const std::string name = hatch->Object().Name();
+        const float hatchX = hatch->Object().transform.Position().x;
+
+        // Walk onto it; standing there without pushing down changes nothing.
+        const char* toward = hatchX < world.Player()->GetTransform().Position().x ? "Left" : "Right";
+        world.Key(toward, true);
+        ASSERT_TRUE(world.Until([&] { return std::fabs(world.Player()->GetTransform().Position().x - hatchX) < 0.6f; }, 600));
+        world.Key(toward, false);
+        world.Frames(40);
+        EXPECT_EQ(world.ActiveRoom(), start);
+        world.Key("Down", true);
+        ASSERT_TRUE(world.Until([&] { return world.ActiveRoom() != start; }, 60));
+        world.Key("Down", false);
+        Engine::GameObject* dest = world.ActiveRoom();
+        EXPECT_EQ(dest->Name(), hatch->NextRoom);
+        ASSERT_TRUE(world.Until([&] { return world.Player()->Object().Parent() == dest; }, 200));
+        // Below the twin door, which is a hole in the new room's ceiling.
+        Engine::GameObject* twin = ChildNamed(dest, name);
+        ASSERT_NE(twin, nullptr);
+        EXPECT_LT(world.Player()->GetTransform().Position().y, twin->transform.Position().y - 4);
+        EXPECT_NEAR(world.Player()->GetTransform().Position().x, twin->transform.Position().x, 1.0f);
+        EXPECT_FALSE(world.Player()->DisableMove);
+        EXPECT_FALSE(log.Contains(Engine::LogLevel::Error, ""));
+    }
+
     TEST(GamePlayScene, StoredDungeonRoomsAreNumberedByFileOrder)
     {
         // A generated dungeon written to a file and played from it.
