@@ -10,6 +10,8 @@
 
 #include "dungeon/Dungeon.h"
 #include "generation/KorvanDungeonGenerator.h"
+#include "generation/TemplateReader.h"
+#include <sstream>
 #include "platform/image/Png.h"
 #include "level/GamePlayScene.h"
 #include "level/KorvanDungeonRenderer.h"
@@ -45,19 +47,40 @@ namespace
         return found[bound] = best;
     }
 
+    /// A stored dungeon of exactly `count` rooms: the room templates in turn
+    /// (the generator's layouts stop short of 20 rooms with these templates).
+    std::vector<std::uint8_t> StoredDungeon(int count)
+    {
+        using Front = KorvanSystem::KS::Builder::KorvanDungeonGenerator;
+        Front::Images images;
+        std::string error;
+        Engine::ReadPngFolder(PUPS_ROOMS_DIR, images, error);
+        std::vector<std::unique_ptr<KorvanSystem::KS::Room>> rooms;
+        for (int i = 0; i < count && !images.empty(); ++i)
+            rooms.push_back(KorvanSystem::KS::Builder::ReadRoomTemplate(*images[static_cast<std::size_t>(i) % images.size()]));
+        KorvanSystem::KS::Dungeon dungeon(std::move(rooms));
+        std::ostringstream out;
+        dungeon.Save(out);
+        const std::string bytes = out.str();
+        return {bytes.begin(), bytes.end()};
+    }
+
     struct Game
     {
         Engine::Runtime runtime;
         std::unique_ptr<Engine::GameInput> input;
         int frames = 0;
 
-        explicit Game(int rooms)
+        explicit Game(int rooms, bool stored = false)
         {
             runtime.SetHeadless(true);
             input = std::make_unique<Engine::GameInput>(runtime, nullptr, nullptr, Engine::InputSystem::Options{.Gamepads = false});
             Pups::GamePlaySceneOptions& o = Pups::GamePlaySceneOptions::Next();
             o = {};
-            o.Seed = SeedWithMostRooms(rooms);
+            if (stored)
+                o.Dungeon = StoredDungeon(rooms);
+            else
+                o.Seed = SeedWithMostRooms(rooms);
             o.MaxRooms = rooms;
             Pups::RegisterLevelScenes();
         }
@@ -83,13 +106,14 @@ namespace
     void BM_SceneStartToDungeonReady(benchmark::State& state)
     {
         const int rooms = static_cast<int>(state.range(0));
+        const bool stored = state.range(1) != 0;
         int frames = 0;
         std::size_t built = 0;
         for (auto _ : state)
         {
             state.PauseTiming();
             {
-                auto game = std::make_unique<Game>(rooms);
+                auto game = std::make_unique<Game>(rooms, stored);
                 state.ResumeTiming();
                 game->Start();
                 state.PauseTiming();
@@ -101,7 +125,14 @@ namespace
         state.counters["frames"] = frames;
         state.counters["rooms"] = static_cast<double>(built);
     }
-    BENCHMARK(BM_SceneStartToDungeonReady)->Arg(20)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(3);
+    // Second argument 0: generated with that room bound; 1: a stored dungeon of exactly that many rooms.
+    BENCHMARK(BM_SceneStartToDungeonReady)
+        ->Args({20, 0})
+        ->Args({40, 0})
+        ->Args({20, 1})
+        ->Args({40, 1})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
 
     void BM_SimulationFrame(benchmark::State& state)
     {
