@@ -119,8 +119,6 @@ namespace Pups
         for (Engine::Animator* a : Animators) a->SetBool("Opened", working);
         const float dt = Engine::Time::DeltaTime();
         for (auto& entry : marked) entry.second = entry.second - dt > 0 ? entry.second - dt : 0;
-        // Actors that are gone keep no cooldown running.
-        std::erase_if(marked, [](const auto& entry) { return !entry.first.Get(); });
     }
 
     void Teleportal::OnTriggerEnter(Engine::Collider& other)
