@@ -212,6 +212,9 @@ struct ExitCase {
     const char* name;
     void (*end)(GameObject* volume, GameObject* actor);
 };
+// Printed by name: the default byte dump holds pointers, so the registered test
+// names would change with every build.
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
 
 class TriggerExitOnRemoval : public PhysicsScene, public ::testing::WithParamInterface<ExitCase> {};
 
