@@ -40,6 +40,9 @@ struct PhaseCase {
     const char* Script;
     std::vector<std::string> Frames;
 };
+// Printed by name: the default byte dump holds pointers, so the registered test
+// names would change with every build.
+void PrintTo(const PhaseCase& c, std::ostream* out) { *out << c.Name; }
 
 class TouchPhases : public testing::TestWithParam<PhaseCase> {};
 

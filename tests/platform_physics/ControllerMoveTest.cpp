@@ -154,6 +154,8 @@ struct FallCase {
     double thickness;
     double fallPerStep;
 };
+// Readable in the registered test names instead of a byte dump.
+void PrintTo(const FallCase& c, std::ostream* out) { *out << "thickness " << c.thickness << ", " << c.fallPerStep << " per step"; }
 
 class FastFall : public ControllerRoom, public ::testing::WithParamInterface<FallCase> {};
 
