@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/input/GameInput.h"
 #include "gameplay/GameplayLinks.h"
@@ -144,11 +145,15 @@ namespace Pups
     {
         auto* label = DebugLabel.Get();
         if (!label) return;
-        std::string text = "Mobilestick " + (TouchIndex ? std::to_string(*TouchIndex) : std::string("?"));
-        text += "\nInputs: " + std::to_string(touches.size());
+        std::string text = "Mobilestick " + (TouchIndex ? std::to_string(*TouchIndex) : std::string("?")) + "\n";
+        text += "Inputs: " + std::to_string(touches.size()) + "\n";
         for (const auto& t : touches)
-            text += "\n" + std::to_string(t.FingerId) + " P=" + std::string(Engine::TouchPhaseName(t.Phase)) +
-                    " COORD:(" + std::to_string(t.Position.x) + ", " + std::to_string(t.Position.y) + ")";
+        {
+            char coord[64];
+            std::snprintf(coord, sizeof coord, "(%.1f, %.1f)", double(t.Position.x), double(t.Position.y));
+            text += std::to_string(t.FingerId) + " P=" + std::string(Engine::TouchPhaseName(t.Phase)) + " COORD:" +
+                    coord + "\n";
+        }
         label->SetText(text);
     }
 

@@ -301,7 +301,8 @@ namespace Pups
         GameBasePlayer::Killed(Sender);
         Explode();
         if (CharacterController) CharacterController->SetEnabled(false);
-        if (BixAnimator) BixAnimator->DisableRenderer();
+        // Without an animator its own sprite goes, so IsDead sees the death too.
+        SetRenderersEnabled(false);
     }
 
     void GameBunny::CreatePuffSmokeEffect()

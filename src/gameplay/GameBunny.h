@@ -57,6 +57,10 @@ namespace Pups
             Engine::Collider* Collider = nullptr;
         };
 
+        // The attack record belongs to every actor; the base's damage protocol needs it first.
+        using AttackDefinition = Pups::AttackDefinition;
+        using AttackDefinitionEnum = Pups::AttackDefinitionEnum;
+
         static constexpr int INCIVIBLE_TIMER = 2;
         static constexpr int GRIP_TIME_IN_SEC = 999;
 

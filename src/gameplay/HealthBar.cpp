@@ -30,6 +30,12 @@ namespace Pups
             UpdateImageCallback();  // nothing will call back: swap the picture now
     }
 
+    void HealthIcon::ShowFilledState(bool Filled)
+    {
+        IsFilled = Filled;
+        UpdateImageCallback();
+    }
+
     void HealthIcon::UpdateImageCallback()
     {
         if (Image) Image->Sprite = IsFilled ? FilledHearth : EmptyHearth;
@@ -53,10 +59,8 @@ namespace Pups
     {
         CollectHearts();
         LinkedPlayer = player;
-        Redraw();
         // A new link shows its hearts at once, in their final picture.
-        for (auto& h : Hearts)
-            if (auto* icon = h.Get()) icon->UpdateImageCallback();
+        Redraw(false);
     }
 
     void HealthBar::Update()
@@ -66,7 +70,7 @@ namespace Pups
         if (player->Health != lastHealth || player->MaxHealth != lastMaxHealth) Redraw();
     }
 
-    void HealthBar::Redraw()
+    void HealthBar::Redraw(bool animated)
     {
         auto* player = LinkedPlayer.Get();
         if (!player) return;
@@ -78,7 +82,12 @@ namespace Pups
             if (!icon) continue;
             const bool shown = static_cast<std::int32_t>(i) < player->MaxHealth;
             icon->Object().SetActive(shown);
-            if (shown) icon->SetFilledState(static_cast<std::int32_t>(i) < player->Health);
+            if (!shown) continue;
+            const bool filled = static_cast<std::int32_t>(i) < player->Health;
+            if (animated)
+                icon->SetFilledState(filled);
+            else
+                icon->ShowFilledState(filled);
         }
     }
 }

@@ -31,6 +31,8 @@ namespace Pups
 
         /// Only a change bops the heart; the animation then swaps the picture.
         void SetFilledState(bool Filled);
+        /// Takes the state and its picture at once, without the bop.
+        void ShowFilledState(bool Filled);
         void UpdateImageCallback();
 
     protected:
@@ -46,7 +48,8 @@ namespace Pups
 
         /// Links the bar and redraws it at once, without the bop.
         void SetPlayer(GameBasePlayer* player);
-        void Redraw();
+        /// Shows MaxHealth hearts, Health of them filled; changed hearts bop.
+        void Redraw() { Redraw(true); }
 
     protected:
         void Start() override;
@@ -54,6 +57,7 @@ namespace Pups
 
     private:
         void CollectHearts();
+        void Redraw(bool animated);
         std::int32_t lastHealth = -1;
         std::int32_t lastMaxHealth = -1;
         bool collected = false;

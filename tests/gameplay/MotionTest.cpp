@@ -7,6 +7,7 @@
 
 #include "GameplayWorld.h"
 #include "gameplay/BixAnimator.h"
+#include "gameplay/BixInputSystem.h"
 #include "gameplay/Platforms.h"
 #include "gameplay/content/GameplayContent.h"
 
@@ -36,6 +37,23 @@ namespace
     }
 
     float Gravity() { return std::fabs(Engine::Physics::Gravity().y); }
+
+    // A 10-unit one-way platform over x = 0 whose top face is at `top`.
+    void AddOneWayPlatform(Engine::Scene& scene, float top, bool enableEffect)
+    {
+        Engine::GameObject* p = scene.CreateObject("OneWay");
+        p->transform.SetPosition({0, top - 0.3f, 0});
+        auto* solid = p->AddComponent<Engine::BoxCollider>();
+        solid->SetSize({10, 0.6f, 5});
+        auto* trigger = p->AddComponent<Engine::BoxCollider>();
+        // From the top face down to below the head of a puppy under it.
+        trigger->SetCenter({0, -2.7f, 0});
+        trigger->SetSize({10, 5.4f, 5});
+        auto* effector = p->AddComponent<PlatformEffector3D>();
+        effector->EnableEffect = enableEffect;
+        effector->PlatformCollider = solid;
+        effector->TriggerCollider = trigger;
+    }
 }
 
 TEST(Motion, RunsAtSpeedFacesTheWayAndStopsWhenReleased)
@@ -238,19 +256,7 @@ TEST(Motion, CeilingStopsTheRiseAndWallsHalveTheRun)
 TEST(Motion, OneWayPlatformLetsThePuppyUpAndHoldsItOnTop)
 {
     constexpr float top = 4.0f;
-    GameplayWorld w([&](Engine::Scene& scene) {
-        Engine::GameObject* p = scene.CreateObject("OneWay");
-        p->transform.SetPosition({0, top - 0.3f, 0});
-        auto* solid = p->AddComponent<Engine::BoxCollider>();
-        solid->SetSize({10, 0.6f, 5});
-        auto* trigger = p->AddComponent<Engine::BoxCollider>();
-        // From the top face down to below the puppy's head.
-        trigger->SetCenter({0, -2.7f, 0});
-        trigger->SetSize({10, 5.4f, 5});
-        auto* effector = p->AddComponent<PlatformEffector3D>();
-        effector->PlatformCollider = solid;
-        effector->TriggerCollider = trigger;
-    });
+    GameplayWorld w([&](Engine::Scene& scene) { AddOneWayPlatform(scene, top, true); });
     w.player->WarpTo({0, T::ControllerHeight / 2 + 0.05f, 0});
     w.UntilGrounded();
     Tap(w, "Space");
@@ -308,4 +314,126 @@ TEST(Motion, AStandingPuppyShowsTheStandingPoseAndARunningOneRuns)
     w.Key("Right", false);
     w.Frames(30);
     EXPECT_EQ(w.player->BixAnimator->CurrentAnimation, AnimationEnum::Stand);
+}
+
+namespace
+{
+    // Holds a key toward a wall from mid-air until the puppy grips it.
+    bool GripWall(GameplayWorld& w, bool rightWall)
+    {
+        w.player->WarpTo({rightWall ? RIGHT_WALL_FACE - 6 : LEFT_WALL_FACE + 6, 20, 0});
+        w.Key(rightWall ? "Right" : "Left", true);
+        for (int i = 0; i < 100 && w.player->CurrentPlayerState != PlayerStateEnum::Gripped; ++i) w.Frames(1);
+        return w.player->CurrentPlayerState == PlayerStateEnum::Gripped;
+    }
+}
+
+TEST(Motion, TheReleasePushFollowsTheStickAndTheFacing)
+{
+    struct Case
+    {
+        const char* what;
+        float h;
+        bool wallOnRight;  // the puppy faces away from it
+        bool touching;
+        float expectPush;
+    };
+    for (const Case c : {Case{"stick centred, wall right", 0, true, true, -40},
+                         Case{"stick centred, wall left", 0, false, true, 40},
+                         Case{"half way counts as centred", 0.5f, false, true, 40},
+                         Case{"toward the right wall", 0.9f, true, true, -40},
+                         Case{"toward the left wall", -0.9f, false, true, 40},
+                         Case{"away from the right wall", -0.9f, true, true, 0},
+                         Case{"away from the left wall", 0.9f, false, true, 0},
+                         Case{"stick not touched", 0, true, false, 0}})
+    {
+        GameplayWorld w;
+        auto* stick = Engine::FindObjectOfType<MobileStick>();
+        const Engine::Touch finger{0, Engine::TouchPhase::Began, {100, 100}, {}, {100, 100}};
+        stick->CollectInput(c.touching ? std::vector<Engine::Touch>{finger} : std::vector<Engine::Touch>{}, {}, 0.02f);
+        ASSERT_EQ(stick->IsTouching(), c.touching) << c.what;
+        w.player->GripToPoint(w.Position(), c.wallOnRight ? 1 : 0, false);
+        ASSERT_EQ(w.player->FacingLeft(), c.wallOnRight) << c.what;
+        w.player->CurrentInput.InputHorizontal = c.h;
+        w.player->StopGrip();
+        EXPECT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::Falling) << c.what;
+        EXPECT_FLOAT_EQ(w.player->ExternalForce.x, c.expectPush) << c.what;
+        EXPECT_FLOAT_EQ(w.player->ExternalForce.y, 0) << c.what;
+    }
+}
+
+TEST(Motion, TheGripHoldsDownToTheFloorUntilTheTimeLimitOrALetGo)
+{
+    GameplayWorld w;
+    ASSERT_TRUE(GripWall(w, true));
+    // Only a jump, letting go, the time limit or a warp end a grip: sliding
+    // onto the floor with the stick still held keeps the wall pose.
+    for (int i = 0; i < 400 && w.FeetY() > FLOOR_TOP + 0.1f; ++i) w.Frames(1);
+    ASSERT_NEAR(w.FeetY(), FLOOR_TOP, 0.1f);
+    w.Frames(20);
+    EXPECT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::Gripped);
+    EXPECT_EQ(w.player->BixAnimator->CurrentAnimation, AnimationEnum::Wall);
+
+    // The time limit lets go even with the stick held, and drops the push.
+    w.player->GripStartsAt = Engine::Time::GameTime() - GameBunny::GRIP_TIME_IN_SEC;
+    w.player->GripCooldownUntil = Engine::Time::GameTime() + 10;  // no fresh grip in the same move
+    w.Frames(1);
+    EXPECT_NE(w.player->CurrentPlayerState, PlayerStateEnum::Gripped);
+    EXPECT_FALSE(w.player->GripPosition.has_value());
+    EXPECT_EQ(w.player->ExternalForce, Engine::Vector2{});
+
+    // A warp ends a grip too.
+    w.player->GripCooldownUntil = 0;
+    w.Key("Right", false);
+    ASSERT_TRUE(GripWall(w, false));
+    w.player->WarpTo({0, 10, 0});
+    EXPECT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::Falling);
+    EXPECT_FALSE(w.player->GripPosition.has_value());
+    EXPECT_EQ(w.player->PhyMovement, Engine::Vector2{});
+}
+
+TEST(Motion, SlopesSlideThePuppyUnlessItStandsLevel)
+{
+    struct Case
+    {
+        const char* what;
+        Engine::Vector3 normal;
+        bool groundedBefore;
+        Engine::Vector2 slide;  // beyond the step's gravity
+        bool groundedAfter;
+    };
+    // slideFriction 0.3 keeps 0.7 of the slope's pull.
+    for (const Case c : {Case{"level", {0, 1, 0}, false, {0, 0}, true},
+                         Case{"leaning right", {0.6f, 0.8f, 0}, false, {0.6f * 0.2f * 0.7f, 0}, false},
+                         Case{"leaning left", {-0.6f, 0.8f, 0}, false, {-0.6f * 0.2f * 0.7f, 0}, false},
+                         Case{"leaning in depth", {0, 0.8f, 0.6f}, false, {0, 0.7f * 0.2f * 0.6f}, false},
+                         Case{"a wall", {-1, 0, 0}, false, {-0.7f, 0}, false},
+                         Case{"grounded last step", {0.6f, 0.8f, 0}, true, {0, 0}, false}})
+    {
+        GameplayWorld w;
+        w.player->WarpTo({0, 20, 0});  // in the open: the move touches nothing
+        w.player->groundHitNormal = c.normal;
+        w.player->IsGrounded = c.groundedBefore;
+        w.player->ApplyGravity();
+        const float gravityStep = T::GravityMul * Engine::Physics::Gravity().y * Engine::Time::FixedDeltaTime();
+        EXPECT_NEAR(w.player->PhyMovement.x, c.slide.x, 1e-5) << c.what;
+        EXPECT_NEAR(w.player->PhyMovement.y, gravityStep + c.slide.y, 1e-5) << c.what;
+        EXPECT_EQ(w.player->IsGrounded, c.groundedAfter) << c.what;
+    }
+}
+
+TEST(Motion, AOneWayPlatformWithoutItsEffectIsSolidFromBelow)
+{
+    constexpr float top = 8.0f;
+    for (const bool enabled : {true, false})
+    {
+        GameplayWorld w([&](Engine::Scene& scene) { AddOneWayPlatform(scene, top, enabled); });
+        auto* effector = Engine::FindObjectOfType<PlatformEffector3D>();
+        EXPECT_TRUE(effector->TriggerCollider->IsTrigger());
+        EXPECT_EQ(effector->TriggerCollider->Enabled(), enabled);
+        Tap(w, "Space");
+        w.Frames(10);
+        w.UntilGrounded();
+        EXPECT_NEAR(w.FeetY(), enabled ? top : FLOOR_TOP, 0.1f) << (enabled ? "through and on top" : "bumped back down");
+    }
 }
