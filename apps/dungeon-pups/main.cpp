@@ -201,8 +201,10 @@ int main(int argc, char** argv) {
             uint64_t started = SDL_GetPerformanceCounter();
             runtime.RunFrame();
             // Vsync paces a hardware renderer; without it (the software
-            // fallback) the loop would spin, so it sleeps to about 60 frames a second.
-            if (!window->IsHardwareAccelerated()) {
+            // fallback) the loop would spin, so it sleeps to about 60 frames a
+            // second. Not behind the loading overlay: those frames run as fast
+            // as the work allows (the draw gate keeps the picture at 60).
+            if (!window->IsHardwareAccelerated() && !Pups::LoadingScreen::IsShown()) {
                 double spent = double(SDL_GetPerformanceCounter() - started) / double(SDL_GetPerformanceFrequency());
                 if (spent < SOFTWARE_FRAME_SECONDS) SDL_Delay(uint32_t((SOFTWARE_FRAME_SECONDS - spent) * 1000));
             }
