@@ -4,7 +4,10 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
 #include <cstdio>
 #include <iostream>
 
@@ -124,7 +127,23 @@ namespace Pups::Backend
     {
         if (!Bind())
             return false;
-        thread_ = std::thread([this] { Run(); });
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        thread_ = std::thread([this, ended] {
+            Run();
+            ended->store(true);
+        });
+        // A stop() that comes before the listen loop runs is a no-op for the
+        // server, which would then listen for ever: hand out a server only
+        // once it is really running.
+        while (!server_->is_running())
+        {
+            if (ended->load())
+            {
+                thread_.join();
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return true;
     }
 
