@@ -7,6 +7,7 @@
 #include "gameplay/HealthBar.h"
 #include "gameplay/content/PuppyArt.h"
 #include "platform/picture/Widgets.h"
+#include "platform/anim/Animator.h"
 
 using namespace Pups;
 using namespace Pups::Testing;
@@ -216,14 +217,25 @@ TEST(Puppies, EveryPuppyIsPaintedAndTheyDiffer)
     EXPECT_EQ(looks.size(), db->Puppies.size()) << "no two puppies look the same";
 }
 
+namespace
+{
+    // The controls' hearts, linked to the player once it has these values.
+    HealthBar* LinkHearts(GameplayWorld& w, int maxHealth, int health)
+    {
+        auto* bar = Engine::FindObjectOfType<HealthBar>(true);
+        if (!bar) return nullptr;
+        w.player->MaxHealth = maxHealth;
+        w.player->Health = health;
+        bar->SetPlayer(w.player);
+        return bar;
+    }
+}
+
 TEST(Hearts, ShowMaxHealthAndFillHealth)
 {
     GameplayWorld w;
-    auto* bar = Engine::FindObjectOfType<HealthBar>(true);
+    HealthBar* bar = LinkHearts(w, 3, 1);
     ASSERT_NE(bar, nullptr);
-    w.player->MaxHealth = 3;
-    w.player->Health = 1;
-    bar->SetPlayer(w.player);
     auto shown = [&] {
         std::vector<int> out;  // -1 hidden, 0 empty, 1 filled
         for (auto& h : bar->Hearts)
@@ -245,4 +257,26 @@ TEST(Hearts, ShowMaxHealthAndFillHealth)
     expect[1] = expect[2] = 1;
     EXPECT_EQ(shown(), expect);
     EXPECT_EQ(bar->Hearts[2].Get()->Image->Sprite, bar->Hearts[2].Get()->FilledHearth) << "the bop swapped the picture";
+}
+
+TEST(Hearts, LinkingAPlayerShowsTheHeartsAtOnceWithoutTheBop)
+{
+    GameplayWorld w;
+    HealthBar* bar = LinkHearts(w, 3, 2);
+    ASSERT_NE(bar, nullptr);
+    for (std::size_t i = 0; i < 3; ++i)
+    {
+        HealthIcon* icon = bar->Hearts[i].Get();
+        EXPECT_EQ(icon->Image->Sprite, i < 2 ? icon->FilledHearth : icon->EmptyHearth) << i;
+        EXPECT_FALSE(icon->Animator->Machine().IsTriggerSet("Bop")) << i;
+    }
+    // A later change bops only the heart that changed.
+    w.player->Health = 1;
+    w.Frames(1);
+    auto bopping = [](HealthIcon* icon) {
+        return icon->Animator->Machine().IsTriggerSet("Bop") || icon->Animator->Machine().IsInState("Bop");
+    };
+    EXPECT_FALSE(bopping(bar->Hearts[0].Get()));
+    EXPECT_TRUE(bopping(bar->Hearts[1].Get()));
+    EXPECT_FALSE(bopping(bar->Hearts[2].Get()));
 }

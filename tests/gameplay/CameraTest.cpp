@@ -111,3 +111,45 @@ TEST(Parallax, LayersScrollAtTheirRate)
     EXPECT_FLOAT_EQ(still->GetTransform().Position().x, 100);
     EXPECT_FLOAT_EQ(far->GetTransform().Position().y, 5);
 }
+
+TEST(Parallax, AnInactiveLayerLeavesTheSetAndRejoinsWhereItStarted)
+{
+    Engine::Runtime runtime;
+    runtime.SetHeadless(true);
+    ParallaxEffect* layer = nullptr;
+    ParallaxCamera* parallax = nullptr;
+    Engine::SceneManager::Register("ParallaxToggle", [&](Engine::Scene& scene) {
+        parallax = scene.CreateObject("Cam")->AddComponent<ParallaxCamera>();
+        Engine::GameObject* o = scene.CreateObject("Hills");
+        o->transform.SetPosition({40, 2, 0});
+        layer = o->AddComponent<ParallaxEffect>();
+        layer->ParallaxLayer = 2;
+    });
+    Engine::SceneManager::LoadScene("ParallaxToggle");
+    runtime.RunFrame(0.02f);
+    parallax->Place({0, 0, 0});
+    const float placed = layer->GetTransform().Position().x;
+    EXPECT_NEAR(placed, 40 - 40 * 0.035f * 2, 1e-4);
+    layer->Object().SetActive(false);
+    EXPECT_EQ(parallax->ActiveObjects.count(layer), 0u);
+    parallax->Place({100, 0, 0});
+    EXPECT_FLOAT_EQ(layer->GetTransform().Position().x, placed) << "an inactive layer is left alone";
+    layer->Object().SetActive(true);
+    parallax->Place({100, 0, 0});
+    EXPECT_NEAR(layer->GetTransform().Position().x, 40 + (100 - 40) * 0.035f * 2, 1e-4)
+        << "measured from where it first appeared";
+}
+
+TEST(FollowCamera, WithoutATargetItKeepsItsLastDestination)
+{
+    CameraRig r;
+    r.target->transform.SetPosition({12, 9, 0});
+    r.Steps(200);
+    ASSERT_NEAR(r.At().x, 12, 1e-3);
+    r.camera->Target = nullptr;
+    r.Steps(10);
+    EXPECT_NEAR(r.At().x, 12, 1e-3);
+    EXPECT_NEAR(r.At().y, 9, 1e-3);
+    r.camera->Immediate();  // nothing to jump to
+    EXPECT_NEAR(r.At().x, 12, 1e-3);
+}

@@ -5,6 +5,8 @@
 #include "gameplay/BixAnimator.h"
 #include "gameplay/SoundEmitter.h"
 #include "platform/anim/ParticleEmitter.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/picture/SpriteRenderer.h"
 
 using namespace Pups;
 using namespace Pups::Testing;
@@ -203,4 +205,50 @@ TEST(Damage, EnemiesHearThePlayerRunIntoThemOrTheirBodyParts)
     w.Key("Left", true);
     w.Frames(60);
     EXPECT_EQ(Engine::GameObject::Find("BoarTail")->GetComponent<Bumped>()->Hits, 1) << "once, on entering";
+}
+
+TEST(Damage, TheDeadPuppysSkullFliesBackAndUpAndTheParticlesSoundTheDeath)
+{
+    GameplayWorld w;
+    w.player->ApplyDamage(AttackDefinition::Physical(nullptr, 5));
+    ASSERT_TRUE(w.player->IsDead());
+    Engine::GameObject* skull = Engine::GameObject::Find("PlayerSkull");
+    ASSERT_NE(skull, nullptr);
+    EXPECT_EQ(skull->GetComponentInChildren<Engine::SpriteRenderer>()->Sprite, w.player->BixAnimator->Head->Skull)
+        << "the skull of the puppy's own head";
+    const Engine::Vector3 kick = skull->GetComponent<Engine::Rigidbody>()->Velocity();
+    EXPECT_LT(kick.x, 0);
+    EXPECT_GT(kick.y, 0);
+    EXPECT_NEAR(-kick.x, kick.y, 1e-3);
+    Engine::GameObject* particles = w.player->latestExplosionTransform.Get();
+    ASSERT_NE(particles, nullptr);
+    EXPECT_EQ(particles->GetComponent<SoundEmitter>()->LastPlayed(), w.player->AudioContainer->OnKilled);
+    w.Frames(1);
+    EXPECT_FALSE(w.player->FootCollider->Enabled() || w.player->HeadCollider->Enabled()) << "no stomps on the dead";
+}
+
+namespace
+{
+    // An actor drawn by one plain sprite, with no animator.
+    class Crate : public GameBunny
+    {
+    public:
+        void ApplyAspect() override {}
+    };
+}
+
+TEST(Damage, AnActorWithoutAnAnimatorDiesByHidingItsSprite)
+{
+    GameplayWorld w;
+    Engine::GameObject* o = Engine::SceneManager::GetActiveScene().CreateObject("Crate");
+    o->transform.SetPosition({10, 3, 0});
+    o->AddComponent<Engine::CharacterController>();
+    auto* sprite = o->AddComponent<Engine::SpriteRenderer>();
+    auto* crate = o->AddComponent<Crate>();
+    ASSERT_FALSE(crate->IsDead());
+    crate->ApplyDamage(AttackDefinition::Weapon(&w.player->Object(), 1));
+    EXPECT_FALSE(sprite->Enabled());
+    EXPECT_TRUE(crate->IsDead());
+    EXPECT_FALSE(crate->CharacterController->Enabled());
+    EXPECT_EQ(w.player->GainedExp, 1);
 }

@@ -6,6 +6,7 @@
 #include "GameplayWorld.h"
 #include "gameplay/BixInputSystem.h"
 #include "gameplay/content/GameplayContent.h"
+#include "platform/anim/Animator.h"
 
 using namespace Pups;
 using namespace Pups::Testing;
@@ -277,4 +278,48 @@ TEST(Stick, APadStickInsideItsDeadZoneLeavesThePuppyStanding)
         const float expect = (std::fabs(c.x) - 0.25f) / 0.75f * (c.x < 0 ? -1.0f : 1.0f);
         EXPECT_NEAR(vx, expect * PlayerTunables::Speed, 0.05f) << c.x;
     }
+}
+
+TEST(Stick, TheDebugTextListsTheDrivingFingerAndEveryTouch)
+{
+    Stick s;
+    auto* label = Engine::SceneManager::GetActiveScene().CreateObject("Debug")->AddComponent<Engine::Text>();
+    s.stick->DebugLabel = label;
+    s.stick->UpdateDebug({});
+    EXPECT_EQ(label->GetText(), "Mobilestick ?\nInputs: 0\n");
+    const std::vector<Engine::Touch> touches{At(2, Phase::Began, {300, 200}), At(5, Phase::Moved, {1500.5f, 80})};
+    s.Frame(touches);
+    s.stick->UpdateDebug(touches);
+    EXPECT_EQ(label->GetText(),
+              "Mobilestick 2\nInputs: 2\n2 P=Began COORD:(300.0, 200.0)\n5 P=Moved COORD:(1500.5, 80.0)\n");
+}
+
+TEST(Buttons, HidingAButtonBlanksItsPicturesAndShowingBringsThemBack)
+{
+    GameplayWorld w;
+    auto* button = Engine::FindObjectOfType<BixInputSystem>()->UIJumpButton.Get();
+    ASSERT_TRUE(button->Icon.Get() && button->CooldownImage.Get() && button->animator);
+    button->SetVisibile(false);
+    EXPECT_FALSE(button->IsVisibile);
+    EXPECT_FALSE(button->animator->Enabled());
+    EXPECT_EQ(button->Icon.Get()->ShownSprite(), button->TransparentImage);
+    EXPECT_EQ(button->CooldownImage.Get()->ShownSprite(), button->TransparentImage);
+    button->SetVisibile(true);
+    EXPECT_TRUE(button->animator->Enabled());
+    EXPECT_EQ(button->Icon.Get()->OverrideSprite, nullptr);
+    EXPECT_EQ(button->CooldownImage.Get()->OverrideSprite, nullptr);
+
+    // The in-game screen's bop plays the press animation without pressing it.
+    button->BopAnimation();
+    EXPECT_TRUE(button->animator->Machine().IsTriggerSet("Pressed"));
+    EXPECT_EQ(button->CurrentButtonState, BixInputSystemButton::ButtonState::Released);
+
+    // A debug label names the state once the frame's updates are done.
+    auto* label = Engine::SceneManager::GetActiveScene().CreateObject("State")->AddComponent<Engine::Text>();
+    button->UIDebug = label;
+    button->PointerEnter();
+    w.Frames(1);
+    EXPECT_EQ(label->GetText(), "Pressed");
+    w.Frames(1);
+    EXPECT_EQ(label->GetText(), "Pressing");
 }
