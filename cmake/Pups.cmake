@@ -54,7 +54,13 @@ function(pups_add_test name)
   target_link_libraries(${name} PRIVATE pups_options ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE PUPS_SOURCE_DIR="${PROJECT_SOURCE_DIR}" PUPS_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  # Tests never touch the developer's own profile: whatever reaches the
+  # default data folder lands in the build tree instead.
+  set(properties ENVIRONMENT "PUPS_DATA_DIR=${PROJECT_BINARY_DIR}/test-data/${name}")
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 if(PUPS_BENCH)
