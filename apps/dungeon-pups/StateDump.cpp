@@ -11,6 +11,7 @@
 #include "level/LevelHandler.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/physics/CharacterController.h"
 #include "platform/store/SettingsStore.h"
 
 namespace Pups
@@ -59,13 +60,16 @@ namespace Pups
         }
     }
 
-    std::string DumpState(int frame)
+    std::string DumpState(int frame, std::uint32_t runSeed)
     {
         Json state;
         state["frame"] = frame;
         state["scene"] = Engine::SceneManager::GetActiveScene().Name();
+        // The generated dungeon's seed as --seed takes it (unsigned); a stored
+        // dungeon has none, so the run's own seed stands for it.
         auto* front = Engine::FindObjectOfType<KorvanDungeonGenerator>();
-        state["seed"] = front ? front->LastSeed : 0;
+        const bool generated = front && !front->LoadFromAsset;
+        state["seed"] = generated ? static_cast<std::uint32_t>(front->LastSeed) : runSeed;
 
         auto* session = Engine::FindObjectOfType<BixGameSession>();
         LocalBunnyPlayer* player = session ? session->CurrentPlayer.Get() : nullptr;
@@ -86,7 +90,9 @@ namespace Pups
             pj["y"] = p.y;
             pj["hp"] = player->Health;
             pj["state"] = ToString(player->CurrentPlayerState);
-            pj["grounded"] = player->IsGrounded;
+            // Standing on something, as the controller saw it in its last move
+            // (the bunny's own flag is its slope test, which outlives a jump).
+            pj["grounded"] = player->CharacterController && player->CharacterController->IsGrounded();
             pj["apples"] = player->Apple;
             pj["golden_apples"] = player->GoldenApple;
             pj["has_key"] = player->HasDoorKey;
@@ -109,7 +115,7 @@ namespace Pups
         return state.dump(2) + "\n";
     }
 
-    bool WriteStateDump(const std::filesystem::path& path, int frame, std::string& error)
+    bool WriteStateDump(const std::filesystem::path& path, int frame, std::uint32_t runSeed, std::string& error)
     {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         if (!file)
@@ -117,7 +123,7 @@ namespace Pups
             error = "cannot write " + path.string();
             return false;
         }
-        file << DumpState(frame);
+        file << DumpState(frame, runSeed);
         file.close();
         if (!file)
         {

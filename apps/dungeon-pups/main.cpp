@@ -4,15 +4,18 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "GameOptions.h"
 #include "GameScenes.h"
 #include "InputFile.h"
 #include "StateDump.h"
+#include "dungeon/Dungeon.h"
 #include "game/LoadingScreen.h"
 #include "level/GamePlayScene.h"
 #include "level/KorvanDungeonRenderer.h"
@@ -102,6 +105,14 @@ int main(int argc, char** argv) {
         std::ifstream file(path, std::ios::binary);
         if (!file) return Refuse(path + ": cannot be read");
         play.Dungeon = std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        // A file that does not load is refused like a missing one, before
+        // a scene starts without a dungeon to play.
+        try {
+            std::istringstream bytes(std::string(play.Dungeon->begin(), play.Dungeon->end()));
+            (void)KorvanSystem::KS::Dungeon::Load(bytes);
+        } catch (const std::exception& e) {
+            return Refuse(path + ": not a dungeon file: " + e.what());
+        }
     }
     if (options.Seed) play.Seed = static_cast<std::int32_t>(*options.Seed);
     if (const std::string rooms = extra("--max-rooms"); !rooms.empty()) play.MaxRooms = std::stoi(rooms);
@@ -234,7 +245,7 @@ int main(int argc, char** argv) {
         waitUnmet = true;
     }
     if (!dumpPath.empty()) {
-        if (!Pups::WriteStateDump(dumpPath, frame, error)) {
+        if (!Pups::WriteStateDump(dumpPath, frame, seed, error)) {
             std::fprintf(stderr, "dungeon-pups: %s\n", error.c_str());
             return 1;
         }

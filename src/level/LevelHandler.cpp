@@ -70,6 +70,14 @@ namespace Pups
                 return;
             }
             ActiveRoom = destination;
+            // A player that is in no room yet (the start of the level) waits
+            // out of play at its arrival point instead of falling from where
+            // it was made until the curtain covers the screen.
+            if (LocalBunnyPlayer* player = session ? session->CurrentPlayer.Get() : nullptr; player && !InRoom(*player))
+            {
+                player->Object().SetActive(false);
+                player->WarpTo(ArrivalPoint(*portal));
+            }
             Engine::Handle<LevelHandler> self = this;
             Engine::Handle<Engine::GameObject> dest = destination, port = portal;
             callback = [self, dest, port] {
@@ -81,6 +89,20 @@ namespace Pups
             LocalBunnyPlayer* player = session ? session->CurrentPlayer.Get() : nullptr;
             transitions->StartTransition(player ? &player->Object() : nullptr, Anim, std::move(callback));
         }
+    }
+
+    Engine::Vector3 LevelHandler::ArrivalPoint(Engine::GameObject& portal)
+    {
+        Engine::GameObject* spawn = portal.FindChild("Spawn");
+        return (spawn && spawn->Parent() == &portal ? spawn : &portal)->transform.Position();
+    }
+
+    bool LevelHandler::InRoom(const LocalBunnyPlayer& player) const
+    {
+        for (const Engine::GameObject* o = player.Object().Parent(); o; o = o->Parent())
+            for (const auto& room : Rooms)
+                if (room.Get() == o) return true;
+        return false;
     }
 
     void LevelHandler::SwitchRoom(Engine::Handle<Engine::GameObject> destinationHandle,
@@ -102,8 +124,7 @@ namespace Pups
             }
         if (!destination->ActiveSelf()) destination->SetActive(true);
 
-        Engine::GameObject* spawn = portal->FindChild("Spawn");
-        const Engine::Vector3 arrival = (spawn && spawn->Parent() == portal ? spawn : portal)->transform.Position();
+        const Engine::Vector3 arrival = ArrivalPoint(*portal);
         if (player)
         {
             player->WarpTo(arrival);

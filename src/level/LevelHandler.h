@@ -7,6 +7,7 @@
 #include "platform/art/Color.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
+#include "platform/core/Math.h"
 
 namespace KorvanSystem::KS
 {
@@ -17,6 +18,7 @@ namespace Pups
 {
     class BixGameSession;
     class KorvanDungeonRenderer;
+    class LocalBunnyPlayer;
 
     /// Moves the player between the rooms of a level (or to another scene):
     /// exactly one room object is active, the one the player is in.
@@ -46,6 +48,9 @@ namespace Pups
         void Start() override;
 
     private:
+        /// The portal's "Spawn" child when it has one, else the portal itself.
+        static Engine::Vector3 ArrivalPoint(Engine::GameObject& portal);
+        bool InRoom(const LocalBunnyPlayer& player) const;
         void SwitchRoom(Engine::Handle<Engine::GameObject> destination, Engine::Handle<Engine::GameObject> portal);
     };
 

@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,7 @@ TEST_F(GameBinary, RefusesBadArgumentsAndBadInputLinesWithOneMessage)
     const fs::path badKey = Write("bad-key.txt", "# keys\nwait ready\n5 Sideways down\n");
     const fs::path badLine = Write("bad-line.txt", "0 Left down\nsoon quit\n");
     const fs::path badWait = Write("bad-wait.txt", "wait forever\n");
+    const fs::path damaged = Write("damaged.dungeon", "not a dungeon at all");
     const struct
     {
         std::string args;
@@ -85,13 +87,14 @@ TEST_F(GameBinary, RefusesBadArgumentsAndBadInputLinesWithOneMessage)
         {"--input '" + badWait.string() + "'", badWait.string() + ":1:"},
         {"--input '" + (dir / "missing.txt").string() + "'", "missing.txt"},
         {"--dungeon '" + (dir / "missing.dungeon").string() + "'", "missing.dungeon"},
+        {"--dungeon '" + damaged.string() + "'", damaged.string() + ": not a dungeon file"},
     };
     for (const auto& row : rows)
     {
         const Outcome r = Start(row.args + " --frames 2");
         EXPECT_EQ(r.status, 2) << row.args;
         EXPECT_NE(r.err.find(row.says), std::string::npos) << row.args << ": " << r.err;
-        if (row.args.rfind("--input", 0) == 0)
+        if (row.args.rfind("--input", 0) == 0 || row.args.find("damaged") != std::string::npos)
         {
             EXPECT_EQ(Lines(r.err), 1) << r.err;
         }
@@ -135,16 +138,62 @@ TEST_F(GameBinary, DumpsTheStateAfterAScriptedWalk)
     EXPECT_NE(Read(dir / "profile" / "game.log").find("Started scene GamePlayScene"), std::string::npos);
 }
 
-TEST_F(GameBinary, TheSameSeedDrawsTheSamePictureAndADamagedDungeonFails)
+TEST_F(GameBinary, TheDumpTellsWhereThePlayerIsWhetherItStandsAndWhichSeedPlays)
+{
+    const std::string stored = std::string(PUPS_SOURCE_DIR) + "/tests/level/data/seed9-small.dungeon";
+    const struct
+    {
+        const char* what;
+        std::string args;
+        std::string script;
+        // Expected: player's place (NaN: not checked), state, grounded, seed.
+        double x, y;
+        std::string state;
+        bool grounded;
+        long long seed;
+    } rows[] = {
+        // Announced, not yet switched in: held at the spawn point, not falling.
+        {"at the announcement", "--seed 7", "wait ready\n0 quit\n", 10.24, 10.24, "", false, 7},
+        {"standing", "--seed 7", "wait ready\n80 quit\n", 10.24, NAN, "OnTheGround", true, 7},
+        // Jumps are held back for a moment after the first warp.
+        {"jumping", "--seed 7", "wait ready\n90 Space down\n100 Space up\n110 quit\n", 10.24, NAN, "Rising", false, 7},
+        {"a seed above 2^31", "--seed 3000000000", "wait ready\n0 quit\n", NAN, NAN, "", false, 3000000000LL},
+        // A stored dungeon has no seed of its own: the run's seed is reported.
+        {"a stored dungeon", "--seed 5 --dungeon '" + stored + "'", "wait ready\n80 quit\n", NAN, NAN, "OnTheGround", true, 5},
+    };
+    for (const auto& row : rows)
+    {
+        const fs::path script = Write("script.txt", row.script);
+        const fs::path dump = dir / "state.json";
+        fs::remove(dump);
+        const Outcome r = Start("--frames 20000 " + row.args + " --input '" + script.string() + "' --dump-state '" + dump.string() + "'");
+        ASSERT_EQ(r.status, 0) << row.what << ": " << r.err;
+        const auto state = nlohmann::json::parse(Read(dump));
+        EXPECT_EQ(state["seed"].get<long long>(), row.seed) << row.what;
+        EXPECT_EQ(state["room"]["name"], "Room" + std::to_string(state["room"]["id"].get<int>())) << row.what;
+        const auto& player = state["player"];
+        ASSERT_TRUE(player.is_object()) << row.what;
+        if (!std::isnan(row.x))
+        {
+            EXPECT_NEAR(player["x"].get<double>(), row.x, 0.05) << row.what;
+        }
+        if (!std::isnan(row.y))
+        {
+            EXPECT_NEAR(player["y"].get<double>(), row.y, 0.05) << row.what;
+        }
+        if (!row.state.empty())
+        {
+            EXPECT_EQ(player["state"], row.state) << row.what;
+            EXPECT_EQ(player["grounded"].get<bool>(), row.grounded) << row.what;
+        }
+    }
+}
+
+TEST_F(GameBinary, TheSameSeedDrawsTheSamePicture)
 {
     const fs::path a = dir / "a.png", b = dir / "b.png";
     ASSERT_EQ(Start("--frames 1600 --seed 21 --screenshot '" + a.string() + "'").status, 0);
     ASSERT_EQ(Start("--frames 1600 --seed 21 --screenshot '" + b.string() + "'").status, 0);
     EXPECT_EQ(Read(a), Read(b));
     EXPECT_GT(Read(a).size(), 10000u);  // a picture, not an empty frame
-
-    const fs::path damaged = Write("damaged.dungeon", "not a dungeon at all");
-    const Outcome r = Start("--frames 30 --dungeon '" + damaged.string() + "'");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("The dungeon could not be made"), std::string::npos) << r.err;
 }

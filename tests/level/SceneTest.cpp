@@ -103,6 +103,42 @@ namespace Pups::Testing
         EXPECT_TRUE(log.Contains(Engine::LogLevel::Message, "AnimationType=Entry"));
     }
 
+    TEST(GamePlayScene, BeforeTheFirstRoomSwitchThePlayerWaitsOutOfPlayAtTheSpawnPoint)
+    {
+        // Announced, the run starts; until the curtain covers the screen the
+        // new player must neither fall from where it was made nor be in play.
+        LevelWorld world(7);
+        ASSERT_TRUE(world.UntilReady());
+        LocalBunnyPlayer* player = world.Player();
+        ASSERT_NE(player, nullptr);
+        Engine::GameObject* start = world.Dungeon()->Child(0);
+        int waited = 0;
+        for (; waited < 120 && player->Object().Parent() != start; ++waited)
+        {
+            EXPECT_FALSE(player->Object().ActiveSelf()) << "frame " << waited;
+            EXPECT_NEAR(player->GetTransform().Position().x, 10.24f, 0.05f) << "frame " << waited;
+            EXPECT_NEAR(player->GetTransform().Position().y, 10.24f, 0.05f) << "frame " << waited;
+            world.Frames(1);
+        }
+        ASSERT_EQ(player->Object().Parent(), start);
+        EXPECT_GT(waited, 0);
+        const Engine::Vector3 p = player->GetTransform().Position();
+        EXPECT_NEAR(p.x, 10.24f, 0.05f);
+        EXPECT_GT(p.y, 1.5f * KorvanDungeonRenderer::TILE_SIZE);
+        EXPECT_TRUE(player->Object().ActiveSelf());
+    }
+
+    TEST(GamePlayScene, ADamagedStoredDungeonIsLoggedAndNothingIsBuilt)
+    {
+        Engine::LogCapture log;
+        const std::string junk = "not a dungeon at all";
+        LevelWorld world(std::nullopt, std::vector<std::uint8_t>(junk.begin(), junk.end()));
+        EXPECT_FALSE(world.UntilReady(300));
+        EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "The dungeon could not be made"));
+        EXPECT_EQ(world.Dungeon()->Children().size(), 0u);
+        EXPECT_EQ(world.Session()->State, BixGameSession::StateEnum::Waiting);
+    }
+
     TEST(GamePlayScene, PlayerAppearsAtTheStartRoomsSpawnPointAndStandsOnItsFloor)
     {
         Engine::LogCapture log;

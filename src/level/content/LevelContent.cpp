@@ -18,6 +18,8 @@ namespace Pups
     namespace
     {
         constexpr float CELL = KorvanDungeonRenderer::TILE_SIZE;
+        // How far a side doorway's passage reaches past its cell into the room.
+        constexpr float SIDE_DOOR_REACH = 0.5f;
         // Sorting orders of the dungeon: background behind everything,
         // the actors (gameplay's 19 and up) in front of tiles and doors.
         constexpr int ORDER_FAR = -30;
@@ -81,8 +83,13 @@ namespace Pups
             const auto& art = LevelArt::Get();
             DoorGameTile* door = DoorBase(root, leftWall ? art.SideDoorLeft : art.SideDoorRight);
             door->IsOpen = true;
-            door->ChangeRoomCollider = Box(root, {CELL, 2 * CELL, 1}, {0, CELL / 2, 0}, true);
-            Arrival(root, {(leftWall ? 1 : -1) * 1.3f * CELL, 0.6f, 0});
+            // Reaching a little into the room: a puppy that slid down the wall
+            // above the doorway stands with its side on the wall's face, and
+            // it has to pass too, not hang there.
+            const float inward = leftWall ? 1.0f : -1.0f;
+            door->ChangeRoomCollider =
+                Box(root, {CELL + SIDE_DOOR_REACH, 2 * CELL, 1}, {inward * SIDE_DOOR_REACH / 2, CELL / 2, 0}, true);
+            Arrival(root, {inward * 1.3f * CELL, 0.6f, 0});
         }
 
         /// A trapdoor in the floor: stand on it and push down.
