@@ -29,6 +29,11 @@ echo "start room $start, after the walk $after"
 for dir in "$build" "$root/build-asan"; do
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} xvfb-run -a -s "-screen 0 1920x1080x24" "$dir/tests/test_level_display"
 done
-xvfb-run -a "$game" --frames 1500 --seed 7 --profile-dir "$work/window" --screenshot "$work/start-room.png" > /dev/null
+xvfb-run -a "$game" --frames 1500 --seed 7 --profile-dir "$work/window" --screenshot "$work/start-room.png" \
+  --dump-state "$work/window.json" > /dev/null
 test -s "$work/start-room.png"
+# A windowed run's dump holds the placement the window stores, and its log is
+# the profile folder's game.log as in a headless run.
+grep -q '"Window.Width"' "$work/window.json"
+grep -q 'Started scene GamePlayScene' "$work/window/game.log"
 echo "start room picture: $work/start-room.png"

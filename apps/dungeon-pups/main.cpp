@@ -145,8 +145,9 @@ int main(int argc, char** argv) {
             graphics = offscreen.get();
         }
     } else {
-        // A played game keeps its log; headless runs (tests, tools) leave the data folder alone.
-        Engine::Log::SetFilePath(Engine::DataFolder() / "dungeon-pups.log");
+        // A played game keeps its log; headless runs (tests, tools) leave the
+        // data folder alone. A profile folder keeps its log as game.log either way.
+        if (extra("--profile-dir").empty()) Engine::Log::SetFilePath(Engine::DataFolder() / "dungeon-pups.log");
         Engine::WindowOptions wo;
         wo.ForceSoftware = options.SoftwareRenderer;
         wo.Settings = &windowSettings;
@@ -245,6 +246,9 @@ int main(int argc, char** argv) {
         waitUnmet = true;
     }
     if (!dumpPath.empty()) {
+        // The window stores its placement when it closes, after the dump; the
+        // dump shows every stored key, so the placement is stored now.
+        if (window) Engine::SavePlacement(windowSettings, window->CurrentPlacement());
         if (!Pups::WriteStateDump(dumpPath, frame, seed, error)) {
             std::fprintf(stderr, "dungeon-pups: %s\n", error.c_str());
             return 1;
