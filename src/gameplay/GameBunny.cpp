@@ -96,21 +96,34 @@ namespace Pups
 
     bool GameBunny::EnterSafeArea(Engine::GameObject* area)
     {
-        if (!area || !safeAreas.insert(area).second) return false;
+        // An area destroyed while the actor was inside never says goodbye.
+        std::erase_if(safeAreas, [](const auto& h) { return !h.Get(); });
+        if (!area || std::any_of(safeAreas.begin(), safeAreas.end(), [&](const auto& h) { return h.Get() == area; }))
+            return false;
+        safeAreas.emplace_back(area);
         Engine::Log::Message(Name() + " entra dalla safe area " + area->Name());
         return true;
     }
 
     bool GameBunny::ExitSafeArea(Engine::GameObject* area)
     {
-        if (!area || safeAreas.erase(area) == 0) return false;
+        std::erase_if(safeAreas, [](const auto& h) { return !h.Get(); });
+        const auto found =
+            std::find_if(safeAreas.begin(), safeAreas.end(), [&](const auto& h) { return area && h.Get() == area; });
+        if (found == safeAreas.end()) return false;
+        safeAreas.erase(found);
         Engine::Log::Message(Name() + " esce dalla safe area " + area->Name());
         return true;
     }
 
+    bool GameBunny::InsideSafeArea() const
+    {
+        return std::any_of(safeAreas.begin(), safeAreas.end(), [](const auto& h) { return h.Get() != nullptr; });
+    }
+
     bool GameBunny::IsHittable() const
     {
-        if (!safeAreas.empty()) return false;
+        if (InsideSafeArea()) return false;
         if (Engine::Time::GameTime() < InvicibileUntil) return false;
         return !IsDead();
     }

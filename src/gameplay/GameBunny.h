@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
+#include <vector>
 
 #include "gameplay/GameBasePlayer.h"
 #include "platform/core/Event.h"
@@ -94,7 +94,8 @@ namespace Pups
         std::optional<Engine::Vector3> GripPosition;
         double GripStartsAt = 0;
         double GripCooldownUntil = 0;
-        std::set<Engine::GameObject*> safeAreas;
+        /// The safe areas the actor is inside; one that is destroyed no longer counts.
+        std::vector<Engine::Handle<Engine::GameObject>> safeAreas;
 
         static const Engine::MessageTable& Messages();
 
@@ -105,6 +106,7 @@ namespace Pups
         void SmallJump();
         bool EnterSafeArea(Engine::GameObject* area);
         bool ExitSafeArea(Engine::GameObject* area);
+        bool InsideSafeArea() const;
         virtual bool IsHittable() const;
         bool IsDead() const;
         virtual void SetPowerUp(AbstractPowerUp* powerUp);

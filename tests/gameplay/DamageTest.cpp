@@ -136,6 +136,15 @@ TEST(Damage, SafeAreasShieldUntilTheLastOneIsLeft)
     EXPECT_TRUE(w.player->IsHittable());
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Message, "LocalBunnyPlayer entra dalla safe area Nest"));
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Message, "LocalBunnyPlayer esce dalla safe area Cave"));
+
+    // An area removed from the scene while the puppy is inside shields no more.
+    Engine::GameObject* burrow = scene.CreateObject("Burrow");
+    EXPECT_TRUE(w.player->EnterSafeArea(burrow));
+    EXPECT_FALSE(w.player->IsHittable());
+    Engine::Destroy(burrow);
+    w.Frames(1);
+    EXPECT_TRUE(w.player->IsHittable());
+    EXPECT_FALSE(w.player->ExitSafeArea(burrow)) << "nothing left to leave";
 }
 
 TEST(Damage, StompBouncesAndKillsCountAsExperience)
