@@ -189,6 +189,18 @@ TEST_F(GameBinary, TheDumpTellsWhereThePlayerIsWhetherItStandsAndWhichSeedPlays)
     }
 }
 
+TEST_F(GameBinary, ASideDoorwayTakesAPuppyThatSlidDownTheWallAboveIt)
+{
+    const std::string data = std::string(PUPS_SOURCE_DIR) + "/tests/level/data/";
+    const fs::path dump = dir / "state.json";
+    const Outcome r = Start("--frames 20000 --seed 9 --dungeon '" + data + "seed9-small.dungeon' --input '" + data +
+                            "slide-into-left-doorway.in' --dump-state '" + dump.string() + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto state = nlohmann::json::parse(Read(dump));
+    EXPECT_EQ(state["room"]["name"], "Room4");
+    EXPECT_EQ(state["player"]["state"], "OnTheGround");
+}
+
 TEST_F(GameBinary, TheSameSeedDrawsTheSamePicture)
 {
     const fs::path a = dir / "a.png", b = dir / "b.png";
