@@ -51,9 +51,17 @@ namespace Pups
             return out;
         }
 
+        // The room the player is in. The handler's active room changes when a
+        // move is asked for, a few frames before the player is moved, so it
+        // only stands in while the player is in no room yet (the level's start).
         std::string RoomName(const LocalBunnyPlayer* player)
         {
-            if (auto* handler = Engine::FindObjectOfType<LevelHandler>())
+            auto* handler = Engine::FindObjectOfType<LevelHandler>();
+            if (player && handler)
+                for (const Engine::GameObject* o = player->Object().Parent(); o; o = o->Parent())
+                    for (const auto& room : handler->Rooms)
+                        if (room.Get() == o) return o->Name();
+            if (handler)
                 if (Engine::GameObject* room = handler->ActiveRoom.Get()) return room->Name();
             if (player && player->Object().Parent()) return player->Object().Parent()->Name();
             return {};

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -199,6 +200,29 @@ TEST_F(GameBinary, ASideDoorwayTakesAPuppyThatSlidDownTheWallAboveIt)
     const auto state = nlohmann::json::parse(Read(dump));
     EXPECT_EQ(state["room"]["name"], "Room4");
     EXPECT_EQ(state["player"]["state"], "OnTheGround");
+}
+
+TEST_F(GameBinary, TheDumpsRoomIsTheOneThePlayerIsInWhileATransitionRuns)
+{
+    // Seed 7: running right from the spawn point reaches the start room's right
+    // doorway; the next room is asked for some frames before the player is
+    // moved to its left doorway. Dumps on both sides of that moment.
+    const fs::path dump = dir / "state.json";
+    std::set<std::string> rooms;
+    for (int quit = 158; quit <= 186; quit += 4)
+    {
+        const fs::path script = Write("run.txt", "wait ready\n30 Right down\n75 Space down\n85 Space up\n" +
+                                                     std::to_string(quit) + " quit\n");
+        const Outcome r = Start("--frames 20000 --seed 7 --input '" + script.string() + "' --dump-state '" + dump.string() + "'");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto state = nlohmann::json::parse(Read(dump));
+        const std::string room = state["room"]["name"];
+        const double x = state["player"]["x"];
+        rooms.insert(room);
+        // In the start room the puppy is at its right doorway; in the next, at its left one.
+        EXPECT_EQ(room == "Room1", x > 25) << "quit at " << quit << ": " << room << " x " << x;
+    }
+    EXPECT_EQ(rooms.size(), 2u);
 }
 
 TEST_F(GameBinary, TheSameSeedDrawsTheSamePicture)
