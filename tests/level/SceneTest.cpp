@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
+#include <sstream>
+#include <tuple>
 
 #include "LevelWorld.h"
 #include "dungeon/Room.h"
@@ -263,12 +267,22 @@ namespace Pups::Testing
         EXPECT_FALSE(log.Contains(Engine::LogLevel::Error, ""));
     }
 
-    TEST(GamePlayScene, StoredDungeonRoomsAreNumberedByFileOrder)
+    TEST(GamePlayScene, StoredDungeonRoomsAreNumberedByFileOrderAndDoorsGetTheirDirectionsBack)
     {
         // A generated dungeon written to a file and played from it.
         std::vector<std::uint8_t> bytes;
+        // Door direction by (room in dungeon order, tile), as generated.
+        std::map<std::tuple<std::size_t, std::int32_t, std::int32_t>, KS::Door::DirectionEnum> directions;
+        auto doorsOf = [](const KS::Dungeon& d) {
+            std::map<std::tuple<std::size_t, std::int32_t, std::int32_t>, KS::Door::DirectionEnum> out;
+            for (std::size_t i = 0; i < d.Rooms().size(); ++i)
+                for (const KS::Tile& t : std::as_const(*d.Rooms()[i]).SequenceTiles())
+                    if (t.Door) out[{i, t.X, t.Y}] = t.Door->Direction;
+            return out;
+        };
         {
             LevelWorld world(5);
+            directions = doorsOf(*world.Front()->LastDungeon);
             std::ostringstream out;
             world.Front()->LastDungeon->Save(out);
             const std::string s = out.str();
@@ -283,6 +297,12 @@ namespace Pups::Testing
         EXPECT_EQ(front->generator, nullptr);
         const auto& rooms = front->LastDungeon->Rooms();
         for (std::size_t i = 0; i < rooms.size(); ++i) EXPECT_EQ(rooms[i]->Id, static_cast<std::int32_t>(i + 1));
+        // The file keeps no directions (all read Left); the doors get the generated ones back.
+        ASSERT_GT(directions.size(), 2u);
+        std::set<KS::Door::DirectionEnum> kinds;
+        for (const auto& [at, direction] : directions) kinds.insert(direction);
+        ASSERT_GT(kinds.size(), 1u);
+        EXPECT_EQ(doorsOf(*front->LastDungeon), directions);
         // Every door leads to a room object that exists, and not all to the first.
         std::set<std::string> targets;
         for (Engine::GameObject* room : world.Dungeon()->Children())
