@@ -8,6 +8,8 @@
 #include "level/LevelHandler.h"
 #include "level/LevelPieces.h"
 #include "level/TransitionController.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/AnimatorController.h"
 #include "platform/physics/CharacterController.h"
 
 namespace Pups::Testing
@@ -134,6 +136,20 @@ namespace Pups::Testing
         Engine::GameObject* b = room->CreateChild("TeleB");
         a->transform.SetPosition(p->GetTransform().Position());
         b->transform.SetPosition(p->GetTransform().Position() + Engine::Vector3{20, 5, 0});
+        // Each end shows its state on an animator among its children.
+        auto controller = std::make_shared<Engine::AnimatorController>();
+        controller->AddBool("Opened").AddTrigger("Activated");
+        Engine::AnimationClip idle;
+        idle.Name = "Idle";
+        idle.Length = 1;
+        controller->AddState("Idle", std::move(idle));
+        auto glow = [&](Engine::GameObject* end) {
+            auto* animator = end->CreateChild("Glow")->AddComponent<Engine::Animator>();
+            animator->SetController(controller);
+            return animator;
+        };
+        Engine::Animator* glowA = glow(a);
+        Engine::Animator* glowB = glow(b);
         auto* ta = a->AddComponent<Teleportal>();
         auto* tb = b->AddComponent<Teleportal>();
         for (Teleportal* t : {ta, tb})
@@ -148,6 +164,10 @@ namespace Pups::Testing
         EXPECT_NEAR(p->GetTransform().Position().y, b->transform.Position().y + 3, 1e-3f);
         EXPECT_FALSE(ta->Working());
         EXPECT_TRUE(tb->Working());
+        w.Frames(1);
+        // Only the end the mark is on shows itself closed.
+        EXPECT_FALSE(glowA->GetBool("Opened"));
+        EXPECT_TRUE(glowB->GetBool("Opened"));
         // Within the second: the other end sends nowhere and renews the mark.
         w.Frames(30);
         const Engine::Vector3 mid = p->GetTransform().Position();
@@ -157,6 +177,7 @@ namespace Pups::Testing
         EXPECT_FALSE(ta->Working());
         w.Frames(30);
         EXPECT_TRUE(ta->Working());
+        EXPECT_TRUE(glowA->GetBool("Opened"));
         tb->OnTriggerEnter(body);
         EXPECT_NEAR(p->GetTransform().Position().x, start.x, 1e-3f);
     }
