@@ -172,17 +172,18 @@ namespace Pups::LevelArt
         Bitmap Hatch()
         {
             Bitmap b = StoneCell(21);
+            // Wooden trapdoor flush with the floor's top, the moss parted
+            // around it, so it reads as a way down and not as buried planks.
             MossTop(b, 21);
-            // Wooden trapdoor set into the floor.
-            Art::FillRect(b, 4, 5, T - 8, 14, WOOD_DARK);
+            Art::FillRect(b, 4, 0, T - 8, 17, WOOD_DARK);
             for (int x = 5; x < T - 5; ++x)
-                for (int y = 6; y < 18; ++y)
-                    Put(b, x, y, (x - 5) % 6 == 5 ? WOOD_DARK : y == 6 ? WOOD_LIGHT : WOOD);
-            Art::FillRect(b, 5, 9, T - 10, 2, IRON);
-            Art::FillRect(b, 5, 15, T - 10, 2, IRON);
-            for (int x : {7, 15, 24}) { Put(b, x, 9, IRON_LIGHT); Put(b, x, 15, IRON_LIGHT); }
+                for (int y = 0; y < 16; ++y)
+                    Put(b, x, y, (x - 5) % 6 == 5 ? WOOD_DARK : y == 0 ? WOOD_LIGHT : WOOD);
+            Art::FillRect(b, 5, 4, T - 10, 2, IRON);
+            Art::FillRect(b, 5, 11, T - 10, 2, IRON);
+            for (int x : {7, 15, 24}) { Put(b, x, 4, IRON_LIGHT); Put(b, x, 11, IRON_LIGHT); }
             // Ring handle and a down arrow in gold.
-            Art::StrokeCircle(b, T / 2, 12, 2, GOLD_DARK);
+            Art::StrokeCircle(b, T / 2, 8, 2, GOLD_DARK);
             for (int i = 0; i < 4; ++i)
                 for (int k = -(3 - i); k <= 3 - i; ++k) Put(b, T / 2 + k, 21 + i, GOLD);
             return b;
