@@ -185,6 +185,7 @@ namespace Pups
             PhyMovement = {};
             ExternalForce = {};
             GripPosition = point;
+            GripDirection = Direction;
             CurrentPlayerState = PlayerStateEnum::Gripped;
             GripStartsAt = now;
             GripCooldownUntil = now + 0.2;
@@ -253,13 +254,37 @@ namespace Pups
         const float dx = std::fabs(own.x - point.x);
         const float dy = std::fabs(own.y - point.y);
         if (!(dx > 0.1f && dx < dy)) return;
-        const auto* tile = hit.gameObject->GetComponent<IDungeonTileSurface>();
-        if (!tile || tile->SurfaceTileType() != "Wall" || !tile->SurfaceGrippable()) return;
+        if (!IsGrippableWall(hit.gameObject)) return;
 
         const Engine::Bounds b = hit.collider->GetBounds();
         const bool wallOnRight = point.x > own.x;
         const float gripX = wallOnRight ? b.Min().x : b.Max().x;
         GripToPoint({gripX, own.y, own.z}, wallOnRight ? 1 : 0, false);
+    }
+
+    bool GameBunny::IsGrippableWall(const Engine::GameObject* object)
+    {
+        if (!object || object->Tag() != "World") return false;
+        const auto* tile = object->GetComponent<IDungeonTileSurface>();
+        return tile && tile->SurfaceTileType() == "Wall" && tile->SurfaceGrippable();
+    }
+
+    bool GameBunny::GripWallBeside() const
+    {
+        if (!CharacterController || CurrentPlayerState != PlayerStateEnum::Gripped) return false;
+        // A thin box against the straight side of the capsule, reaching a
+        // little past the gap the controller keeps to what it rests on.
+        constexpr float REACH = 0.25f;
+        const Engine::Bounds body = CharacterController->GetBounds();
+        const float radius = CharacterController->Radius();
+        const float half = std::max(0.05f, CharacterController->Height() / 2 - radius);
+        const float side = GripDirection == 1 ? 1.0f : -1.0f;
+        const Engine::Vector3 center{body.center.x + side * (radius + REACH / 2), body.center.y, body.center.z};
+        for (Engine::Collider* c : Engine::Physics::OverlapBox(center, {REACH / 2, half, 0.5f},
+                                                               Engine::Quaternion::Identity(), Engine::ALL_LAYERS,
+                                                               Engine::QueryTriggerInteraction::Ignore))
+            if (c != CharacterController && IsGrippableWall(&c->Object())) return true;
+        return false;
     }
 
     Engine::Vector3 GameBunny::LeadingContactPoint(const Engine::ControllerColliderHit& hit) const

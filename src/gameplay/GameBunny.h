@@ -92,6 +92,8 @@ namespace Pups
         Engine::Vector3 groundHitNormal;
         PlayerStateEnum CurrentPlayerState = PlayerStateEnum::OnTheGround;
         std::optional<Engine::Vector3> GripPosition;
+        /// The side of the held wall (0: left, 1: right); only read while gripped.
+        std::uint8_t GripDirection = 0;
         double GripStartsAt = 0;
         double GripCooldownUntil = 0;
         /// The safe areas the actor is inside; one that is destroyed no longer counts.
@@ -116,6 +118,11 @@ namespace Pups
         /// Grips (Direction 0: wall on the left, 1: on the right) or, with any
         /// other value, lets go.
         void GripToPoint(Engine::Vector3 Position, std::uint8_t Direction, bool IsACK);
+
+        /// Whether a grippable wall still lies against the straight side of the
+        /// body on the side of the grip. False once the puppy has slid past the
+        /// wall's last tile or the wall has ended beside it.
+        bool GripWallBeside() const;
 
         /// The gravity-and-slide move of one physics step.
         void ApplyGravity();
@@ -149,6 +156,8 @@ namespace Pups
         Engine::Vector3 Position() const;
         /// Where a contact of the controller first touched, for the grip test.
         Engine::Vector3 LeadingContactPoint(const Engine::ControllerColliderHit& hit) const;
+        /// A dungeon wall tile that can be gripped.
+        static bool IsGrippableWall(const Engine::GameObject* object);
         void SetRenderersEnabled(bool enabled);
     };
 }

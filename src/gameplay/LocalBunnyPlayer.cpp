@@ -146,6 +146,16 @@ namespace Pups
                 StopGrip();
                 ExternalForce = {};
             }
+            else if (CharacterController->IsGrounded() || !GripWallBeside())
+            {
+                // Nothing left to hold: the wall ended beside the puppy or it
+                // reached the floor. It lets go without the kick off the wall
+                // (there is no wall to kick from), so a held stick runs on in
+                // this very step.
+                const Engine::Vector2 kept = ExternalForce;
+                StopGrip();
+                ExternalForce = kept;
+            }
             skipToMove = CurrentPlayerState == PlayerStateEnum::Gripped;
         }
 

@@ -59,8 +59,9 @@ namespace Pups::Testing
         std::unique_ptr<Engine::GameInput> input;
         LocalBunnyPlayer* player = nullptr;
 
-        Engine::GameObject* AddBox(Engine::Scene& scene, const std::string& name, Engine::Vector2 center,
-                                   Engine::Vector2 size, const std::string& tileType, bool grippable);
+        /// A "World" tile box of the given dungeon tile type.
+        static Engine::GameObject* AddBox(Engine::Scene& scene, const std::string& name, Engine::Vector2 center,
+                                          Engine::Vector2 size, const std::string& tileType, bool grippable);
 
         /// Runs frames of one physics step each.
         void Frames(int n) { runtime.RunFrames(n, Engine::Time::FixedDeltaTime()); }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "GameplayWorld.h"
 #include "gameplay/BixAnimator.h"
@@ -362,16 +364,13 @@ TEST(Motion, TheReleasePushFollowsTheStickAndTheFacing)
     }
 }
 
-TEST(Motion, TheGripHoldsDownToTheFloorUntilTheTimeLimitOrALetGo)
+TEST(Motion, TheTimeLimitOrAWarpEndsAGripOnAWallThatGoesOn)
 {
     GameplayWorld w;
     ASSERT_TRUE(GripWall(w, true));
-    // Only a jump, letting go, the time limit or a warp end a grip: sliding
-    // onto the floor with the stick still held keeps the wall pose.
-    for (int i = 0; i < 400 && w.FeetY() > FLOOR_TOP + 0.1f; ++i) w.Frames(1);
-    ASSERT_NEAR(w.FeetY(), FLOOR_TOP, 0.1f);
     w.Frames(20);
-    EXPECT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::Gripped);
+    ASSERT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::Gripped);
+    ASSERT_GT(w.FeetY(), FLOOR_TOP + 5) << "still mid-wall";
     EXPECT_EQ(w.player->BixAnimator->CurrentAnimation, AnimationEnum::Wall);
 
     // The time limit lets go even with the stick held, and drops the push.
@@ -390,6 +389,107 @@ TEST(Motion, TheGripHoldsDownToTheFloorUntilTheTimeLimitOrALetGo)
     EXPECT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::Falling);
     EXPECT_FALSE(w.player->GripPosition.has_value());
     EXPECT_EQ(w.player->PhyMovement, Engine::Vector2{});
+}
+
+namespace
+{
+    // Grippable wall tiles on the right whose left face is at x = 10.
+    constexpr float BLOCK_FACE = 10;
+
+    void AddWallTiles(Engine::Scene& scene, float bottom, int tiles, const char* type, bool grippable)
+    {
+        constexpr float tile = 5.12f;
+        for (int i = 0; i < tiles; ++i)
+            GameplayWorld::AddBox(scene, "Block" + std::to_string(i),
+                                  {BLOCK_FACE + tile / 2, bottom + tile * (static_cast<float>(i) + 0.5f)}, {tile, tile},
+                                  type, grippable);
+    }
+
+    // The top of the straight side of the capsule, the part that holds the wall.
+    float HoldTop(const GameplayWorld& w) { return w.Position().y + T::ControllerHeight / 2 - T::ControllerRadius; }
+}
+
+TEST(Motion, TheGripEndsWhereItsWallEnds)
+{
+    enum class LetGo { InTheAir, OnTheFloor };
+    struct Case
+    {
+        const char* what;
+        std::function<void(Engine::Scene&)> room;
+        LetGo letGo;
+        float wallBottom;  // InTheAir: where the grippable wall ends below
+        bool passesUnder;  // the held stick runs on under the wall's end
+    };
+    const Case cases[] = {
+        {"a wall ending above open floor", [](Engine::Scene& s) { AddWallTiles(s, 10.24f, 2, "Wall", true); },
+         LetGo::InTheAir, 10.24f, true},
+        {"a grippable wall above an ungrippable door tile",
+         [](Engine::Scene& s) {
+             AddWallTiles(s, 0, 2, "Wall", false);
+             AddWallTiles(s, 10.24f, 2, "Wall", true);
+         },
+         LetGo::InTheAir, 10.24f, false},
+        {"a wall of stacked tiles meeting the floor", [](Engine::Scene& s) { AddWallTiles(s, 0, 5, "Wall", true); },
+         LetGo::OnTheFloor, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        GameplayWorld w(c.room);
+        // Beside the wall's upper tile, running at it while falling.
+        w.player->WarpTo({4, 18, 0});
+        w.Key("Right", true);
+        bool gripped = false;
+        for (int i = 0; i < 100 && !gripped; ++i)
+        {
+            w.Frames(1);
+            gripped = w.player->CurrentPlayerState == PlayerStateEnum::Gripped;
+        }
+        ASSERT_TRUE(gripped) << c.what;
+        ASSERT_GT(HoldTop(w), c.wallBottom + 1) << c.what;
+
+        // Slide with the stick held toward the wall until the grip ends.
+        float heldTop = HoldTop(w);
+        for (int i = 0; i < 600 && w.player->CurrentPlayerState == PlayerStateEnum::Gripped; ++i)
+        {
+            heldTop = HoldTop(w);
+            w.Frames(1);
+        }
+        ASSERT_NE(w.player->CurrentPlayerState, PlayerStateEnum::Gripped) << c.what << ": the grip never ended";
+        EXPECT_FALSE(w.player->GripPosition.has_value()) << c.what;
+        if (c.letGo == LetGo::InTheAir)
+        {
+            // Where it was when the grip was let go: just past the wall's end.
+            EXPECT_LE(heldTop, c.wallBottom) << c.what << ": let go while the wall was still beside it";
+            EXPECT_GT(heldTop, c.wallBottom - 0.2f) << c.what << ": held on below the wall's end";
+            EXPECT_GT(w.FeetY(), FLOOR_TOP + 2) << c.what;
+        }
+        else
+        {
+            EXPECT_NEAR(w.FeetY(), FLOOR_TOP, 0.15f) << c.what << ": the grip held all the way down";
+        }
+        // Nothing to kick off from: no push away from where the wall was.
+        EXPECT_GE(w.player->ExternalForce.x, 0) << c.what;
+
+        w.UntilGrounded();
+        w.Frames(10);
+
+        EXPECT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::OnTheGround) << c.what;
+        EXPECT_NE(w.player->BixAnimator->CurrentAnimation, AnimationEnum::Wall) << c.what;
+        if (c.passesUnder)
+        {
+            for (int i = 0; i < 120 && w.Position().x < BLOCK_FACE + 8; ++i) w.Frames(1);
+            EXPECT_GT(w.Position().x, BLOCK_FACE + 8) << c.what << ": the held stick runs on under the wall";
+        }
+        else
+        {
+            // Straight from the wall to the other way, no frame between.
+            const float x0 = w.Position().x;
+            w.Key("Right", false);
+            w.Key("Left", true);
+            w.Frames(20);
+            EXPECT_LT(w.Position().x, x0 - 3) << c.what << ": runs away from the wall";
+        }
+    }
 }
 
 TEST(Motion, SlopesSlideThePuppyUnlessItStandsLevel)
