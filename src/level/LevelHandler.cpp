@@ -72,8 +72,10 @@ namespace Pups
             ActiveRoom = destination;
             // A player that is in no room yet (the start of the level) waits
             // out of play at its arrival point instead of falling from where
-            // it was made until the curtain covers the screen.
-            if (LocalBunnyPlayer* player = session ? session->CurrentPlayer.Get() : nullptr; player && !InRoom(*player))
+            // it was made until the curtain covers the screen (without a curtain
+            // nothing moves, so it is left as it is).
+            if (LocalBunnyPlayer* player = session ? session->CurrentPlayer.Get() : nullptr;
+                player && Transitions.Get() && !InRoom(*player))
             {
                 player->Object().SetActive(false);
                 player->WarpTo(ArrivalPoint(*portal));
