@@ -2,15 +2,19 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/core/Random.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
+#include "platform/picture/Camera.h"
 #include "platform/picture/PictureSystem.h"
+#include "platform/picture/SpriteRenderer.h"
 #include "platform/picture/Widgets.h"
 #include "platform/picture/Window.h"
 #include "platform/sandbox/SandboxScene.h"
@@ -93,6 +97,90 @@ void CheckAgainstExpected(const Bitmap& frame, const char* what) {
     if (std::getenv("PUPS_UPDATE_EXPECTED")) SavePngImage(thumb, EXPECTED);
     Difference d = Compare(thumb, Expected());
     EXPECT_TRUE(d.Matches()) << what << ": mean error " << d.MeanError << ", cells off " << d.BadCells * 100 << "%";
+}
+
+// A grid of plain white tiles, 5 across and 3 down, each one dungeon tile
+// (5.12 units) square and placed edge to edge on black, drawn from a camera
+// whose scale and position put the tile edges between output pixels.
+struct TileGridCase {
+    const char* what;
+    float OrthoSize;  // 11 is the game's: 49.09 pixels per unit
+    Vector2 Camera;
+    int Frames;       // from the second frame on, a software renderer draws a copy made at the drawn size
+};
+
+constexpr float TILE = 5.12f;
+constexpr int GRID_W = 5, GRID_H = 3;
+
+struct GridPicture {
+    int Holes = 0;  // black pixels inside the box around the white ones
+    int Width = 0, Height = 0;
+};
+
+GridPicture DrawTileGrid(Graphics& g, const TileGridCase& c) {
+    Runtime runtime;
+    PictureSystem picture(g);
+    SpritePtr tile = Sprite::FromBitmap(Bitmap(8, 8, {255, 255, 255, 255}), 0.5f, 0.5f, 8 / TILE);
+    SceneManager::Register("TileGrid", [&](Scene& s) {
+        GameObject* cam = s.CreateObject("Camera");
+        cam->SetTag("MainCamera");
+        cam->transform.SetPosition({c.Camera.x, c.Camera.y, -10});
+        auto* camera = cam->AddComponent<Camera>();
+        camera->OrthographicSize = c.OrthoSize;
+        camera->BackgroundColor = Color::Black();
+        for (int j = 0; j < GRID_H; ++j)
+            for (int i = 0; i < GRID_W; ++i) {
+                GameObject* o = s.CreateObject("Tile");
+                o->transform.SetPosition({(float(i) - 2) * TILE, (float(j) - 1) * TILE, 0});
+                o->AddComponent<SpriteRenderer>()->Sprite = tile;
+            }
+    });
+    SceneManager::LoadScene("TileGrid");
+    if (c.Frames > 1) runtime.RunFrames(c.Frames - 1, 1.0f / 60);
+    picture.RequestCapture();
+    runtime.RunFrames(1, 1.0f / 60);
+    Bitmap frame = picture.CapturedFrame().value_or(Bitmap());
+    GridPicture out;
+    int x0 = frame.Width(), y0 = frame.Height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < frame.Height(); ++y)
+        for (int x = 0; x < frame.Width(); ++x)
+            if (frame.Get(x, y).r > 128) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (frame.Get(x, y).r <= 128) ++out.Holes;
+    out.Width = x1 - x0 + 1;
+    out.Height = y1 - y0 + 1;
+    return out;
+}
+
+// Every grid stays inside the picture, so its whole size can be checked.
+const TileGridCase TILE_GRID_CASES[] = {
+    {"game scale, centred", 11, {0, 0}, 1},
+    {"game scale, camera between pixels", 11, {0.37f, 0.213f}, 1},
+    {"game scale, camera between pixels, size-made copies", 11, {0.37f, 0.213f}, 4},
+    {"closer, camera far between pixels", 9.7f, {1.71f, -0.45f}, 1},
+    {"closer, size-made copies", 9.7f, {1.71f, -0.45f}, 3},
+    {"whole pixels per unit, fractional tile", 13.5f, {-0.4f, 0.77f}, 1},
+};
+
+void ExpectNoSeams(Graphics& g, const std::string& where) {
+    for (const TileGridCase& c : TILE_GRID_CASES) {
+        GridPicture p = DrawTileGrid(g, c);
+        const float scale = g.GetLetterbox().Scale;  // as of the frame just drawn
+        const float ppu = float(REFERENCE_HEIGHT) / (2 * c.OrthoSize) * scale;
+        const std::string what = where + ", " + c.what;
+        EXPECT_EQ(p.Holes, 0) << what << ": the background shows between tiles";
+        EXPECT_NEAR(p.Width, GRID_W * TILE * ppu, 1.0) << what;
+        EXPECT_NEAR(p.Height, GRID_H * TILE * ppu, 1.0) << what;
+    }
+}
+
+TEST(TileSeams, TilesPlacedEdgeToEdgeLeaveNoGapAtAnyScale) {
+    for (auto [w, h] : {std::pair{REFERENCE_WIDTH, REFERENCE_HEIGHT}, std::pair{1152, 648}}) {
+        auto g = Graphics::CreateOffscreen(w, h);
+        ASSERT_TRUE(g);
+        ExpectNoSeams(*g, "offscreen " + std::to_string(w) + "x" + std::to_string(h));
+    }
 }
 
 TEST(SandboxScreenshot, OffscreenFrameLooksAsExpected) {
@@ -192,6 +280,15 @@ TEST_F(WindowDisplay, SandboxInAWindowLooksAsExpectedAtAnySize) {
         Rgba8 corner = frame.Get(0, 0);
         bool bars = content.x >= 1 || content.y >= 1;
         EXPECT_EQ(corner == (Rgba8{0, 0, 0, 255}), bars) << what;
+    }
+}
+
+TEST_F(WindowDisplay, TilesPlacedEdgeToEdgeLeaveNoGap) {
+    Open();
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1152, 648}}) {
+        SDL_SetWindowSize(window->Native(), w, h);
+        ExpectNoSeams(window->GetGraphics(), std::to_string(w) + "x" + std::to_string(h) +
+                                                 (window->IsHardwareAccelerated() ? " hardware" : " software"));
     }
 }
 

@@ -259,16 +259,24 @@ void Graphics::DrawSprite(const Sprite& sprite, const RectF& dst, const Color& t
                           float angleDegrees, Vector2 pivot) {
     if (tint.a <= 0) return;
     bool rotated = angleDegrees != 0;
-    if (software_ && !rotated) {
+    // An upright sprite covers whole output pixels from its rounded left edge
+    // to its rounded right edge (top to bottom alike). Two sprites placed edge
+    // to edge then share that pixel edge at any scale; rounding a position and
+    // a width apart (or leaving it to the renderer, which may cut the fractions
+    // off each) opens one-pixel seams between tiles.
+    SDL_Rect snapped{};
+    if (!rotated) {
         SDL_FRect o = ToSdl(letterbox_.ToOutput(dst));
         int x0 = int(std::lround(o.x)), y0 = int(std::lround(o.y));
-        int w = int(std::lround(o.x + o.w)) - x0, h = int(std::lround(o.y + o.h)) - y0;
+        snapped = {x0, y0, int(std::lround(o.x + o.w)) - x0, int(std::lround(o.y + o.h)) - y0};
+        if (snapped.w <= 0 || snapped.h <= 0) return;
+    }
+    if (software_ && !rotated) {
         const auto& reg = sprite.GetRegion();
-        if ((w != reg.w || h != reg.h))
-            if (SDL_Texture* scaled = ScaledTextureFor(sprite, flipX, flipY, w, h)) {
+        if ((snapped.w != reg.w || snapped.h != reg.h))
+            if (SDL_Texture* scaled = ScaledTextureFor(sprite, flipX, flipY, snapped.w, snapped.h)) {
                 SetTint(scaled, tint);
-                SDL_Rect out{x0, y0, w, h};
-                SDL_RenderCopy(renderer_, scaled, nullptr, &out);
+                SDL_RenderCopy(renderer_, scaled, nullptr, &snapped);
                 ++drawCalls_;
                 return;
             }
@@ -282,11 +290,9 @@ void Graphics::DrawSprite(const Sprite& sprite, const RectF& dst, const Color& t
     if (!rotated) {
         if (flipX) src.x = sprite.GetImage()->Width() - reg.x - reg.w;
         if (flipY) src.y = sprite.GetImage()->Height() - reg.y - reg.h;
-    }
-    SDL_FRect out = ToSdl(letterbox_.ToOutput(dst));
-    if (!rotated) {
-        SDL_RenderCopyF(renderer_, tex, &src, &out);
+        SDL_RenderCopy(renderer_, tex, &src, &snapped);
     } else {
+        SDL_FRect out = ToSdl(letterbox_.ToOutput(dst));
         int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
         SDL_FPoint center{pivot.x * letterbox_.Scale, pivot.y * letterbox_.Scale};
         SDL_RenderCopyExF(renderer_, tex, &src, &out, angleDegrees, &center, SDL_RendererFlip(flip));
