@@ -393,7 +393,7 @@ TEST(Motion, TheTimeLimitOrAWarpEndsAGripOnAWallThatGoesOn)
 
 namespace
 {
-    // Grippable wall tiles on the right whose left face is at x = 10.
+    // A column of wall tiles right of the puppy, their left face at x = 10.
     constexpr float BLOCK_FACE = 10;
 
     void AddWallTiles(Engine::Scene& scene, float bottom, int tiles, const char* type, bool grippable)
