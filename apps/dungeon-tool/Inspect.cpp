@@ -62,7 +62,12 @@ constexpr std::array<Slot, 4> SLOTS = {{
 }};
 
 std::string Place(const KS::TileRecord& tile) {
-  return "(" + std::to_string(tile.X) + ", " + std::to_string(tile.Y) + ")";
+  std::string place = "(";
+  place += std::to_string(tile.X);
+  place += ", ";
+  place += std::to_string(tile.Y);
+  place += ")";
+  return place;
 }
 
 class TextListing final : public Listing {

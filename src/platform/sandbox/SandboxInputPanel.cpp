@@ -74,10 +74,19 @@ protected:
 
         const DesktopControls& desktop = input->Desktop();
         std::string keys = "Keys:";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely about
+        // "literal" + std::string temporaries.
         for (KeyCode k : desktop.KeysDown())
-            keys += " " + KeyName(k);
+        {
+            keys += ' ';
+            keys += KeyName(k);
+        }
         Vector2 stick = desktop.Stick();
-        keys += "   Stick (" + TwoDecimals(stick.x) + ", " + TwoDecimals(stick.y) + ")";
+        keys += "   Stick (";
+        keys += TwoDecimals(stick.x);
+        keys += ", ";
+        keys += TwoDecimals(stick.y);
+        keys += ')';
         if (desktop.IsHeld(DesktopButton::Jump))
             keys += " Jump";
         if (desktop.IsHeld(DesktopButton::Action))
