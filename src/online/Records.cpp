@@ -69,13 +69,20 @@ namespace Pups
             return j;
         }
 
-        void ReadText(const json& j, const char* member, std::optional<std::string>& into)
+        // A missing or null member empties the field.
+        template <typename T>
+        void ReadOptional(const json& j, const char* member, std::optional<T>& into)
         {
             const auto found = j.find(member);
             if (found == j.end() || found->is_null())
                 into.reset();
             else
-                into = found->get<std::string>();
+                into = found->get<T>();
+        }
+
+        void ReadText(const json& j, const char* member, std::optional<std::string>& into)
+        {
+            ReadOptional(j, member, into);
         }
 
         void ReadInt(const json& j, const char* member, std::int32_t& into)
@@ -311,11 +318,7 @@ namespace Pups
         ReadInt(j, "unlocked", value.Unlocked);
         ReadText(j, "created_at", value.CreatedAt);
         ReadText(j, "updated_at", value.UpdatedAt);
-        const auto info = j.find("info");
-        if (info == j.end() || info->is_null())
-            value.Info.reset();
-        else
-            value.Info = info->get<Info>();
+        ReadOptional(j, "info", value.Info);
         ReadInt(j, "puppy_exp", value.Exp);
         ReadInt(j, "puppy_level", value.Level);
     }
@@ -381,16 +384,8 @@ namespace Pups
         ReadServerDate(j, "created_at", value.CreatedAt);
         ReadServerDate(j, "updated_at", value.UpdatedAt);
         ReadInt(j, "id_stats", value.IdStats);
-        const auto stats = j.find("stats");
-        if (stats == j.end() || stats->is_null())
-            value.Stats.reset();
-        else
-            value.Stats = stats->get<VDAPIStats>();
-        const auto puppies = j.find("puppies");
-        if (puppies == j.end() || puppies->is_null())
-            value.Puppies.reset();
-        else
-            value.Puppies = puppies->get<std::vector<VDPuppyLink>>();
+        ReadOptional(j, "stats", value.Stats);
+        ReadOptional(j, "puppies", value.Puppies);
     }
 
     void to_json(json& j, const VDPendingAction& value) { j = ActionJson<json>(value); }
