@@ -6,20 +6,20 @@ namespace Pups {
 
 namespace {
 
-template <class T>
-bool ParseNumber(const std::string& text, T& out) {
+template <class T> bool ParseNumber(const std::string& text, T& out) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-}  // namespace
+} // namespace
 
 OptionTable::OptionTable() {
-    Add("--scene", "NAME", "scene to start in (default GamePlayScene; Sandbox shows the engine)", [](GameOptions& o, const std::string& v) {
-        if (v.empty()) return std::string("--scene needs a scene name");
-        o.Scene = v;
-        return std::string();
-    });
+    Add("--scene", "NAME", "scene to start in (default GamePlayScene; Sandbox shows the engine)",
+        [](GameOptions& o, const std::string& v) {
+            if (v.empty()) return std::string("--scene needs a scene name");
+            o.Scene = v;
+            return std::string();
+        });
     Add("--headless", "", "run without a window", [](GameOptions& o, const std::string&) {
         o.Headless = true;
         return std::string();
@@ -103,4 +103,4 @@ std::string OptionTable::Usage(const std::string& program) const {
     return text;
 }
 
-}  // namespace Pups
+} // namespace Pups

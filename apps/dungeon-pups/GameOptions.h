@@ -51,4 +51,4 @@ private:
     std::vector<Option> options;
 };
 
-}  // namespace Pups
+} // namespace Pups

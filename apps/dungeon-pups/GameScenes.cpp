@@ -14,14 +14,15 @@ void RegisterGameOptions(OptionTable& table) {
     table.AddExtra("--profile-dir", "DIR", "keep the settings store, device identifier and log in DIR");
     table.AddExtra("--input", "FILE", "play scripted desktop input (FRAME KEY down|up, FRAME quit, wait ...)");
     table.AddExtra("--dump-state", "FILE", "write the game's state as JSON at exit");
-    table.Add("--max-rooms", "N", "rooms of a generated dungeon (default 20)", [](GameOptions& o, const std::string& v) {
-        int n = 0;
-        auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-        if (ec != std::errc() || end != v.data() + v.size() || n < 1 || n > 1000)
-            return "--max-rooms needs a whole number from 1 to 1000, not \"" + v + "\"";
-        o.Extra["--max-rooms"] = v;
-        return std::string();
-    });
+    table.Add("--max-rooms", "N", "rooms of a generated dungeon (default 20)",
+              [](GameOptions& o, const std::string& v) {
+                  int n = 0;
+                  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+                  if (ec != std::errc() || end != v.data() + v.size() || n < 1 || n > 1000)
+                      return "--max-rooms needs a whole number from 1 to 1000, not \"" + v + "\"";
+                  o.Extra["--max-rooms"] = v;
+                  return std::string();
+              });
 }
 
 void RegisterGameScenes(const GameOptions& options) {
@@ -30,4 +31,4 @@ void RegisterGameScenes(const GameOptions& options) {
     Engine::RegisterSandboxScene();
 }
 
-}  // namespace Pups
+} // namespace Pups

@@ -9,4 +9,4 @@ void RegisterGameOptions(OptionTable& table);
 /// Registers every scene the game can load by name (build order = call order).
 void RegisterGameScenes(const GameOptions& options);
 
-}  // namespace Pups
+} // namespace Pups

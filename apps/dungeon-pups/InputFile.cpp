@@ -7,103 +7,89 @@
 
 #include "platform/input/KeyBindings.h"
 
-namespace Pups
-{
-    namespace
-    {
-        std::vector<std::string> Words(const std::string& line)
-        {
-            std::vector<std::string> words;
-            std::istringstream in(line);
-            for (std::string w; in >> w;) words.push_back(w);
-            return words;
-        }
-
-        bool ParseFrame(const std::string& text, int& frame)
-        {
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), frame);
-            return ec == std::errc() && end == text.data() + text.size() && frame >= 0;
-        }
-    }
-
-    Engine::InputScript InputSegment::Script() const
-    {
-        Engine::InputScript script;
-        std::vector<Key> keys = Keys;
-        std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.Frame < b.Frame; });
-        for (const Key& k : keys)
-        {
-            script.At(k.Frame);
-            if (k.Down)
-                script.KeyDown(k.Code);
-            else
-                script.KeyUp(k.Code);
-        }
-        return script;
-    }
-
-    bool ParseInputText(const std::string& text, const std::string& name, std::vector<InputSegment>& segments,
-                        std::string& error)
-    {
-        std::vector<InputSegment> parsed(1);
-        std::istringstream in(text);
-        int number = 0;
-        for (std::string line; std::getline(in, line);)
-        {
-            ++number;
-            if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-            const std::vector<std::string> w = Words(line);
-            if (w.empty()) continue;
-            auto fail = [&](const std::string& why) {
-                error = name + ":" + std::to_string(number) + ": " + why;
-                return false;
-            };
-            if (w[0] == "wait")
-            {
-                InputWait wait;
-                wait.Text = line;
-                if (w.size() == 2 && w[1] == "ready")
-                    wait.Kind = InputWait::KindEnum::Ready;
-                else if (w.size() == 3 && w[1] == "scene")
-                {
-                    wait.Kind = InputWait::KindEnum::Scene;
-                    wait.SceneName = w[2];
-                }
-                else
-                    return fail("expected \"wait ready\" or \"wait scene NAME\"");
-                parsed.back().Until = wait;
-                parsed.emplace_back();
-                continue;
-            }
-            int frame = 0;
-            if (!ParseFrame(w[0], frame)) return fail("expected a frame number, \"wait\" or \"#\", not \"" + w[0] + "\"");
-            if (w.size() == 2 && w[1] == "quit")
-            {
-                if (!parsed.back().QuitFrame || frame < *parsed.back().QuitFrame) parsed.back().QuitFrame = frame;
-                continue;
-            }
-            if (w.size() < 3 || (w.back() != "down" && w.back() != "up"))
-                return fail("expected \"FRAME KEY down|up\" or \"FRAME quit\"");
-            std::string keyName = w[1];
-            for (std::size_t i = 2; i + 1 < w.size(); ++i) keyName += " " + w[i];
-            const std::optional<Engine::KeyCode> key = Engine::KeyFromName(keyName);
-            if (!key) return fail("unknown key \"" + keyName + "\"");
-            parsed.back().Keys.push_back({frame, *key, w.back() == "down"});
-        }
-        segments = std::move(parsed);
-        return true;
-    }
-
-    bool ParseInputFile(const std::string& path, std::vector<InputSegment>& segments, std::string& error)
-    {
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
-        {
-            error = path + ":0: cannot be read";
-            return false;
-        }
-        std::ostringstream text;
-        text << file.rdbuf();
-        return ParseInputText(text.str(), path, segments, error);
-    }
+namespace Pups {
+namespace {
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
 }
+
+bool ParseFrame(const std::string& text, int& frame) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), frame);
+    return ec == std::errc() && end == text.data() + text.size() && frame >= 0;
+}
+} // namespace
+
+Engine::InputScript InputSegment::Script() const {
+    Engine::InputScript script;
+    std::vector<Key> keys = Keys;
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.Frame < b.Frame; });
+    for (const Key& k : keys) {
+        script.At(k.Frame);
+        if (k.Down)
+            script.KeyDown(k.Code);
+        else
+            script.KeyUp(k.Code);
+    }
+    return script;
+}
+
+bool ParseInputText(const std::string& text, const std::string& name, std::vector<InputSegment>& segments,
+                    std::string& error) {
+    std::vector<InputSegment> parsed(1);
+    std::istringstream in(text);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        const std::vector<std::string> w = Words(line);
+        if (w.empty()) continue;
+        auto fail = [&](const std::string& why) {
+            error = name + ":" + std::to_string(number) + ": " + why;
+            return false;
+        };
+        if (w[0] == "wait") {
+            InputWait wait;
+            wait.Text = line;
+            if (w.size() == 2 && w[1] == "ready")
+                wait.Kind = InputWait::KindEnum::Ready;
+            else if (w.size() == 3 && w[1] == "scene") {
+                wait.Kind = InputWait::KindEnum::Scene;
+                wait.SceneName = w[2];
+            } else
+                return fail("expected \"wait ready\" or \"wait scene NAME\"");
+            parsed.back().Until = wait;
+            parsed.emplace_back();
+            continue;
+        }
+        int frame = 0;
+        if (!ParseFrame(w[0], frame)) return fail("expected a frame number, \"wait\" or \"#\", not \"" + w[0] + "\"");
+        if (w.size() == 2 && w[1] == "quit") {
+            if (!parsed.back().QuitFrame || frame < *parsed.back().QuitFrame) parsed.back().QuitFrame = frame;
+            continue;
+        }
+        if (w.size() < 3 || (w.back() != "down" && w.back() != "up"))
+            return fail("expected \"FRAME KEY down|up\" or \"FRAME quit\"");
+        std::string keyName = w[1];
+        for (std::size_t i = 2; i + 1 < w.size(); ++i) keyName += " " + w[i];
+        const std::optional<Engine::KeyCode> key = Engine::KeyFromName(keyName);
+        if (!key) return fail("unknown key \"" + keyName + "\"");
+        parsed.back().Keys.push_back({frame, *key, w.back() == "down"});
+    }
+    segments = std::move(parsed);
+    return true;
+}
+
+bool ParseInputFile(const std::string& path, std::vector<InputSegment>& segments, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = path + ":0: cannot be read";
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return ParseInputText(text.str(), path, segments, error);
+}
+} // namespace Pups

@@ -9,40 +9,35 @@
 
 #include "platform/input/ScriptedInput.h"
 
-namespace Pups
-{
-    struct InputWait
-    {
-        enum class KindEnum
-        {
-            Scene,  ///< the active scene has this name
-            Ready,  ///< the dungeon has been announced
-        };
-        KindEnum Kind = KindEnum::Ready;
-        std::string SceneName;
-        std::string Text;  ///< as written, for messages
+namespace Pups {
+struct InputWait {
+    enum class KindEnum {
+        Scene, ///< the active scene has this name
+        Ready, ///< the dungeon has been announced
     };
+    KindEnum Kind = KindEnum::Ready;
+    std::string SceneName;
+    std::string Text; ///< as written, for messages
+};
 
-    /// Commands between two waits; frames count from the segment's start.
-    struct InputSegment
-    {
-        struct Key
-        {
-            int Frame = 0;
-            Engine::KeyCode Code{};
-            bool Down = true;
-        };
-        std::vector<Key> Keys;
-        std::optional<int> QuitFrame;
-        /// What ends this segment; none for the last one.
-        std::optional<InputWait> Until;
-
-        /// The keys as an input script, frame 0 = the next input update.
-        Engine::InputScript Script() const;
+/// Commands between two waits; frames count from the segment's start.
+struct InputSegment {
+    struct Key {
+        int Frame = 0;
+        Engine::KeyCode Code{};
+        bool Down = true;
     };
+    std::vector<Key> Keys;
+    std::optional<int> QuitFrame;
+    /// What ends this segment; none for the last one.
+    std::optional<InputWait> Until;
 
-    /// Parses the file; false with "FILE:LINE: why" in `error`.
-    bool ParseInputFile(const std::string& path, std::vector<InputSegment>& segments, std::string& error);
-    bool ParseInputText(const std::string& text, const std::string& name, std::vector<InputSegment>& segments,
-                        std::string& error);
-}
+    /// The keys as an input script, frame 0 = the next input update.
+    Engine::InputScript Script() const;
+};
+
+/// Parses the file; false with "FILE:LINE: why" in `error`.
+bool ParseInputFile(const std::string& path, std::vector<InputSegment>& segments, std::string& error);
+bool ParseInputText(const std::string& text, const std::string& name, std::vector<InputSegment>& segments,
+                    std::string& error);
+} // namespace Pups

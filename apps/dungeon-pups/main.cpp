@@ -19,13 +19,12 @@
 #include "game/LoadingScreen.h"
 #include "level/GamePlayScene.h"
 #include "level/KorvanDungeonRenderer.h"
-#include "platform/store/DataFolder.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
-#include "platform/input/GameInput.h"
 #include "platform/core/Random.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
+#include "platform/input/GameInput.h"
 #include "platform/picture/PictureSystem.h"
 #include "platform/picture/Window.h"
 #include "platform/store/DataFolder.h"
@@ -70,7 +69,7 @@ int Refuse(const std::string& message) {
 }
 constexpr double SOFTWARE_FRAME_SECONDS = 1.0 / 60.0;
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     Pups::OptionTable table;
@@ -104,15 +103,14 @@ int main(int argc, char** argv) {
     if (const std::string path = extra("--dungeon"); !path.empty()) {
         std::ifstream file(path, std::ios::binary);
         if (!file) return Refuse(path + ": cannot be read");
-        play.Dungeon = std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        play.Dungeon =
+            std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
         // A file that does not load is refused like a missing one, before
         // a scene starts without a dungeon to play.
         try {
             std::istringstream bytes(std::string(play.Dungeon->begin(), play.Dungeon->end()));
             (void)KorvanSystem::KS::Dungeon::Load(bytes);
-        } catch (const std::exception& e) {
-            return Refuse(path + ": not a dungeon file: " + e.what());
-        }
+        } catch (const std::exception& e) { return Refuse(path + ": not a dungeon file: " + e.what()); }
     }
     if (options.Seed) play.Seed = static_cast<std::int32_t>(*options.Seed);
     if (const std::string rooms = extra("--max-rooms"); !rooms.empty()) play.MaxRooms = std::stoi(rooms);
@@ -125,8 +123,8 @@ int main(int argc, char** argv) {
 
     Engine::Runtime runtime;
     runtime.SetHeadless(options.Headless);
-    uint32_t seed = options.Seed ? *options.Seed
-                                 : uint32_t(std::chrono::system_clock::now().time_since_epoch().count());
+    uint32_t seed =
+        options.Seed ? *options.Seed : uint32_t(std::chrono::system_clock::now().time_since_epoch().count());
     Engine::Random::InitState(seed);
     Pups::RegisterGameScenes(options);
     if (!SceneIsRegistered(options.Scene)) {

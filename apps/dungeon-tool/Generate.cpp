@@ -42,9 +42,7 @@ int32_t ParseInt(const std::string& text, const std::string& option, int32_t min
     long long value = 0;
     try {
         value = std::stoll(text, &used);
-    } catch (const std::exception&) {
-        throw UsageError(option + " needs an integer, not '" + text + "'");
-    }
+    } catch (const std::exception&) { throw UsageError(option + " needs an integer, not '" + text + "'"); }
     if (used != text.size() || value < min || value > max) {
         throw UsageError(option + " needs an integer from " + std::to_string(min) + " to " + std::to_string(max) +
                          ", not '" + text + "'");
@@ -65,9 +63,7 @@ const KS::Tile* FindTwin(const KS::Room& from, const KS::Door& door) {
     const KS::Tile* fallback = nullptr;
     for (const KS::Tile& t : door.RoomB->SequenceTiles()) {
         if (t.Door && t.Door->RoomB == &from) {
-            if (t.Door->Index == door.Index + 1 || t.Door->Index == door.Index - 1) {
-                return &t;
-            }
+            if (t.Door->Index == door.Index + 1 || t.Door->Index == door.Index - 1) { return &t; }
             fallback = fallback ? fallback : &t;
         }
     }
@@ -92,14 +88,17 @@ void DrawLayout(const KS::Dungeon& dungeon, int32_t seed, int attempts, const st
     const int width = std::min(Engine::MAX_PNG_SIDE, spanX * scale + LEGEND_WIDTH + 3 * MARGIN);
     const int height = std::min(Engine::MAX_PNG_SIDE, std::max(spanY * scale, 23 * 12) + HEADER + 2 * MARGIN);
     Canvas canvas(width, height, BACKGROUND);
-    canvas.Text(MARGIN, MARGIN, "SEED " + std::to_string(seed) + "  ROOMS " + std::to_string(dungeon.Rooms().size()) +
-                                    "  ATTEMPTS " + std::to_string(attempts), LABEL, 2);
+    canvas.Text(MARGIN, MARGIN,
+                "SEED " + std::to_string(seed) + "  ROOMS " + std::to_string(dungeon.Rooms().size()) + "  ATTEMPTS " +
+                    std::to_string(attempts),
+                LABEL, 2);
     const int originX = MARGIN;
     const int originY = MARGIN + HEADER;
     const int cellPixels = KS::Room::CELL_SIZE * scale;
     for (int cx = 0; cx < maxX - minX; ++cx) {
         for (int cy = 0; cy < maxY - minY; ++cy) {
-            canvas.Frame(originX + cx * cellPixels, originY + cy * cellPixels, cellPixels, cellPixels, {40, 40, 46, 255});
+            canvas.Frame(originX + cx * cellPixels, originY + cy * cellPixels, cellPixels, cellPixels,
+                         {40, 40, 46, 255});
         }
     }
     auto roomLeft = [&](const KS::Room& r) { return originX + (r.X - minX) * cellPixels; };
@@ -110,12 +109,11 @@ void DrawLayout(const KS::Dungeon& dungeon, int32_t seed, int attempts, const st
         canvas.Text(roomLeft(*room) + scale + 2, roomTop(*room) + scale + 2, std::to_string(room->Id), LABEL);
     }
     const KS::Room& start = *dungeon.Rooms().front();
-    canvas.Frame(roomLeft(start) + 2 * scale - 2, roomTop(start) + 2 * scale - 2, scale + 4, scale + 4, {255, 232, 0, 255});
+    canvas.Frame(roomLeft(start) + 2 * scale - 2, roomTop(start) + 2 * scale - 2, scale + 4, scale + 4,
+                 {255, 232, 0, 255});
     for (const auto& room : dungeon.Rooms()) {
         for (const KS::Tile& t : std::as_const(*room).SequenceTiles()) {
-            if (!t.Door || t.Door->RoomB == nullptr || t.Door->Index % 2 == 0) {
-                continue;
-            }
+            if (!t.Door || t.Door->RoomB == nullptr || t.Door->Index % 2 == 0) { continue; }
             if (const KS::Tile* twin = FindTwin(*room, *t.Door)) {
                 canvas.Line(roomLeft(*room) + t.X * scale + scale / 2, roomTop(*room) + t.Y * scale + scale / 2,
                             roomLeft(*t.Door->RoomB) + twin->X * scale + scale / 2,
@@ -125,9 +123,7 @@ void DrawLayout(const KS::Dungeon& dungeon, int32_t seed, int attempts, const st
     }
     DrawLegend(canvas, width - LEGEND_WIDTH - MARGIN + 8, originY);
     std::string error;
-    if (!Engine::WritePngFile(canvas.Image(), picture, error)) {
-        throw std::runtime_error(error);
-    }
+    if (!Engine::WritePngFile(canvas.Image(), picture, error)) { throw std::runtime_error(error); }
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
@@ -139,9 +135,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream&) 
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) {
-                throw UsageError(arg + " needs a value");
-            }
+            if (i + 1 >= args.size()) { throw UsageError(arg + " needs a value"); }
             return args[++i];
         };
         if (arg == "--seed") {
@@ -158,15 +152,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream&) 
             throw UsageError("unknown argument '" + arg + "'");
         }
     }
-    if (output.empty()) {
-        throw UsageError("-o FILE is required");
-    }
+    if (output.empty()) { throw UsageError("-o FILE is required"); }
 
     KorvanDungeonGenerator::Images images;
     std::string error;
-    if (!Engine::ReadPngFolder(templates, images, error)) {
-        throw std::runtime_error(error);
-    }
+    if (!Engine::ReadPngFolder(templates, images, error)) { throw std::runtime_error(error); }
     const int32_t used = seed ? *seed : KorvanDungeonGenerator::SeedFromTicks(KorvanDungeonGenerator::UtcTicksNow());
     KorvanDungeonGenerator::InternalGenerator generator(used, images);
     generator.Trace = nullptr;
@@ -179,15 +169,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream&) 
     partial += ".partial";
     {
         std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            throw std::runtime_error("cannot create " + partial.string());
-        }
+        if (!file) { throw std::runtime_error("cannot create " + partial.string()); }
         dungeon.Save(file);
     }
     std::filesystem::rename(partial, target);
-    if (!picture.empty()) {
-        DrawLayout(dungeon, used, generator.Attempts, picture);
-    }
+    if (!picture.empty()) { DrawLayout(dungeon, used, generator.Attempts, picture); }
     out << "seed " << used << "\n"
         << "attempts " << generator.Attempts << "\n"
         << "rooms " << dungeon.Rooms().size() << "\n";

@@ -35,9 +35,7 @@ constexpr Glyph FONT[] = {
 const Glyph* FindGlyph(char c) {
     const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     for (const Glyph& g : FONT) {
-        if (g.Symbol == upper) {
-            return &g;
-        }
+        if (g.Symbol == upper) { return &g; }
     }
     return nullptr;
 }
@@ -113,17 +111,14 @@ Canvas::Canvas(int width, int height, Rgba background) : image(width, height) {
 }
 
 void Canvas::Put(int x, int y, Rgba colour) {
-    if (x < 0 || y < 0 || x >= image.Width() || y >= image.Height()) {
-        return;
-    }
-    image.TopDownPixels()[static_cast<size_t>(y) * static_cast<size_t>(image.Width()) + static_cast<size_t>(x)] = colour;
+    if (x < 0 || y < 0 || x >= image.Width() || y >= image.Height()) { return; }
+    image.TopDownPixels()[static_cast<size_t>(y) * static_cast<size_t>(image.Width()) + static_cast<size_t>(x)] =
+        colour;
 }
 
 void Canvas::Fill(int x, int y, int w, int h, Rgba colour) {
     for (int dy = 0; dy < h; ++dy) {
-        for (int dx = 0; dx < w; ++dx) {
-            Put(x + dx, y + dy, colour);
-        }
+        for (int dx = 0; dx < w; ++dx) { Put(x + dx, y + dy, colour); }
     }
 }
 
@@ -142,9 +137,7 @@ void Canvas::Line(int x0, int y0, int x1, int y1, Rgba colour) {
     int error = dx + dy;
     while (true) {
         Put(x0, y0, colour);
-        if (x0 == x1 && y0 == y1) {
-            return;
-        }
+        if (x0 == x1 && y0 == y1) { return; }
         const int e2 = 2 * error;
         if (e2 >= dy) {
             error += dy;
@@ -178,32 +171,24 @@ void DrawRoom(Canvas& canvas, const KS::Room& room, int left, int top, int scale
     for (int y = 0; y < room.Height; ++y) {
         for (int x = 0; x < room.Width; ++x) {
             const KS::Tile* t = room.Get(x, y);
-            if (t == nullptr) {
-                continue;
-            }
+            if (t == nullptr) { continue; }
             canvas.Fill(left + x * scale, top + y * scale, scale, scale, KindColour(t->TileType));
         }
     }
     for (int y = 0; y < room.Height; ++y) {
         for (int x = 0; x < room.Width; ++x) {
             const KS::Tile* t = room.Get(x, y);
-            if (t == nullptr) {
-                continue;
-            }
+            if (t == nullptr) { continue; }
             const int px = left + x * scale;
             const int py = top + y * scale;
             if (t->Door) {
                 canvas.Fill(px, py, scale, scale, t->Door->RoomB == nullptr ? EXIT_COLOUR : DOOR_COLOUR);
-                if (t->Door->RoomB == nullptr) {
-                    canvas.Frame(px - 1, py - 1, scale + 2, scale + 2, LABEL);
-                }
+                if (t->Door->RoomB == nullptr) { canvas.Frame(px - 1, py - 1, scale + 2, scale + 2, LABEL); }
             }
             if (t->Platform && t->Platform->XSize > 0) {
                 canvas.Fill(px, py + scale / 3, t->Platform->XSize * scale, std::max(1, scale / 3), PLATFORM_COLOUR);
             }
-            if (t->Mob) {
-                DrawMark(canvas, MOB, px, py, scale, MOB_COLOUR);
-            }
+            if (t->Mob) { DrawMark(canvas, MOB, px, py, scale, MOB_COLOUR); }
             if (t->Props) {
                 const auto& p = *t->Props;
                 if (p.Id >= 90000) {

@@ -6,95 +6,78 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
-#include <thread>
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <thread>
 
-namespace Pups::Backend
-{
-    namespace
-    {
-        using Steady = std::chrono::steady_clock;
-        // httplib serves a request on one worker thread from the pre-routing
-        // handler to the logger, so the start time can live here.
-        thread_local Steady::time_point requestStart{};
+namespace Pups::Backend {
+namespace {
+using Steady = std::chrono::steady_clock;
+// httplib serves a request on one worker thread from the pre-routing
+// handler to the logger, so the start time can live here.
+thread_local Steady::time_point requestStart{};
 
-        // Header values come from outside: keep control characters out of the log.
-        std::string Printable(const std::string& text)
-        {
-            std::string out;
-            for (const char c : text)
-            {
-                if (c == '\t')
-                    out += "\\t";
-                else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-                    out += '?';
-                else
-                    out += c;
-            }
-            return out;
-        }
-
-        int HexDigit(char c)
-        {
-            if (c >= '0' && c <= '9')
-                return c - '0';
-            if (c >= 'a' && c <= 'f')
-                return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F')
-                return c - 'A' + 10;
-            return -1;
-        }
+// Header values come from outside: keep control characters out of the log.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\t')
+            out += "\\t";
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            out += '?';
+        else
+            out += c;
     }
+    return out;
+}
 
-    std::optional<std::string> DecodeHex(const std::string& text)
-    {
-        if (text.size() % 2 != 0)
-            return std::nullopt;
-        std::string bytes;
-        bytes.reserve(text.size() / 2);
-        for (std::size_t i = 0; i < text.size(); i += 2)
-        {
-            const int high = HexDigit(text[i]);
-            const int low = HexDigit(text[i + 1]);
-            if (high < 0 || low < 0)
-                return std::nullopt;
-            bytes.push_back(static_cast<char>(high * 16 + low));
-        }
-        return bytes;
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+} // namespace
+
+std::optional<std::string> DecodeHex(const std::string& text) {
+    if (text.size() % 2 != 0) return std::nullopt;
+    std::string bytes;
+    bytes.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = HexDigit(text[i]);
+        const int low = HexDigit(text[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(static_cast<char>(high * 16 + low));
     }
+    return bytes;
+}
 
-    BackendServer::BackendServer(BackendStore& store, ServerOptions options)
-        : store_(store), options_(std::move(options)), server_(std::make_unique<httplib::Server>()),
-          faults_(options_.Faults)
-    {
-        server_->set_payload_max_length(options_.MaxBodyBytes);
-        server_->set_keep_alive_max_count(1000);
-        // Answers go out in more than one write; without this each waits for a delayed ACK.
-        server_->set_tcp_nodelay(true);
-        server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-            requestStart = Steady::now();
-            return InjectFault(RelativePath(request.path), response) ? httplib::Server::HandlerResponse::Handled
-                                                                      : httplib::Server::HandlerResponse::Unhandled;
-        });
-        const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-            Handle(request, response);
-        };
-        server_->Get(".*", handler);
-        server_->Post(".*", handler);
-        server_->set_exception_handler([this](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
+BackendServer::BackendServer(BackendStore& store, ServerOptions options)
+    : store_(store),
+      options_(std::move(options)),
+      server_(std::make_unique<httplib::Server>()),
+      faults_(options_.Faults) {
+    server_->set_payload_max_length(options_.MaxBodyBytes);
+    server_->set_keep_alive_max_count(1000);
+    // Answers go out in more than one write; without this each waits for a delayed ACK.
+    server_->set_tcp_nodelay(true);
+    server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        requestStart = Steady::now();
+        return InjectFault(RelativePath(request.path), response) ? httplib::Server::HandlerResponse::Handled
+                                                                 : httplib::Server::HandlerResponse::Unhandled;
+    });
+    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        Handle(request, response);
+    };
+    server_->Get(".*", handler);
+    server_->Post(".*", handler);
+    server_->set_exception_handler(
+        [this](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
             std::string what = "unknown error";
-            try
-            {
+            try {
                 std::rethrow_exception(error);
-            }
-            catch (const std::exception& e)
-            {
-                what = e.what();
-            }
-            catch (...)
-            {
+            } catch (const std::exception& e) { what = e.what(); } catch (...) {
             }
             response.status = 500;
             response.set_content("internal error", "text/plain");
@@ -105,200 +88,169 @@ namespace Pups::Backend
             else
                 std::cerr << line << std::endl;
         });
-        server_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
-            LogRequest(request, response);
-        });
-    }
+    server_->set_logger(
+        [this](const httplib::Request& request, const httplib::Response& response) { LogRequest(request, response); });
+}
 
-    BackendServer::~BackendServer() { Stop(); }
+BackendServer::~BackendServer() { Stop(); }
 
-    bool BackendServer::Bind()
-    {
-        if (options_.Port == 0)
-            port_ = server_->bind_to_any_port(options_.Host);
-        else
-            port_ = server_->bind_to_port(options_.Host, options_.Port) ? options_.Port : -1;
-        return port_ > 0;
-    }
+bool BackendServer::Bind() {
+    if (options_.Port == 0)
+        port_ = server_->bind_to_any_port(options_.Host);
+    else
+        port_ = server_->bind_to_port(options_.Host, options_.Port) ? options_.Port : -1;
+    return port_ > 0;
+}
 
-    void BackendServer::Run() { server_->listen_after_bind(); }
+void BackendServer::Run() { server_->listen_after_bind(); }
 
-    bool BackendServer::Start()
-    {
-        if (!Bind())
-            return false;
-        auto ended = std::make_shared<std::atomic<bool>>(false);
-        thread_ = std::thread([this, ended] {
-            Run();
-            ended->store(true);
-        });
-        // A stop() that comes before the listen loop runs is a no-op for the
-        // server, which would then listen for ever: hand out a server only
-        // once it is really running.
-        while (!server_->is_running())
-        {
-            if (ended->load())
-            {
-                thread_.join();
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
-
-    void BackendServer::Stop()
-    {
-        server_->stop();
-        if (thread_.joinable())
+bool BackendServer::Start() {
+    if (!Bind()) return false;
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread([this, ended] {
+        Run();
+        ended->store(true);
+    });
+    // A stop() that comes before the listen loop runs is a no-op for the
+    // server, which would then listen for ever: hand out a server only
+    // once it is really running.
+    while (!server_->is_running()) {
+        if (ended->load()) {
             thread_.join();
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    return true;
+}
 
-    void BackendServer::SetFaults(const FaultPlan& faults)
+void BackendServer::Stop() {
+    server_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void BackendServer::SetFaults(const FaultPlan& faults) {
+    std::lock_guard lock(faultMutex_);
+    faults_ = faults;
+    faultsGiven_ = 0;
+}
+
+std::string BackendServer::RelativePath(const std::string& path) const {
+    if (path.compare(0, options_.BasePath.size(), options_.BasePath) == 0) return path.substr(options_.BasePath.size());
+    return path.empty() || path[0] != '/' ? path : path.substr(1);
+}
+
+bool BackendServer::InjectFault(const std::string& relativePath, httplib::Response& response) {
+    FaultPlan faults;
+    bool inject = false;
     {
         std::lock_guard lock(faultMutex_);
-        faults_ = faults;
-        faultsGiven_ = 0;
+        faults = faults_;
+        const bool pathMatches = faults.Path.empty() || faults.Path == relativePath;
+        if (faults.Status > 0 && pathMatches) {
+            if (faults.First > 0 && faultsGiven_ < faults.First) {
+                ++faultsGiven_;
+                inject = true;
+            } else if (faults.First == 0 && !faults.Path.empty())
+                inject = true;
+        }
     }
-
-    std::string BackendServer::RelativePath(const std::string& path) const
-    {
-        if (path.compare(0, options_.BasePath.size(), options_.BasePath) == 0)
-            return path.substr(options_.BasePath.size());
-        return path.empty() || path[0] != '/' ? path : path.substr(1);
+    if (faults.DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(faults.DelayMs));
+    if (inject) {
+        response.status = faults.Status;
+        response.set_content("injected fault", "text/plain");
     }
-
-    bool BackendServer::InjectFault(const std::string& relativePath, httplib::Response& response)
-    {
-        FaultPlan faults;
-        bool inject = false;
-        {
-            std::lock_guard lock(faultMutex_);
-            faults = faults_;
-            const bool pathMatches = faults.Path.empty() || faults.Path == relativePath;
-            if (faults.Status > 0 && pathMatches)
-            {
-                if (faults.First > 0 && faultsGiven_ < faults.First)
-                {
-                    ++faultsGiven_;
-                    inject = true;
-                }
-                else if (faults.First == 0 && !faults.Path.empty())
-                    inject = true;
-            }
-        }
-        if (faults.DelayMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(faults.DelayMs));
-        if (inject)
-        {
-            response.status = faults.Status;
-            response.set_content("injected fault", "text/plain");
-        }
-        return inject;
-    }
-
-    void BackendServer::Handle(const httplib::Request& request, httplib::Response& response)
-    {
-        const std::string path = RelativePath(request.path);
-        const bool underBase = request.path.compare(0, options_.BasePath.size(), options_.BasePath) == 0;
-        const bool isPost = request.method == "POST";
-
-        if (path == "savedungeon.php")
-        {
-            if (!isPost)
-            {
-                response.status = 405;
-                return;
-            }
-            std::string field;
-            if (request.has_file("bytes"))
-                field = request.get_file_value("bytes").content;
-            else if (request.has_param("bytes"))
-                field = request.get_param_value("bytes");
-            else
-            {
-                response.status = 400;
-                response.set_content("missing field \"bytes\"", "text/plain");
-                return;
-            }
-            const auto bytes = DecodeHex(field);
-            if (!bytes)
-            {
-                response.status = 400;
-                response.set_content("field \"bytes\" is not hexadecimal", "text/plain");
-                return;
-            }
-            store_.StoreDungeon(*bytes);
-            response.set_content("OK", "text/plain");
-            return;
-        }
-
-        if (!underBase)
-        {
-            response.status = 404;
-            return;
-        }
-
-        if (path == "players/client")
-        {
-            if (request.method != "GET")
-            {
-                response.status = 405;
-                return;
-            }
-            const std::string version = request.get_header_value("GameVersion");
-            bool current = true;
-            if (!options_.MinVersion.empty())
-                current = IsVersionText(version) && CompareVersions(version, options_.MinVersion) >= 0;
-            response.set_content(current ? "OK" : "UPDATE", "text/plain");
-            return;
-        }
-
-        static const std::pair<const char*, Endpoint> posts[] = {
-            {"players/session", Endpoint::Session},
-            {"players/client/me", Endpoint::ClientMe},
-            {"players/client/me/unlock", Endpoint::Unlock},
-            {"players/client/me/delete", Endpoint::Delete},
-        };
-        for (const auto& [name, endpoint] : posts)
-        {
-            if (path != name)
-                continue;
-            if (!isPost)
-            {
-                response.status = 405;
-                return;
-            }
-            const Answer answer = store_.Apply(endpoint, request.get_header_value("PacketId"), request.body);
-            response.status = answer.Status;
-            response.set_content(answer.Body, "application/json");
-            if (answer.Repeated)
-                response.set_header("X-Repeated-Packet", "1");
-            return;
-        }
-        response.status = 404;
-    }
-
-    void BackendServer::LogRequest(const httplib::Request& request, const httplib::Response& response)
-    {
-        long long micros = -1;
-        if (requestStart != Steady::time_point{})
-            micros = std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - requestStart).count();
-        requestStart = {};
-        char timing[32];
-        if (micros >= 0)
-            std::snprintf(timing, sizeof timing, "%.3fms", static_cast<double>(micros) / 1000.0);
-        else
-            std::snprintf(timing, sizeof timing, "-");
-        std::string line = FormatIsoTime(std::chrono::system_clock::now()) + " " + request.remote_addr + " " +
-                           Printable(request.method) + " " + Printable(request.path) + " " +
-                           std::to_string(response.status) + " " + std::to_string(response.body.size()) + "B " + timing;
-        if (request.has_header("PacketId"))
-            line += " packet=" + Printable(request.get_header_value("PacketId"));
-        std::lock_guard lock(logMutex_);
-        if (options_.Log)
-            options_.Log(line);
-        else
-            std::cerr << line << '\n';
-    }
+    return inject;
 }
+
+void BackendServer::Handle(const httplib::Request& request, httplib::Response& response) {
+    const std::string path = RelativePath(request.path);
+    const bool underBase = request.path.compare(0, options_.BasePath.size(), options_.BasePath) == 0;
+    const bool isPost = request.method == "POST";
+
+    if (path == "savedungeon.php") {
+        if (!isPost) {
+            response.status = 405;
+            return;
+        }
+        std::string field;
+        if (request.has_file("bytes"))
+            field = request.get_file_value("bytes").content;
+        else if (request.has_param("bytes"))
+            field = request.get_param_value("bytes");
+        else {
+            response.status = 400;
+            response.set_content("missing field \"bytes\"", "text/plain");
+            return;
+        }
+        const auto bytes = DecodeHex(field);
+        if (!bytes) {
+            response.status = 400;
+            response.set_content("field \"bytes\" is not hexadecimal", "text/plain");
+            return;
+        }
+        store_.StoreDungeon(*bytes);
+        response.set_content("OK", "text/plain");
+        return;
+    }
+
+    if (!underBase) {
+        response.status = 404;
+        return;
+    }
+
+    if (path == "players/client") {
+        if (request.method != "GET") {
+            response.status = 405;
+            return;
+        }
+        const std::string version = request.get_header_value("GameVersion");
+        bool current = true;
+        if (!options_.MinVersion.empty())
+            current = IsVersionText(version) && CompareVersions(version, options_.MinVersion) >= 0;
+        response.set_content(current ? "OK" : "UPDATE", "text/plain");
+        return;
+    }
+
+    static const std::pair<const char*, Endpoint> posts[] = {
+        {"players/session", Endpoint::Session},
+        {"players/client/me", Endpoint::ClientMe},
+        {"players/client/me/unlock", Endpoint::Unlock},
+        {"players/client/me/delete", Endpoint::Delete},
+    };
+    for (const auto& [name, endpoint] : posts) {
+        if (path != name) continue;
+        if (!isPost) {
+            response.status = 405;
+            return;
+        }
+        const Answer answer = store_.Apply(endpoint, request.get_header_value("PacketId"), request.body);
+        response.status = answer.Status;
+        response.set_content(answer.Body, "application/json");
+        if (answer.Repeated) response.set_header("X-Repeated-Packet", "1");
+        return;
+    }
+    response.status = 404;
+}
+
+void BackendServer::LogRequest(const httplib::Request& request, const httplib::Response& response) {
+    long long micros = -1;
+    if (requestStart != Steady::time_point{})
+        micros = std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - requestStart).count();
+    requestStart = {};
+    char timing[32];
+    if (micros >= 0)
+        std::snprintf(timing, sizeof timing, "%.3fms", static_cast<double>(micros) / 1000.0);
+    else
+        std::snprintf(timing, sizeof timing, "-");
+    std::string line = FormatIsoTime(std::chrono::system_clock::now()) + " " + request.remote_addr + " " +
+                       Printable(request.method) + " " + Printable(request.path) + " " +
+                       std::to_string(response.status) + " " + std::to_string(response.body.size()) + "B " + timing;
+    if (request.has_header("PacketId")) line += " packet=" + Printable(request.get_header_value("PacketId"));
+    std::lock_guard lock(logMutex_);
+    if (options_.Log)
+        options_.Log(line);
+    else
+        std::cerr << line << '\n';
+}
+} // namespace Pups::Backend

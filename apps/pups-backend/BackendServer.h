@@ -10,72 +10,67 @@
 #include <string>
 #include <thread>
 
-namespace httplib
-{
-    class Server;
-    struct Request;
-    struct Response;
-}
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
 
-namespace Pups::Backend
-{
-    // Faults a test asks for: `Status` answered to the first `First` requests
-    // (of `Path` only, when set; every request of `Path` when `First` is 0),
-    // and every answer held back `DelayMs` milliseconds.
-    struct FaultPlan
-    {
-        int Status = 0;
-        int First = 0;
-        std::string Path;
-        int DelayMs = 0;
-    };
+namespace Pups::Backend {
+// Faults a test asks for: `Status` answered to the first `First` requests
+// (of `Path` only, when set; every request of `Path` when `First` is 0),
+// and every answer held back `DelayMs` milliseconds.
+struct FaultPlan {
+    int Status = 0;
+    int First = 0;
+    std::string Path;
+    int DelayMs = 0;
+};
 
-    struct ServerOptions
-    {
-        std::string Host = "127.0.0.1";
-        int Port = 8642;
-        std::string BasePath = "/api/";
-        std::string MinVersion;
-        std::size_t MaxBodyBytes = 4 * 1024 * 1024;
-        FaultPlan Faults;
-        // One line per request; standard error when empty.
-        std::function<void(const std::string&)> Log;
-    };
+struct ServerOptions {
+    std::string Host = "127.0.0.1";
+    int Port = 8642;
+    std::string BasePath = "/api/";
+    std::string MinVersion;
+    std::size_t MaxBodyBytes = 4 * 1024 * 1024;
+    FaultPlan Faults;
+    // One line per request; standard error when empty.
+    std::function<void(const std::string&)> Log;
+};
 
-    class BackendServer
-    {
-    public:
-        BackendServer(BackendStore& store, ServerOptions options);
-        ~BackendServer();
+class BackendServer {
+public:
+    BackendServer(BackendStore& store, ServerOptions options);
+    ~BackendServer();
 
-        // Binds the listening socket (port 0 picks a free one); false when it cannot.
-        bool Bind();
-        int Port() const { return port_; }
-        // Serves until Stop; call after Bind.
-        void Run();
-        // Bind and serve on a thread of its own (tests, benchmarks).
-        bool Start();
-        void Stop();
+    // Binds the listening socket (port 0 picks a free one); false when it cannot.
+    bool Bind();
+    int Port() const { return port_; }
+    // Serves until Stop; call after Bind.
+    void Run();
+    // Bind and serve on a thread of its own (tests, benchmarks).
+    bool Start();
+    void Stop();
 
-        void SetFaults(const FaultPlan& faults);
+    void SetFaults(const FaultPlan& faults);
 
-    private:
-        void Handle(const httplib::Request& request, httplib::Response& response);
-        bool InjectFault(const std::string& relativePath, httplib::Response& response);
-        void LogRequest(const httplib::Request& request, const httplib::Response& response);
-        std::string RelativePath(const std::string& path) const;
+private:
+    void Handle(const httplib::Request& request, httplib::Response& response);
+    bool InjectFault(const std::string& relativePath, httplib::Response& response);
+    void LogRequest(const httplib::Request& request, const httplib::Response& response);
+    std::string RelativePath(const std::string& path) const;
 
-        BackendStore& store_;
-        ServerOptions options_;
-        std::unique_ptr<httplib::Server> server_;
-        std::thread thread_;
-        int port_ = 0;
-        std::mutex faultMutex_;
-        FaultPlan faults_;
-        int faultsGiven_ = 0;
-        std::mutex logMutex_;
-    };
+    BackendStore& store_;
+    ServerOptions options_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex faultMutex_;
+    FaultPlan faults_;
+    int faultsGiven_ = 0;
+    std::mutex logMutex_;
+};
 
-    // Decodes two hexadecimal digits per byte; nullopt for anything else.
-    std::optional<std::string> DecodeHex(const std::string& text);
-}
+// Decodes two hexadecimal digits per byte; nullopt for anything else.
+std::optional<std::string> DecodeHex(const std::string& text);
+} // namespace Pups::Backend

@@ -12,9 +12,8 @@
 
 using namespace Pups::Backend;
 
-namespace
-{
-    const char* const USAGE = R"(usage: pups-backend [options]
+namespace {
+const char* const USAGE = R"(usage: pups-backend [options]
        pups-backend show --db FILE [--player ID]
 
 Serves the Dungeon Pups backend over HTTP, storing players in SQLite.
@@ -37,104 +36,82 @@ Serves the Dungeon Pups backend over HTTP, storing players in SQLite.
 show prints {"players":[...],"dead_letters":N} as JSON.
 )";
 
-    // The game's own data folder, so one command gives a backend next to the profile.
-    std::string DefaultDatabase()
-    {
-        std::filesystem::path folder;
-        if (const char* own = std::getenv("PUPS_DATA_DIR"); own && *own)
-            folder = own;
-        else if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
-            folder = std::filesystem::path(data) / "dungeon-pups";
-        else if (const char* home = std::getenv("HOME"); home && *home)
-            folder = std::filesystem::path(home) / ".local" / "share" / "dungeon-pups";
-        else
-            folder = "dungeon-pups-data";
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        return (folder / "backend.sqlite").string();
-    }
-
-    [[noreturn]] void Usage(const std::string& problem)
-    {
-        std::cerr << "pups-backend: " << problem << "\n\n" << USAGE;
-        std::exit(2);
-    }
-
-    int Number(const std::string& option, const std::string& text, long long low, long long high)
-    {
-        try
-        {
-            std::size_t used = 0;
-            const long long value = std::stoll(text, &used);
-            if (used == text.size() && value >= low && value <= high)
-                return static_cast<int>(value);
-        }
-        catch (const std::exception&)
-        {
-        }
-        Usage(option + " needs a number from " + std::to_string(low) + " to " + std::to_string(high));
-    }
-
-    int Show(const std::vector<std::string>& args)
-    {
-        std::string db;
-        std::optional<std::string> player;
-        for (std::size_t i = 0; i < args.size(); ++i)
-        {
-            const auto value = [&]() -> std::string {
-                if (i + 1 >= args.size())
-                    Usage(args[i] + " needs a value");
-                return args[++i];
-            };
-            if (args[i] == "--db")
-                db = value();
-            else if (args[i] == "--player")
-                player = value();
-            else if (args[i] == "--help")
-            {
-                std::cout << USAGE;
-                return 0;
-            }
-            else
-                Usage("unknown option " + args[i]);
-        }
-        if (db.empty())
-            Usage("show needs --db FILE");
-        if (!std::filesystem::exists(db))
-        {
-            std::cerr << "pups-backend: no database at " << db << "\n";
-            return 1;
-        }
-        BackendStore store(db, {}, true);
-        std::cout << store.Show(player).dump() << std::endl;
-        return 0;
-    }
+// The game's own data folder, so one command gives a backend next to the profile.
+std::string DefaultDatabase() {
+    std::filesystem::path folder;
+    if (const char* own = std::getenv("PUPS_DATA_DIR"); own && *own)
+        folder = own;
+    else if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+        folder = std::filesystem::path(data) / "dungeon-pups";
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        folder = std::filesystem::path(home) / ".local" / "share" / "dungeon-pups";
+    else
+        folder = "dungeon-pups-data";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return (folder / "backend.sqlite").string();
 }
 
-int main(int argc, char** argv)
-{
+[[noreturn]] void Usage(const std::string& problem) {
+    std::cerr << "pups-backend: " << problem << "\n\n" << USAGE;
+    std::exit(2);
+}
+
+int Number(const std::string& option, const std::string& text, long long low, long long high) {
+    try {
+        std::size_t used = 0;
+        const long long value = std::stoll(text, &used);
+        if (used == text.size() && value >= low && value <= high) return static_cast<int>(value);
+    } catch (const std::exception&) {}
+    Usage(option + " needs a number from " + std::to_string(low) + " to " + std::to_string(high));
+}
+
+int Show(const std::vector<std::string>& args) {
+    std::string db;
+    std::optional<std::string> player;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) Usage(args[i] + " needs a value");
+            return args[++i];
+        };
+        if (args[i] == "--db")
+            db = value();
+        else if (args[i] == "--player")
+            player = value();
+        else if (args[i] == "--help") {
+            std::cout << USAGE;
+            return 0;
+        } else
+            Usage("unknown option " + args[i]);
+    }
+    if (db.empty()) Usage("show needs --db FILE");
+    if (!std::filesystem::exists(db)) {
+        std::cerr << "pups-backend: no database at " << db << "\n";
+        return 1;
+    }
+    BackendStore store(db, {}, true);
+    std::cout << store.Show(player).dump() << std::endl;
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    try
-    {
-        if (!args.empty() && args[0] == "show")
-            return Show({args.begin() + 1, args.end()});
+    try {
+        if (!args.empty() && args[0] == "show") return Show({args.begin() + 1, args.end()});
 
         ServerOptions options;
         std::string db;
-        for (std::size_t i = 0; i < args.size(); ++i)
-        {
+        for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& option = args[i];
             const auto value = [&]() -> std::string {
-                if (i + 1 >= args.size())
-                    Usage(option + " needs a value");
+                if (i + 1 >= args.size()) Usage(option + " needs a value");
                 return args[++i];
             };
-            if (option == "--help" || option == "-h")
-            {
+            if (option == "--help" || option == "-h") {
                 std::cout << USAGE;
                 return 0;
-            }
-            else if (option == "--host")
+            } else if (option == "--host")
                 options.Host = value();
             else if (option == "--port")
                 options.Port = Number(option, value(), 0, 65535);
@@ -163,8 +140,7 @@ int main(int argc, char** argv)
             Usage("--base-path must end in \"api/\"");
         if ((options.Faults.First > 0 || !options.Faults.Path.empty()) && options.Faults.Status == 0)
             options.Faults.Status = 500;
-        if (db.empty())
-            db = DefaultDatabase();
+        if (db.empty()) db = DefaultDatabase();
 
         // Signals are taken by one thread with sigwait, so the server stops cleanly
         // instead of being cut off inside a transaction.
@@ -176,8 +152,7 @@ int main(int argc, char** argv)
 
         BackendStore store(db);
         BackendServer server(store, options);
-        if (!server.Bind())
-        {
+        if (!server.Bind()) {
             std::cerr << "pups-backend: cannot listen on " << options.Host << ":" << options.Port << "\n";
             return 1;
         }
@@ -195,9 +170,7 @@ int main(int argc, char** argv)
         stopper.join();
         std::cerr << "pups-backend stopped" << std::endl;
         return 0;
-    }
-    catch (const std::exception& e)
-    {
+    } catch (const std::exception& e) {
         std::cerr << "pups-backend: " << e.what() << "\n";
         return 1;
     }

@@ -23,9 +23,7 @@ std::vector<fs::path> Sources(const fs::path& folder) {
     std::vector<fs::path> files;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec) && it->path().extension() == ".txt") {
-            files.push_back(it->path());
-        }
+        if (it->is_regular_file(ec) && it->path().extension() == ".txt") { files.push_back(it->path()); }
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -56,9 +54,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::error_code ec;
-    if (!check) {
-        fs::create_directories(outputDir, ec);
-    }
+    if (!check) { fs::create_directories(outputDir, ec); }
     int failures = 0;
     for (const auto& source : sources) {
         std::ifstream in(source);

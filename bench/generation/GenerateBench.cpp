@@ -94,9 +94,7 @@ void BM_ContentPasses(benchmark::State& state) {
         BuildContext context;
         context.Random = generator.Random;
         context.StartRoom = rooms[0].get();
-        for (const auto& room : rooms) {
-            context.Rooms.push_back(room.get());
-        }
+        for (const auto& room : rooms) { context.Rooms.push_back(room.get()); }
         state.ResumeTiming();
         GeneratePipesLayer().Pass(context);
         GenerateAxesTrapsLayer().Pass(context);

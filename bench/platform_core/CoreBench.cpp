@@ -22,7 +22,9 @@ public:
     float health = 100;
 
 protected:
-    void Update() override { GetTransform().SetLocalPosition(GetTransform().LocalPosition() + Vector3(speed * Time::DeltaTime(), 0, 0)); }
+    void Update() override {
+        GetTransform().SetLocalPosition(GetTransform().LocalPosition() + Vector3(speed * Time::DeltaTime(), 0, 0));
+    }
 };
 
 class Bystander : public Component {};
@@ -87,6 +89,6 @@ void BM_HandleGet(benchmark::State& state) {
 }
 BENCHMARK(BM_HandleGet);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

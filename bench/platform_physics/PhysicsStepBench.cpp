@@ -31,9 +31,7 @@ struct Room {
     Room() {
         for (int row = 0; row < kRows; ++row) {
             for (int col = 0; col < kCols; ++col) {
-                if (!Solid(col, row)) {
-                    continue;
-                }
+                if (!Solid(col, row)) { continue; }
                 ColliderDesc d;
                 d.shape.halfExtents = {kTile / 2, kTile / 2};
                 d.position = {col * kTile + kTile / 2, row * kTile + kTile / 2};
@@ -82,16 +80,12 @@ struct Room {
             Vec2& v = velocity[i];
             v.x = 5.0 * input[i];
             if (c.grounded) {
-                v.y = (tick + i) % 60 == 0 ? 32.0 : 0.0;  // a jump now and then
+                v.y = (tick + i) % 60 == 0 ? 32.0 : 0.0; // a jump now and then
             }
             v.y += 4.0 * -9.81 * kStep;
             const MoveResult r = space.Move(actors[i], v * kStep, kStep);
-            if (r.flags & CollidedSides) {
-                input[i] = -input[i];
-            }
-            if ((r.flags & CollidedAbove) && v.y > 0) {
-                v.y = 0;
-            }
+            if (r.flags & CollidedSides) { input[i] = -input[i]; }
+            if ((r.flags & CollidedAbove) && v.y > 0) { v.y = 0; }
         }
         space.Step(kStep);
         benchmark::DoNotOptimize(space.TakeEvents());
@@ -101,11 +95,9 @@ struct Room {
 void BM_RoomStep(benchmark::State& state) {
     Room room;
     for (int i = 0; i < 100; ++i) {
-        room.Step();  // let everything settle into play first
+        room.Step(); // let everything settle into play first
     }
-    for (auto _ : state) {
-        room.Step();
-    }
+    for (auto _ : state) { room.Step(); }
     state.counters["tiles"] = room.tiles;
     state.counters["colliders"] = static_cast<double>(room.space.ColliderCount());
 }
@@ -119,6 +111,4 @@ void BM_SphereCastAllAcrossRoom(benchmark::State& state) {
 }
 BENCHMARK(BM_SphereCastAllAcrossRoom)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
-
-
+} // namespace

@@ -10,10 +10,8 @@ constexpr int COLS = 33;
 constexpr int ROWS = 22;
 
 constexpr bool Solid(int col, int row) {
-    if (col == 0 || row == 0 || col == COLS - 1 || row == ROWS - 1) {
-        return true;
-    }
+    if (col == 0 || row == 0 || col == COLS - 1 || row == ROWS - 1) { return true; }
     return row % 4 == 0 && (col / 3) % 3 != 1;
 }
 
-}  // namespace BenchRoom
+} // namespace BenchRoom

@@ -33,15 +33,11 @@ public:
 protected:
     void FixedUpdate() override {
         ++tick;
-        if (controller->IsGrounded()) {
-            speed.y = tick % 60 == 0 ? 32.0f : 0.0f;
-        }
+        if (controller->IsGrounded()) { speed.y = tick % 60 == 0 ? 32.0f : 0.0f; }
         speed.x = 5.0f * input;
         speed.y += 4.0f * Physics::Gravity().y * Time::DeltaTime();
         const CollisionFlags f = controller->Move(speed * Time::DeltaTime());
-        if (Any(f, CollisionFlags::Sides)) {
-            input = -input;
-        }
+        if (Any(f, CollisionFlags::Sides)) { input = -input; }
     }
 };
 
@@ -55,9 +51,7 @@ void BM_SceneRoomFrame(benchmark::State& state) {
         GameObject* copy = scene.CreateObject("Room");
         for (int row = 0; row < kRows; ++row) {
             for (int col = 0; col < kCols; ++col) {
-                if (!Solid(col, row)) {
-                    continue;
-                }
+                if (!Solid(col, row)) { continue; }
                 GameObject* t = copy->CreateChild("Tile");
                 t->transform.SetLocalPosition({col * kTile + kTile / 2, row * kTile + kTile / 2, 0.0f});
                 t->AddComponent<BoxCollider>()->SetSize({kTile, kTile, 1.0f});
@@ -93,11 +87,9 @@ void BM_SceneRoomFrame(benchmark::State& state) {
         b->AddComponent<Rigidbody>()->SetVelocity({(i % 3 - 1) * 4.0f, 2.0f, 0.0f});
     }
     runtime.RunFrames(100, Time::FixedDeltaTime());
-    for (auto _ : state) {
-        runtime.RunFrame(Time::FixedDeltaTime());
-    }
+    for (auto _ : state) { runtime.RunFrame(Time::FixedDeltaTime()); }
     state.counters["tiles"] = tiles;
 }
 BENCHMARK(BM_SceneRoomFrame)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

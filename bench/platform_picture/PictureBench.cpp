@@ -55,7 +55,8 @@ void BM_FrameFullUi(benchmark::State& state) {
     // two labels and a bar each, a header with buttons and counters.
     Ui::CreateImage(*canvas, "Back", {{0, 0}, {}, {1920, 1080}, {0, 0}}, Color::FromHex("#263238"));
     for (int i = 0; i < 4; ++i)
-        Ui::CreateButton(*canvas, "Btn", {{0, 0}, {40.0f + 300 * float(i), 30}, {260, 80}, {0, 0}}, "Button", Color::FromHex("#ff9800"), panel);
+        Ui::CreateButton(*canvas, "Btn", {{0, 0}, {40.0f + 300 * float(i), 30}, {260, 80}, {0, 0}}, "Button",
+                         Color::FromHex("#ff9800"), panel);
     GameObject* grid = Ui::CreateElement(*canvas, "Grid", {{0, 0}, {40, 150}, {1840, 900}, {0, 0}});
     auto* layout = grid->AddComponent<GridLayoutGroup>();
     layout->CellSize = {290, 280};
@@ -84,6 +85,6 @@ void BM_EmptyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

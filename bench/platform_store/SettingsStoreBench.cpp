@@ -70,5 +70,5 @@ void BM_OpenStore(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenStore)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 BENCHMARK_MAIN();

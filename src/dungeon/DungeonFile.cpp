@@ -14,113 +14,112 @@ constexpr std::uint64_t MIN_BYTES_PER_ROOM = 12 + 5;
 
 std::string RoomName(std::int32_t key) { return "room " + std::to_string(key); }
 
-std::string Place(std::int32_t x, std::int32_t y) {
-  return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-}
+std::string Place(std::int32_t x, std::int32_t y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 
-}  // namespace
+} // namespace
 
 DungeonFileReader::DungeonFileReader(std::istream& stream) : reader(stream) {
-  const std::int32_t count = reader.ReadInt32();
-  if (count < 0) throw DungeonFormatError("negative room count " + std::to_string(count));
-  if (const auto remaining = reader.Remaining()) {
-    const std::uint64_t needed = static_cast<std::uint64_t>(count) * MIN_BYTES_PER_ROOM;
-    if (needed > *remaining) {
-      throw DungeonFormatError("room count " + std::to_string(count) + " needs at least " + std::to_string(needed) +
-                               " bytes but the stream has " + std::to_string(*remaining) + " left");
+    const std::int32_t count = reader.ReadInt32();
+    if (count < 0) throw DungeonFormatError("negative room count " + std::to_string(count));
+    if (const auto remaining = reader.Remaining()) {
+        const std::uint64_t needed = static_cast<std::uint64_t>(count) * MIN_BYTES_PER_ROOM;
+        if (needed > *remaining) {
+            throw DungeonFormatError("room count " + std::to_string(count) + " needs at least " +
+                                     std::to_string(needed) + " bytes but the stream has " +
+                                     std::to_string(*remaining) + " left");
+        }
     }
-  }
-  // Not reserved from the count: a stream that cannot tell its length may
-  // still end early, and then the entries cost no more than the bytes read.
-  std::int64_t totalTiles = 0;
-  for (std::int32_t i = 0; i < count; ++i) {
-    RoomEntry entry{};
-    entry.Key = reader.ReadInt32();
-    entry.Width = reader.ReadInt32();
-    entry.Height = reader.ReadInt32();
-    if (entry.Width < Room::MIN_WIDTH || entry.Height < Room::MIN_HEIGHT)
-      throw std::invalid_argument("Dimensione minima non rispettata.");
-    if (entry.Width > MAX_ROOM_SIDE || entry.Height > MAX_ROOM_SIDE) {
-      throw DungeonFormatError(RoomName(entry.Key) + " is " + std::to_string(entry.Width) + " x " +
-                               std::to_string(entry.Height) + " tiles, more than " + std::to_string(MAX_ROOM_SIDE) +
-                               " on a side");
+    // Not reserved from the count: a stream that cannot tell its length may
+    // still end early, and then the entries cost no more than the bytes read.
+    std::int64_t totalTiles = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        RoomEntry entry{};
+        entry.Key = reader.ReadInt32();
+        entry.Width = reader.ReadInt32();
+        entry.Height = reader.ReadInt32();
+        if (entry.Width < Room::MIN_WIDTH || entry.Height < Room::MIN_HEIGHT)
+            throw std::invalid_argument("Dimensione minima non rispettata.");
+        if (entry.Width > MAX_ROOM_SIDE || entry.Height > MAX_ROOM_SIDE) {
+            throw DungeonFormatError(RoomName(entry.Key) + " is " + std::to_string(entry.Width) + " x " +
+                                     std::to_string(entry.Height) + " tiles, more than " +
+                                     std::to_string(MAX_ROOM_SIDE) + " on a side");
+        }
+        totalTiles += std::int64_t{entry.Width} * entry.Height;
+        if (totalTiles > MAX_TOTAL_TILES)
+            throw DungeonFormatError("the rooms hold more than " + std::to_string(MAX_TOTAL_TILES) + " tiles in total");
+        if (!indexOfKey.emplace(entry.Key, entries.size()).second)
+            throw DungeonFormatError(RoomName(entry.Key) + " is declared twice");
+        entries.push_back(entry);
     }
-    totalTiles += std::int64_t{entry.Width} * entry.Height;
-    if (totalTiles > MAX_TOTAL_TILES)
-      throw DungeonFormatError("the rooms hold more than " + std::to_string(MAX_TOTAL_TILES) + " tiles in total");
-    if (!indexOfKey.emplace(entry.Key, entries.size()).second)
-      throw DungeonFormatError(RoomName(entry.Key) + " is declared twice");
-    entries.push_back(entry);
-  }
 }
 
 std::optional<std::size_t> DungeonFileReader::IndexOfKey(std::int32_t key) const {
-  const auto found = indexOfKey.find(key);
-  if (found == indexOfKey.end()) return std::nullopt;
-  return found->second;
+    const auto found = indexOfKey.find(key);
+    if (found == indexOfKey.end()) return std::nullopt;
+    return found->second;
 }
 
 std::size_t DungeonFileReader::RequireKey(std::int32_t key, const char* what) const {
-  const auto index = IndexOfKey(key);
-  if (!index)
-    throw DungeonFormatError(std::string(what) + " names " + RoomName(key) + ", which the header does not declare");
-  return *index;
+    const auto index = IndexOfKey(key);
+    if (!index)
+        throw DungeonFormatError(std::string(what) + " names " + RoomName(key) + ", which the header does not declare");
+    return *index;
 }
 
 std::size_t DungeonFileReader::NextBlock() {
-  if (!HasNextBlock()) throw std::logic_error("no room block left to read");
-  const std::int32_t key = reader.ReadInt32();
-  currentBlock = RequireKey(key, "a room block");
-  ++blocksRead;
-  return *currentBlock;
+    if (!HasNextBlock()) throw std::logic_error("no room block left to read");
+    const std::int32_t key = reader.ReadInt32();
+    currentBlock = RequireKey(key, "a room block");
+    ++blocksRead;
+    return *currentBlock;
 }
 
 std::optional<TileRecord> DungeonFileReader::NextTile() {
-  if (!currentBlock) throw std::logic_error("NextTile before NextBlock");
-  if (!reader.ReadFlag()) {
-    currentBlock.reset();
-    return std::nullopt;
-  }
-  const RoomEntry& room = entries[*currentBlock];
-  TileRecord record;
-  record.X = reader.ReadInt32();
-  record.Y = reader.ReadInt32();
-  if (record.X < 0 || record.Y < 0 || record.X >= room.Width || record.Y >= room.Height) {
-    throw DungeonFormatError("tile " + Place(record.X, record.Y) + " lies outside " + RoomName(room.Key) + " (" +
-                             std::to_string(room.Width) + " x " + std::to_string(room.Height) + ")");
-  }
-  const std::uint8_t kind = reader.ReadByte();
-  if (kind >= TILE_ENUM_COUNT) {
-    throw DungeonFormatError("tile " + Place(record.X, record.Y) + " of " + RoomName(room.Key) + " has unknown kind " +
-                             std::to_string(kind));
-  }
-  record.Kind = static_cast<TileEnum>(kind);
-  if (reader.ReadFlag()) {
-    DoorRecord& door = record.Door.emplace();
-    door.Index = reader.ReadInt32();
-    if (reader.ReadFlag()) {
-      door.RoomAKey = reader.ReadInt32();
-      RequireKey(*door.RoomAKey, "a door");
+    if (!currentBlock) throw std::logic_error("NextTile before NextBlock");
+    if (!reader.ReadFlag()) {
+        currentBlock.reset();
+        return std::nullopt;
     }
-    if (reader.ReadFlag()) {
-      door.RoomBKey = reader.ReadInt32();
-      RequireKey(*door.RoomBKey, "a door");
+    const RoomEntry& room = entries[*currentBlock];
+    TileRecord record;
+    record.X = reader.ReadInt32();
+    record.Y = reader.ReadInt32();
+    if (record.X < 0 || record.Y < 0 || record.X >= room.Width || record.Y >= room.Height) {
+        throw DungeonFormatError("tile " + Place(record.X, record.Y) + " lies outside " + RoomName(room.Key) + " (" +
+                                 std::to_string(room.Width) + " x " + std::to_string(room.Height) + ")");
     }
-  }
-  record.Platform = ReadTileObject(reader);
-  record.Mob = ReadTileObject(reader);
-  record.Props = ReadTileObject(reader);
-  record.Trap = ReadTileObject(reader);
-  return record;
+    const std::uint8_t kind = reader.ReadByte();
+    if (kind >= TILE_ENUM_COUNT) {
+        throw DungeonFormatError("tile " + Place(record.X, record.Y) + " of " + RoomName(room.Key) +
+                                 " has unknown kind " + std::to_string(kind));
+    }
+    record.Kind = static_cast<TileEnum>(kind);
+    if (reader.ReadFlag()) {
+        DoorRecord& door = record.Door.emplace();
+        door.Index = reader.ReadInt32();
+        if (reader.ReadFlag()) {
+            door.RoomAKey = reader.ReadInt32();
+            RequireKey(*door.RoomAKey, "a door");
+        }
+        if (reader.ReadFlag()) {
+            door.RoomBKey = reader.ReadInt32();
+            RequireKey(*door.RoomBKey, "a door");
+        }
+    }
+    record.Platform = ReadTileObject(reader);
+    record.Mob = ReadTileObject(reader);
+    record.Props = ReadTileObject(reader);
+    record.Trap = ReadTileObject(reader);
+    return record;
 }
 
 std::optional<Tile::TileObject> DungeonFileReader::ReadTileObject(BinaryReader& reader) {
-  if (!reader.ReadFlag()) return std::nullopt;
-  const std::int32_t id = reader.ReadInt32();
-  Tile::TileObject obj(id, reader.ReadInt32());
-  obj.XSize = reader.ReadInt32();
-  obj.YSize = reader.ReadInt32();
-  return obj;
+    if (!reader.ReadFlag()) return std::nullopt;
+    const std::int32_t id = reader.ReadInt32();
+    Tile::TileObject obj(id, reader.ReadInt32());
+    obj.XSize = reader.ReadInt32();
+    obj.YSize = reader.ReadInt32();
+    return obj;
 }
 
-}  // namespace KorvanSystem::KS
+} // namespace KorvanSystem::KS

@@ -13,28 +13,28 @@ namespace KorvanSystem::KS {
 
 /// One entry of the dungeon file's header.
 struct RoomEntry {
-  std::int32_t Key;
-  std::int32_t Width;
-  std::int32_t Height;
+    std::int32_t Key;
+    std::int32_t Width;
+    std::int32_t Height;
 };
 
 /// A door as the file stores it: rooms by key, no direction.
 struct DoorRecord {
-  std::int32_t Index = 0;
-  std::optional<std::int32_t> RoomAKey;
-  std::optional<std::int32_t> RoomBKey;
+    std::int32_t Index = 0;
+    std::optional<std::int32_t> RoomAKey;
+    std::optional<std::int32_t> RoomBKey;
 };
 
 /// One tile record of a room block.
 struct TileRecord {
-  std::int32_t X = 0;
-  std::int32_t Y = 0;
-  TileEnum Kind = TileEnum::Empty;
-  std::optional<DoorRecord> Door;
-  std::optional<Tile::TileObject> Platform;
-  std::optional<Tile::TileObject> Mob;
-  std::optional<Tile::TileObject> Props;
-  std::optional<Tile::TileObject> Trap;
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    TileEnum Kind = TileEnum::Empty;
+    std::optional<DoorRecord> Door;
+    std::optional<Tile::TileObject> Platform;
+    std::optional<Tile::TileObject> Mob;
+    std::optional<Tile::TileObject> Props;
+    std::optional<Tile::TileObject> Trap;
 };
 
 /// Reads the dungeon file record by record, checking each one as it comes:
@@ -43,40 +43,40 @@ struct TileRecord {
 /// under 11 x 11), and no size is trusted before it is checked.
 class DungeonFileReader {
 public:
-  /// Largest room side accepted (generated rooms are at most 352).
-  static constexpr std::int32_t MAX_ROOM_SIDE = 1024;
-  /// Largest total tile count accepted over all rooms: one room of the
-  /// largest side, eight times what the generator's 32 x 32-cell world can
-  /// hold. Every tile exists in memory whatever the file holds, so a header
-  /// of a few dozen bytes may cost this much (about 150 MB), no more.
-  static constexpr std::int64_t MAX_TOTAL_TILES = std::int64_t{MAX_ROOM_SIDE} * MAX_ROOM_SIDE;
+    /// Largest room side accepted (generated rooms are at most 352).
+    static constexpr std::int32_t MAX_ROOM_SIDE = 1024;
+    /// Largest total tile count accepted over all rooms: one room of the
+    /// largest side, eight times what the generator's 32 x 32-cell world can
+    /// hold. Every tile exists in memory whatever the file holds, so a header
+    /// of a few dozen bytes may cost this much (about 150 MB), no more.
+    static constexpr std::int64_t MAX_TOTAL_TILES = std::int64_t{MAX_ROOM_SIDE} * MAX_ROOM_SIDE;
 
-  /// Reads and checks the header.
-  explicit DungeonFileReader(std::istream& stream);
+    /// Reads and checks the header.
+    explicit DungeonFileReader(std::istream& stream);
 
-  const std::vector<RoomEntry>& Header() const noexcept { return entries; }
-  /// Position in Header() of a declared key, or none.
-  std::optional<std::size_t> IndexOfKey(std::int32_t key) const;
+    const std::vector<RoomEntry>& Header() const noexcept { return entries; }
+    /// Position in Header() of a declared key, or none.
+    std::optional<std::size_t> IndexOfKey(std::int32_t key) const;
 
-  /// True while room blocks remain (one per header entry).
-  bool HasNextBlock() const noexcept { return blocksRead < entries.size(); }
-  /// Reads the next block's key; returns its position in Header().
-  std::size_t NextBlock();
-  /// The next tile record of the current block, or none at its end. Checks
-  /// the place against the block's room, the kind, and the door's room keys.
-  std::optional<TileRecord> NextTile();
+    /// True while room blocks remain (one per header entry).
+    bool HasNextBlock() const noexcept { return blocksRead < entries.size(); }
+    /// Reads the next block's key; returns its position in Header().
+    std::size_t NextBlock();
+    /// The next tile record of the current block, or none at its end. Checks
+    /// the place against the block's room, the kind, and the door's room keys.
+    std::optional<TileRecord> NextTile();
 
-  /// One object record.
-  static std::optional<Tile::TileObject> ReadTileObject(BinaryReader& reader);
+    /// One object record.
+    static std::optional<Tile::TileObject> ReadTileObject(BinaryReader& reader);
 
 private:
-  std::size_t RequireKey(std::int32_t key, const char* what) const;
+    std::size_t RequireKey(std::int32_t key, const char* what) const;
 
-  BinaryReader reader;
-  std::vector<RoomEntry> entries;
-  std::unordered_map<std::int32_t, std::size_t> indexOfKey;
-  std::size_t blocksRead = 0;
-  std::optional<std::size_t> currentBlock;
+    BinaryReader reader;
+    std::vector<RoomEntry> entries;
+    std::unordered_map<std::int32_t, std::size_t> indexOfKey;
+    std::size_t blocksRead = 0;
+    std::optional<std::size_t> currentBlock;
 };
 
-}  // namespace KorvanSystem::KS
+} // namespace KorvanSystem::KS

@@ -7,56 +7,46 @@
 #include "platform/core/Time.h"
 #include "platform/picture/Widgets.h"
 
-namespace Pups
-{
-    Engine::Handle<LoadingScreen> LoadingScreen::Instance;
-    int LoadingScreen::NextScreenToShow = 0;
+namespace Pups {
+Engine::Handle<LoadingScreen> LoadingScreen::Instance;
+int LoadingScreen::NextScreenToShow = 0;
 
-    void LoadingScreen::Open() { Engine::SceneManager::LoadScene(SCENE_NAME, Engine::LoadSceneMode::Additive); }
+void LoadingScreen::Open() { Engine::SceneManager::LoadScene(SCENE_NAME, Engine::LoadSceneMode::Additive); }
 
-    void LoadingScreen::Open(int Screen)
-    {
-        NextScreenToShow = Screen;
-        Open();
-    }
+void LoadingScreen::Open(int Screen) {
+    NextScreenToShow = Screen;
+    Open();
+}
 
-    Engine::Task LoadingScreen::Close()
-    {
-        co_await Engine::EndOfFrame();
-        if (Engine::SceneManager::GetSceneByName(SCENE_NAME))
-            co_await Engine::SceneManager::UnloadSceneAsync(SCENE_NAME);
-    }
+Engine::Task LoadingScreen::Close() {
+    co_await Engine::EndOfFrame();
+    if (Engine::SceneManager::GetSceneByName(SCENE_NAME)) co_await Engine::SceneManager::UnloadSceneAsync(SCENE_NAME);
+}
 
-    void LoadingScreen::Awake()
-    {
-        Instance = this;
-        Progress = 0;
-    }
+void LoadingScreen::Awake() {
+    Instance = this;
+    Progress = 0;
+}
 
-    void LoadingScreen::Start()
-    {
-        for (std::size_t i = 0; i < Screens.size(); ++i)
-            if (Engine::GameObject* screen = Screens[i].Get())
-                screen->SetActive(static_cast<int>(i) == NextScreenToShow);
-        NextScreenToShow = 0;
-    }
+void LoadingScreen::Start() {
+    for (std::size_t i = 0; i < Screens.size(); ++i)
+        if (Engine::GameObject* screen = Screens[i].Get()) screen->SetActive(static_cast<int>(i) == NextScreenToShow);
+    NextScreenToShow = 0;
+}
 
-    void LoadingScreen::Update()
-    {
-        // One full bar per second of real frames, however long the frames are.
-        if (Engine::Image* bar = LoadingBar.Get())
-        {
-            const float step = Engine::Time::UnscaledDeltaTime();
-            const float target = std::clamp(Progress, 0.0f, 1.0f);
-            if (bar->FillAmount < target)
-                bar->FillAmount = std::min(target, bar->FillAmount + step);
-            else
-                bar->FillAmount = std::max(target, bar->FillAmount - step);
-        }
-    }
-
-    void LoadingScreen::OnDisable()
-    {
-        if (Instance.Get() == this) Instance = {};
+void LoadingScreen::Update() {
+    // One full bar per second of real frames, however long the frames are.
+    if (Engine::Image* bar = LoadingBar.Get()) {
+        const float step = Engine::Time::UnscaledDeltaTime();
+        const float target = std::clamp(Progress, 0.0f, 1.0f);
+        if (bar->FillAmount < target)
+            bar->FillAmount = std::min(target, bar->FillAmount + step);
+        else
+            bar->FillAmount = std::max(target, bar->FillAmount - step);
     }
 }
+
+void LoadingScreen::OnDisable() {
+    if (Instance.Get() == this) Instance = {};
+}
+} // namespace Pups

@@ -5,116 +5,100 @@
 #include "platform/core/Time.h"
 #include "platform/picture/Camera.h"
 
-namespace Pups
-{
-    ParallaxCamera* ParallaxCamera::Instance = nullptr;
+namespace Pups {
+ParallaxCamera* ParallaxCamera::Instance = nullptr;
 
-    FollowCamera* FollowCamera::Main() { return Engine::FindObjectOfType<FollowCamera>(); }
+FollowCamera* FollowCamera::Main() { return Engine::FindObjectOfType<FollowCamera>(); }
 
-    void FollowCamera::Awake() { latestDestPosition = GetTransform().Position(); }
+void FollowCamera::Awake() { latestDestPosition = GetTransform().Position(); }
 
-    void FollowCamera::PushTarget(Engine::GameObject* target, std::function<void()> callback)
-    {
-        VolatileTarget v;
-        v.Target = target;
-        v.Callback = std::move(callback);
-        VolatileTargets.push_back(std::move(v));
+void FollowCamera::PushTarget(Engine::GameObject* target, std::function<void()> callback) {
+    VolatileTarget v;
+    v.Target = target;
+    v.Callback = std::move(callback);
+    VolatileTargets.push_back(std::move(v));
+}
+
+void FollowCamera::PopTarget() {
+    if (!VolatileTargets.empty()) VolatileTargets.pop_back();
+}
+
+Engine::Vector3 FollowCamera::Clamp(Engine::Vector3 d) const {
+    if (d.y < Bounds.y) d.y = Bounds.y;
+    if (d.y > Bounds.height && Bounds.height > 0) d.y = Bounds.height;
+    if (d.x < Bounds.x) d.x = Bounds.x;
+    if (d.x > Bounds.width && Bounds.width > 0) d.x = Bounds.width;
+    return d;
+}
+
+Engine::Vector3 FollowCamera::ClampedDestination(Engine::Vector3 p) const { return Clamp(p + Offset); }
+
+void FollowCamera::Immediate() {
+    auto* target = Target.Get();
+    if (!target) return;
+    latestDestPosition = ClampedDestination(target->transform.Position());
+    GetTransform().SetPosition(latestDestPosition);
+}
+
+void FollowCamera::FixedUpdate() {
+    if (auto* target = Target.Get()) latestDestPosition = target->transform.Position() + Offset;
+    VolatileTarget* top = VolatileTargets.empty() ? nullptr : &VolatileTargets.back();
+    if (top) {
+        if (top->Reached)
+            latestDestPosition = top->ReachedPosition + Offset;
+        else if (auto* t = top->Target.Get())
+            latestDestPosition = t->transform.Position() + Offset;
     }
-
-    void FollowCamera::PopTarget()
-    {
-        if (!VolatileTargets.empty()) VolatileTargets.pop_back();
-    }
-
-    Engine::Vector3 FollowCamera::Clamp(Engine::Vector3 d) const
-    {
-        if (d.y < Bounds.y) d.y = Bounds.y;
-        if (d.y > Bounds.height && Bounds.height > 0) d.y = Bounds.height;
-        if (d.x < Bounds.x) d.x = Bounds.x;
-        if (d.x > Bounds.width && Bounds.width > 0) d.x = Bounds.width;
-        return d;
-    }
-
-    Engine::Vector3 FollowCamera::ClampedDestination(Engine::Vector3 p) const { return Clamp(p + Offset); }
-
-    void FollowCamera::Immediate()
-    {
-        auto* target = Target.Get();
-        if (!target) return;
-        latestDestPosition = ClampedDestination(target->transform.Position());
-        GetTransform().SetPosition(latestDestPosition);
-    }
-
-    void FollowCamera::FixedUpdate()
-    {
-        if (auto* target = Target.Get()) latestDestPosition = target->transform.Position() + Offset;
-        VolatileTarget* top = VolatileTargets.empty() ? nullptr : &VolatileTargets.back();
-        if (top)
-        {
-            if (top->Reached)
-                latestDestPosition = top->ReachedPosition + Offset;
-            else if (auto* t = top->Target.Get())
-                latestDestPosition = t->transform.Position() + Offset;
-        }
-        latestDestPosition = Clamp(latestDestPosition);
-        const float k = top ? 1.0f : 10.0f;
-        const Engine::Vector3 now = Engine::Vector3::Lerp(GetTransform().Position(), latestDestPosition,
-                                                          Engine::Mathf::Clamp01(k * Engine::Time::DeltaTime()));
-        GetTransform().SetPosition(now);
-        if (top && !top->Reached && Engine::Vector3::Distance(now, latestDestPosition) <= 0.1f)
-        {
-            top->Reached = true;
-            if (auto* t = top->Target.Get()) top->ReachedPosition = t->transform.Position();
-            // The callback may push or pop targets: run a copy.
-            if (auto callback = top->Callback) callback();
-        }
-    }
-
-    void ParallaxCamera::Awake()
-    {
-        if (Instance && Instance != this)
-        {
-            Engine::Destroy(this);
-            return;
-        }
-        Instance = this;
-        for (auto* effect : Engine::FindObjectsOfType<ParallaxEffect>())
-            if (effect->IsActiveAndEnabled()) ActiveObjects.insert(effect);
-    }
-
-    void ParallaxCamera::OnDestroy()
-    {
-        if (Instance == this) Instance = nullptr;
-    }
-
-    void ParallaxCamera::LateUpdate()
-    {
-        if (Instance != this) return;
-        auto* camera = Engine::Camera::Main();
-        if (!camera) return;
-        Place(camera->GetTransform().Position());
-    }
-
-    void ParallaxCamera::Place(Engine::Vector3 c)
-    {
-        if (!CameraOriginalPosition) CameraOriginalPosition = c;
-        const Engine::Vector3 c0 = *CameraOriginalPosition;
-        for (auto* effect : ActiveObjects)
-        {
-            if (!effect->OriginalPosition) continue;
-            const Engine::Vector3 o = *effect->OriginalPosition;
-            effect->GetTransform().SetPosition({o.x + (c.x - c0.x - o.x) * 0.035f * effect->ParallaxLayer, o.y, o.z});
-        }
-    }
-
-    void ParallaxEffect::OnEnable()
-    {
-        if (!OriginalPosition) OriginalPosition = GetTransform().Position();
-        if (ParallaxCamera::Instance) ParallaxCamera::Instance->ActiveObjects.insert(this);
-    }
-
-    void ParallaxEffect::OnDisable()
-    {
-        if (ParallaxCamera::Instance) ParallaxCamera::Instance->ActiveObjects.erase(this);
+    latestDestPosition = Clamp(latestDestPosition);
+    const float k = top ? 1.0f : 10.0f;
+    const Engine::Vector3 now = Engine::Vector3::Lerp(GetTransform().Position(), latestDestPosition,
+                                                      Engine::Mathf::Clamp01(k * Engine::Time::DeltaTime()));
+    GetTransform().SetPosition(now);
+    if (top && !top->Reached && Engine::Vector3::Distance(now, latestDestPosition) <= 0.1f) {
+        top->Reached = true;
+        if (auto* t = top->Target.Get()) top->ReachedPosition = t->transform.Position();
+        // The callback may push or pop targets: run a copy.
+        if (auto callback = top->Callback) callback();
     }
 }
+
+void ParallaxCamera::Awake() {
+    if (Instance && Instance != this) {
+        Engine::Destroy(this);
+        return;
+    }
+    Instance = this;
+    for (auto* effect : Engine::FindObjectsOfType<ParallaxEffect>())
+        if (effect->IsActiveAndEnabled()) ActiveObjects.insert(effect);
+}
+
+void ParallaxCamera::OnDestroy() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void ParallaxCamera::LateUpdate() {
+    if (Instance != this) return;
+    auto* camera = Engine::Camera::Main();
+    if (!camera) return;
+    Place(camera->GetTransform().Position());
+}
+
+void ParallaxCamera::Place(Engine::Vector3 c) {
+    if (!CameraOriginalPosition) CameraOriginalPosition = c;
+    const Engine::Vector3 c0 = *CameraOriginalPosition;
+    for (auto* effect : ActiveObjects) {
+        if (!effect->OriginalPosition) continue;
+        const Engine::Vector3 o = *effect->OriginalPosition;
+        effect->GetTransform().SetPosition({o.x + (c.x - c0.x - o.x) * 0.035f * effect->ParallaxLayer, o.y, o.z});
+    }
+}
+
+void ParallaxEffect::OnEnable() {
+    if (!OriginalPosition) OriginalPosition = GetTransform().Position();
+    if (ParallaxCamera::Instance) ParallaxCamera::Instance->ActiveObjects.insert(this);
+}
+
+void ParallaxEffect::OnDisable() {
+    if (ParallaxCamera::Instance) ParallaxCamera::Instance->ActiveObjects.erase(this);
+}
+} // namespace Pups

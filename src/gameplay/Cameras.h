@@ -9,72 +9,67 @@
 #include "platform/core/Handle.h"
 #include "platform/core/Math.h"
 
-namespace Pups
-{
-    /// The gameplay camera: eases toward the player (or a temporary target on
-    /// top of it) within the current room's limits, every physics step.
-    class FollowCamera : public Engine::Component
-    {
-    public:
-        struct VolatileTarget
-        {
-            Engine::Handle<Engine::GameObject> Target;
-            Engine::Vector3 ReachedPosition;
-            std::function<void()> Callback;
-            bool Reached = false;
-        };
-
+namespace Pups {
+/// The gameplay camera: eases toward the player (or a temporary target on
+/// top of it) within the current room's limits, every physics step.
+class FollowCamera : public Engine::Component {
+public:
+    struct VolatileTarget {
         Engine::Handle<Engine::GameObject> Target;
-        Engine::Vector3 Offset;
-        /// x: minimum x, y: minimum y, width: maximum x, height: maximum y
-        /// (no maximum when 0 or less).
-        Engine::Rect Bounds{0, 7, 0, 0};
-        std::vector<VolatileTarget> VolatileTargets;
-        Engine::Vector3 latestDestPosition;
-
-        /// The follow camera of the loaded scenes, or null.
-        static FollowCamera* Main();
-
-        void PushTarget(Engine::GameObject* target, std::function<void()> callback = {});
-        void PopTarget();
-        void Immediate();
-        /// p + Offset, kept within Bounds (z untouched).
-        Engine::Vector3 ClampedDestination(Engine::Vector3 p) const;
-        Engine::Vector3 Clamp(Engine::Vector3 destination) const;
-
-    protected:
-        void Awake() override;
-        void FixedUpdate() override;
+        Engine::Vector3 ReachedPosition;
+        std::function<void()> Callback;
+        bool Reached = false;
     };
 
-    class ParallaxEffect;
+    Engine::Handle<Engine::GameObject> Target;
+    Engine::Vector3 Offset;
+    /// x: minimum x, y: minimum y, width: maximum x, height: maximum y
+    /// (no maximum when 0 or less).
+    Engine::Rect Bounds{0, 7, 0, 0};
+    std::vector<VolatileTarget> VolatileTargets;
+    Engine::Vector3 latestDestPosition;
 
-    /// Scrolls the background layers against the main camera's travel.
-    class ParallaxCamera : public Engine::Component
-    {
-    public:
-        static ParallaxCamera* Instance;
-        std::optional<Engine::Vector3> CameraOriginalPosition;
-        std::set<ParallaxEffect*> ActiveObjects;
+    /// The follow camera of the loaded scenes, or null.
+    static FollowCamera* Main();
 
-        /// Places every active layer for the camera's position now.
-        void Place(Engine::Vector3 cameraPosition);
+    void PushTarget(Engine::GameObject* target, std::function<void()> callback = {});
+    void PopTarget();
+    void Immediate();
+    /// p + Offset, kept within Bounds (z untouched).
+    Engine::Vector3 ClampedDestination(Engine::Vector3 p) const;
+    Engine::Vector3 Clamp(Engine::Vector3 destination) const;
 
-    protected:
-        void Awake() override;
-        void LateUpdate() override;
-        void OnDestroy() override;
-    };
+protected:
+    void Awake() override;
+    void FixedUpdate() override;
+};
 
-    /// A background layer; 0 stands still, larger values follow the camera more.
-    class ParallaxEffect : public Engine::Component
-    {
-    public:
-        std::optional<Engine::Vector3> OriginalPosition;
-        float ParallaxLayer = 1;
+class ParallaxEffect;
 
-    protected:
-        void OnEnable() override;
-        void OnDisable() override;
-    };
-}
+/// Scrolls the background layers against the main camera's travel.
+class ParallaxCamera : public Engine::Component {
+public:
+    static ParallaxCamera* Instance;
+    std::optional<Engine::Vector3> CameraOriginalPosition;
+    std::set<ParallaxEffect*> ActiveObjects;
+
+    /// Places every active layer for the camera's position now.
+    void Place(Engine::Vector3 cameraPosition);
+
+protected:
+    void Awake() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+};
+
+/// A background layer; 0 stands still, larger values follow the camera more.
+class ParallaxEffect : public Engine::Component {
+public:
+    std::optional<Engine::Vector3> OriginalPosition;
+    float ParallaxLayer = 1;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+};
+} // namespace Pups

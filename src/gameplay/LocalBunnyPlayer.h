@@ -8,77 +8,73 @@
 #include "platform/core/Handle.h"
 #include "platform/core/Task.h"
 
-namespace Engine
-{
-    class ParticleEmitter;
+namespace Engine {
+class ParticleEmitter;
 }
 
-namespace Pups
-{
-    class BixInputSystem;
+namespace Pups {
+class BixInputSystem;
 
-    /// The player's six sounds.
-    class PlayerAudioContainer : public Engine::Component
-    {
-    public:
-        Engine::AudioClipRef OnHitBySlash, OnHitDefault, OnJump, OnKilled, StepLoop, OnGrip;
-    };
+/// The player's six sounds.
+class PlayerAudioContainer : public Engine::Component {
+public:
+    Engine::AudioClipRef OnHitBySlash, OnHitDefault, OnJump, OnKilled, StepLoop, OnGrip;
+};
 
-    /// The puppy the person at the screen steers.
-    class LocalBunnyPlayer : public GameBunny
-    {
-    public:
-        std::set<std::int32_t> UnlockedPuppies;
-        PlayerAudioContainer* AudioContainer = nullptr;
-        bool DisableMove = false;
-        bool HasDoorKey = false;
-        Engine::Handle<Pups::BixInputSystem> InputSystem;
-        PlayerInput CurrentInput;
-        std::uint8_t PlayerIndex = 0;
-        float jumpDisabled = 0;
-        std::int32_t JumpCounter = 0;
-        double stepLoopSound = -1e9;
-        bool waitActionRelease = false;
-        bool isFlashing = false;
-        Engine::ParticleEmitter* BloodHit = nullptr;
+/// The puppy the person at the screen steers.
+class LocalBunnyPlayer : public GameBunny {
+public:
+    std::set<std::int32_t> UnlockedPuppies;
+    PlayerAudioContainer* AudioContainer = nullptr;
+    bool DisableMove = false;
+    bool HasDoorKey = false;
+    Engine::Handle<Pups::BixInputSystem> InputSystem;
+    PlayerInput CurrentInput;
+    std::uint8_t PlayerIndex = 0;
+    float jumpDisabled = 0;
+    std::int32_t JumpCounter = 0;
+    double stepLoopSound = -1e9;
+    bool waitActionRelease = false;
+    bool isFlashing = false;
+    Engine::ParticleEmitter* BloodHit = nullptr;
 
-        /// Below this horizontal speed (units per second) a puppy with the stick
-        /// at rest stands still.
-        static constexpr float STOP_SPEED = 0.01f;
+    /// Below this horizontal speed (units per second) a puppy with the stick
+    /// at rest stands still.
+    static constexpr float STOP_SPEED = 0.01f;
 
-        static const Engine::MessageTable& Messages();
+    static const Engine::MessageTable& Messages();
 
-        void ApplyAspect() override;
-        void Restart() { Create(); }
-        void DisableJumpForABit() { jumpDisabled += 1; }
+    void ApplyAspect() override;
+    void Restart() { Create(); }
+    void DisableJumpForABit() { jumpDisabled += 1; }
 
-        /// The movement step of one physics step.
-        PlayerState ProcessInput(PlayerInput Input);
-        void OnUpdateLocalClient();
-        void OnKillSomething(Engine::GameObject* victim);
-        void OnMakeAttack(AttackDefinition Attack) override;
+    /// The movement step of one physics step.
+    PlayerState ProcessInput(PlayerInput Input);
+    void OnUpdateLocalClient();
+    void OnKillSomething(Engine::GameObject* victim);
+    void OnMakeAttack(AttackDefinition Attack) override;
 
-        std::int32_t OnHit(Engine::GameObject* Sender, std::int32_t DamageAmount) override;
-        void Explode() override;
-        void PlayAudioJump() override;
-        void OnStartGrip() override;
-        void OnStopGrip() override;
-        void UsePowerUp();
-        void WalkSfx();
+    std::int32_t OnHit(Engine::GameObject* Sender, std::int32_t DamageAmount) override;
+    void Explode() override;
+    void PlayAudioJump() override;
+    void OnStartGrip() override;
+    void OnStopGrip() override;
+    void UsePowerUp();
+    void WalkSfx();
 
-    protected:
-        void Create() override;
-        void OnControllerColliderHit(const Engine::ControllerColliderHit& hit) override;
-        /// A volume that stands for an enemy (a body part) meets the player as its body would.
-        void OnTriggerEnter(Engine::Collider& other) override;
+protected:
+    void Create() override;
+    void OnControllerColliderHit(const Engine::ControllerColliderHit& hit) override;
+    /// A volume that stands for an enemy (a body part) meets the player as its body would.
+    void OnTriggerEnter(Engine::Collider& other) override;
 
-    private:
-        void LinkSceneParts();
-        void HitAnimation();
-        Engine::Task ScreenHitAnimation();
-        bool StickTouched() const;
-        void PlaySfx(const Engine::AudioClipRef& clip);
+private:
+    void LinkSceneParts();
+    void HitAnimation();
+    Engine::Task ScreenHitAnimation();
+    bool StickTouched() const;
+    void PlaySfx(const Engine::AudioClipRef& clip);
 
-        bool cameraLinked = false;
-    };
-}
+    bool cameraLinked = false;
+};
+} // namespace Pups

@@ -27,13 +27,15 @@ void SetTileAction::Do(BuildContext&) {
     tile.TileType = TileType;
 }
 
-void SetTileAction::Undo(BuildContext&) {
-    TileAt(*Room, X, Y).TileType = OldTypeTile;
-}
+void SetTileAction::Undo(BuildContext&) { TileAt(*Room, X, Y).TileType = OldTypeTile; }
 
 CreateDoorAction::CreateDoorAction(KS::Room& room, std::int32_t x, std::int32_t y, std::int32_t destinationRoomIndex,
                                    Door::DirectionEnum direction)
-    : AbstractBuildAction(room), X(x), Y(y), DestinationRoomIndex(destinationRoomIndex), Direction(direction),
+    : AbstractBuildAction(room),
+      X(x),
+      Y(y),
+      DestinationRoomIndex(destinationRoomIndex),
+      Direction(direction),
       Index(++NextIndex) {}
 
 void CreateDoorAction::Do(BuildContext& context) {

@@ -37,18 +37,12 @@ Engine::PixelImage ParseAsciiTemplate(std::string_view text) {
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        if (line.empty() || line.front() == ';') {
-            continue;
-        }
+        if (!line.empty() && line.back() == '\r') { line.remove_suffix(1); }
+        if (line.empty() || line.front() == ';') { continue; }
         rows.push_back(line);
         lineNumbers.push_back(lineNumber);
     }
-    if (rows.empty()) {
-        throw std::invalid_argument("Room template has no grid lines");
-    }
+    if (rows.empty()) { throw std::invalid_argument("Room template has no grid lines"); }
     const size_t width = rows.front().size();
     if (width > MAX_SIDE || rows.size() > MAX_SIDE) {
         throw std::invalid_argument("Room template is larger than 1024 x 1024 tiles");
@@ -63,7 +57,8 @@ Engine::PixelImage ParseAsciiTemplate(std::string_view text) {
             Engine::Rgba colour;
             if (!ColourOf(rows[y][x], colour)) {
                 throw std::invalid_argument("Line " + std::to_string(lineNumbers[y]) + ", column " +
-                                            std::to_string(x + 1) + ": unknown symbol '" + std::string(1, rows[y][x]) + "'");
+                                            std::to_string(x + 1) + ": unknown symbol '" + std::string(1, rows[y][x]) +
+                                            "'");
             }
             image.SetPixel(static_cast<int>(x), static_cast<int>(y), colour);
         }

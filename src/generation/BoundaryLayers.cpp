@@ -8,9 +8,7 @@ namespace {
 
 Room& RequireCurrentRoom(BuildContext& context) {
     Room* room = context.CurrentRoom();
-    if (room == nullptr) {
-        throw std::logic_error("Boundary layer run without a current room");
-    }
+    if (room == nullptr) { throw std::logic_error("Boundary layer run without a current room"); }
     return *room;
 }
 
@@ -25,21 +23,15 @@ Sequence<ActionPtr> LastRoomLayer::Actions(BuildContext& context) {
     std::vector<Room::WallEnum> walls{Room::WallEnum::Left, Room::WallEnum::Right};
     std::vector<Tile*> free;
     while (true) {
-        if (walls.empty()) {
-            co_return;
-        }
+        if (walls.empty()) { co_return; }
         const auto index = static_cast<size_t>(context.Random->Next(0, static_cast<std::int32_t>(walls.size()) - 1));
         const Room::WallEnum wall = walls[index];
         walls.erase(walls.begin() + static_cast<std::ptrdiff_t>(index));
         free.clear();
         for (Tile* anchor : room.FindAnchors(wall).value_or(std::vector<Tile*>{})) {
-            if (!anchor->Door) {
-                free.push_back(anchor);
-            }
+            if (!anchor->Door) { free.push_back(anchor); }
         }
-        if (!free.empty()) {
-            break;
-        }
+        if (!free.empty()) { break; }
     }
     Tile& anchor = *free[static_cast<size_t>(context.Random->Next(0, static_cast<std::int32_t>(free.size()) - 1))];
     const auto direction =

@@ -13,9 +13,7 @@ void GenerateCurrencyLayer::AddRules(Ruleset& rules, TileInfo& randomTile, std::
     rules.Add([&seed] { return Utils::IsFree(seed); });
     rules.Add([&seed, allTiles] {
         for (const TileInfo& info : allTiles) {
-            if (info.Tile->Door && !Utils::FarFrom(seed, *info.Tile)) {
-                return false;
-            }
+            if (info.Tile->Door && !Utils::FarFrom(seed, *info.Tile)) { return false; }
         }
         return true;
     });
@@ -42,15 +40,11 @@ Sequence<ActionPtr> GenerateCurrencyLayer::Actions(BuildContext& context) {
             }
         });
         std::int32_t budget = static_cast<std::int32_t>(candidates.size());
-        if (budget == 0) {
-            continue;
-        }
+        if (budget == 0) { continue; }
         // One candidate per cell: index the candidates by place for the flood.
         std::vector<TileInfo*> byCell(static_cast<size_t>(room->Width) * static_cast<size_t>(room->Height), nullptr);
         auto at = [&](std::int32_t x, std::int32_t y) -> TileInfo* {
-            if (x < 0 || y < 0 || x >= room->Width || y >= room->Height) {
-                return nullptr;
-            }
+            if (x < 0 || y < 0 || x >= room->Width || y >= room->Height) { return nullptr; }
             return byCell[static_cast<size_t>(y) * static_cast<size_t>(room->Width) + static_cast<size_t>(x)];
         };
         for (TileInfo& info : candidates) {
@@ -65,36 +59,25 @@ Sequence<ActionPtr> GenerateCurrencyLayer::Actions(BuildContext& context) {
         while (true) {
             // Probabilities only ever drop, so the new rich list is the old
             // one filtered, in the same candidate order.
-            for (TileInfo* info : rich) {
-                inRich[static_cast<size_t>(info - candidates.data())] = 0;
-            }
+            for (TileInfo* info : rich) { inRich[static_cast<size_t>(info - candidates.data())] = 0; }
             previous.swap(rich);
             rich.clear();
             if (first) {
                 for (TileInfo& info : candidates) {
-                    if (info.Probability > RICH_PROBABILITY) {
-                        rich.push_back(&info);
-                    }
+                    if (info.Probability > RICH_PROBABILITY) { rich.push_back(&info); }
                 }
                 first = false;
             } else {
                 for (TileInfo* info : previous) {
-                    if (info->Probability > RICH_PROBABILITY) {
-                        rich.push_back(info);
-                    }
+                    if (info->Probability > RICH_PROBABILITY) { rich.push_back(info); }
                 }
             }
-            for (TileInfo* info : rich) {
-                inRich[static_cast<size_t>(info - candidates.data())] = 1;
-            }
-            if (rich.empty()) {
-                break;
-            }
-            TileInfo** picked = Utils::PickRandomItem(*context.Random, std::span<TileInfo*>(rich),
-                                                      [](TileInfo* info) { return static_cast<std::int64_t>(info->Probability); });
-            if (picked == nullptr) {
-                break;
-            }
+            for (TileInfo* info : rich) { inRich[static_cast<size_t>(info - candidates.data())] = 1; }
+            if (rich.empty()) { break; }
+            TileInfo** picked = Utils::PickRandomItem(*context.Random, std::span<TileInfo*>(rich), [](TileInfo* info) {
+                return static_cast<std::int64_t>(info->Probability);
+            });
+            if (picked == nullptr) { break; }
             TileInfo& seed = **picked;
             Ruleset rules;
             rules.Add([room, &seed] { return !Utils::DoorAt(*room, seed.Tile->X, seed.Tile->Y); });
@@ -120,9 +103,7 @@ Sequence<ActionPtr> GenerateCurrencyLayer::Actions(BuildContext& context) {
                     ++ObjectId;
                 }
             }
-            if (budget < 1) {
-                break;
-            }
+            if (budget < 1) { break; }
         }
     }
     currentRoom = nullptr;

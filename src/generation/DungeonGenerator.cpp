@@ -31,8 +31,7 @@ Door MakeDoor(std::int32_t index, Room& roomA, Room* roomB, Door::DirectionEnum 
     return door;
 }
 
-template <class T>
-size_t Pick(IRandomSource& random, const std::vector<T>& items) {
+template <class T> size_t Pick(IRandomSource& random, const std::vector<T>& items) {
     return static_cast<size_t>(random.Next(0, static_cast<std::int32_t>(items.size()) - 1));
 }
 
@@ -47,17 +46,13 @@ AbstractDungeonGenerator::AbstractDungeonGenerator(std::shared_ptr<IRandomSource
 void AbstractDungeonGenerator::PostProcessing(Dungeon&, Room&) {}
 
 void AbstractDungeonGenerator::ResetWorld() {
-    for (auto& column : World) {
-        column.fill(nullptr);
-    }
+    for (auto& column : World) { column.fill(nullptr); }
     WorldCenter = {16, 16};
     PlacedRooms.clear();
 }
 
 Dungeon AbstractDungeonGenerator::Generate() {
-    if (RoomsTemplate.empty()) {
-        throw std::invalid_argument("Generate needs at least one room template");
-    }
+    if (RoomsTemplate.empty()) { throw std::invalid_argument("Generate needs at least one room template"); }
     auto p = std::make_unique<BuildContext>();
     p->Random = Random;
     std::optional<Dungeon> d;
@@ -67,9 +62,7 @@ Dungeon AbstractDungeonGenerator::Generate() {
         ResetWorld();
         std::vector<Room*> rooms;
         std::unique_ptr<Room> start = CreateEmptyRoom(WorldCenter, *Random, 0);
-        if (!start) {
-            throw std::logic_error("The start room does not fit the empty world");
-        }
+        if (!start) { throw std::logic_error("The start room does not fit the empty world"); }
         Room* startRoom = start.get();
         SetWorldPositionForRoom(WorldCenter.X, WorldCenter.Y, *startRoom);
         PlacedRooms.push_back(std::move(start));
@@ -77,14 +70,10 @@ Dungeon AbstractDungeonGenerator::Generate() {
         p->Rooms = rooms;
 
         std::int32_t maxDepth = 0;
-        for (const Room* room : p->Rooms) {
-            maxDepth = std::max(maxDepth, room->Depth);
-        }
+        for (const Room* room : p->Rooms) { maxDepth = std::max(maxDepth, room->Depth); }
         std::vector<Room*> deepest;
         for (Room* room : p->Rooms) {
-            if (room->Depth == maxDepth) {
-                deepest.push_back(room);
-            }
+            if (room->Depth == maxDepth) { deepest.push_back(room); }
         }
         p->FinalRoom = deepest[Pick(*p->Random, deepest)];
 
@@ -99,9 +88,7 @@ Dungeon AbstractDungeonGenerator::Generate() {
         std::vector<std::unique_ptr<Room>> all = std::move(PlacedRooms);
         PlacedRooms.clear();
         d = TakeOnlyConnectedDungeon(Dungeon(std::move(all)));
-        if (TestFullPath(*d)) {
-            break;
-        }
+        if (TestFullPath(*d)) { break; }
         d.reset();
         if (Attempts >= MaxAttempts) {
             ResetWorld();
@@ -117,9 +104,7 @@ Dungeon AbstractDungeonGenerator::Generate() {
     BuildContext c;
     c.Random = p->Random;
     c.StartRoom = p->StartRoom;
-    for (const auto& room : d->Rooms()) {
-        c.Rooms.push_back(room.get());
-    }
+    for (const auto& room : d->Rooms()) { c.Rooms.push_back(room.get()); }
     GeneratePipesLayer().Pass(c);
     GenerateAxesTrapsLayer().Pass(c);
     GenerateCeilTrapsLayer().Pass(c);
@@ -133,26 +118,17 @@ Dungeon AbstractDungeonGenerator::Generate() {
 
 void AbstractDungeonGenerator::SetupLayerForSingleRoom(BuildContext& context) {
     Room* room = context.CurrentRoom();
-    if (room == nullptr) {
-        return;
-    }
-    if (room->Depth == 0) {
-        FirstRoomLayer().Pass(context);
-    }
-    if (room == context.FinalRoom) {
-        LastRoomLayer().Pass(context);
-    }
+    if (room == nullptr) { return; }
+    if (room->Depth == 0) { FirstRoomLayer().Pass(context); }
+    if (room == context.FinalRoom) { LastRoomLayer().Pass(context); }
 }
 
-std::unique_ptr<Room> AbstractDungeonGenerator::CreateEmptyRoom(Point center, IRandomSource& random, std::int32_t depth) {
+std::unique_ptr<Room> AbstractDungeonGenerator::CreateEmptyRoom(Point center, IRandomSource& random,
+                                                                std::int32_t depth) {
     std::vector<const Room*> list;
     list.reserve(RoomsTemplate.size());
-    for (const auto& t : RoomsTemplate) {
-        list.push_back(t.get());
-    }
-    if (list.empty()) {
-        return nullptr;
-    }
+    for (const auto& t : RoomsTemplate) { list.push_back(t.get()); }
+    if (list.empty()) { return nullptr; }
     size_t i = depth == 0 ? 0 : Pick(random, list);
     const Room* chosen = nullptr;
     while (true) {
@@ -162,9 +138,7 @@ std::unique_ptr<Room> AbstractDungeonGenerator::CreateEmptyRoom(Point center, IR
             break;
         }
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-        if (list.empty()) {
-            return nullptr;
-        }
+        if (list.empty()) { return nullptr; }
         i = Pick(random, list);
     }
     auto room = std::make_unique<Room>(chosen->Width, chosen->Height);
@@ -179,9 +153,7 @@ std::unique_ptr<Room> AbstractDungeonGenerator::CreateEmptyRoom(Point center, IR
         }
     }
     for (const Tile* anchor : chosen->DoorsAnchors) {
-        if (Tile* copy = room->Get(anchor->X, anchor->Y)) {
-            room->DoorsAnchors.push_back(copy);
-        }
+        if (Tile* copy = room->Get(anchor->X, anchor->Y)) { room->DoorsAnchors.push_back(copy); }
     }
     room->Depth = depth;
     return room;
@@ -213,13 +185,9 @@ Room* AbstractDungeonGenerator::NextRoom(std::int32_t centerX, std::int32_t cent
 
         const Point p = NextCoord(*baseRoom, centerX, centerY, direction);
         std::unique_ptr<Room> dest = CreateEmptyRoom(p, random, depth + 1);
-        if (!dest) {
-            continue;
-        }
+        if (!dest) { continue; }
         LinkDefinition link;
-        if (!LinkRoom(direction, *baseRoom, *dest, link)) {
-            continue;
-        }
+        if (!LinkRoom(direction, *baseRoom, *dest, link)) { continue; }
         Point q = p;
         const Door::DirectionEnum sourceDirection = link.Src->Door->Direction;
         if ((sourceDirection == Door::DirectionEnum::Left || sourceDirection == Door::DirectionEnum::Right) &&
@@ -239,9 +207,7 @@ Room* AbstractDungeonGenerator::NextRoom(std::int32_t centerX, std::int32_t cent
         PlacedRooms.push_back(std::move(dest));
         if (depth > 0) {
             const double x = random.NextDouble();
-            if (x > static_cast<double>(1.0f / static_cast<float>(depth))) {
-                return baseRoom;
-            }
+            if (x > static_cast<double>(1.0f / static_cast<float>(depth))) { return baseRoom; }
         }
         NextRoom(q.X, q.Y, placed, random, roomsContainer, depth + 1);
         if (depth != 0) {
@@ -249,9 +215,7 @@ Room* AbstractDungeonGenerator::NextRoom(std::int32_t centerX, std::int32_t cent
         } else if (candidates.size() <= 1) {
             return baseRoom;
         }
-        if (static_cast<std::int32_t>(roomsContainer.size()) > MaxRoom) {
-            return baseRoom;
-        }
+        if (static_cast<std::int32_t>(roomsContainer.size()) > MaxRoom) { return baseRoom; }
     }
     return baseRoom;
 }
@@ -275,29 +239,35 @@ bool AbstractDungeonGenerator::LinkRoom(Room::WallEnum srcDir, Room& roomSrc, Ro
     auto freeAnchors = [](const Room& room, Room::WallEnum wall) {
         std::vector<Tile*> result;
         for (Tile* tile : room.FindAnchors(wall).value_or(std::vector<Tile*>{})) {
-            if (!tile->Door) {
-                result.push_back(tile);
-            }
+            if (!tile->Door) { result.push_back(tile); }
         }
         return result;
     };
     const std::vector<Tile*> a = freeAnchors(roomSrc, srcDir);
-    if (a.empty()) {
-        return false;
-    }
+    if (a.empty()) { return false; }
     const std::vector<Tile*> b = freeAnchors(roomDest, Opposite(srcDir));
-    if (b.empty()) {
-        return false;
-    }
+    if (b.empty()) { return false; }
     Tile* s = a[Pick(*Random, a)];
     Tile* t = b[Pick(*Random, b)];
     Door::DirectionEnum dirS = Door::DirectionEnum::Left;
     Door::DirectionEnum dirT = Door::DirectionEnum::Left;
     switch (t->TileType) {
-    case TileEnum::Floor: dirS = Door::DirectionEnum::Bottom; dirT = Door::DirectionEnum::Top; break;
-    case TileEnum::LeftWall: dirS = Door::DirectionEnum::Left; dirT = Door::DirectionEnum::Right; break;
-    case TileEnum::RightWall: dirS = Door::DirectionEnum::Right; dirT = Door::DirectionEnum::Left; break;
-    case TileEnum::Ceil: dirS = Door::DirectionEnum::Top; dirT = Door::DirectionEnum::Bottom; break;
+    case TileEnum::Floor:
+        dirS = Door::DirectionEnum::Bottom;
+        dirT = Door::DirectionEnum::Top;
+        break;
+    case TileEnum::LeftWall:
+        dirS = Door::DirectionEnum::Left;
+        dirT = Door::DirectionEnum::Right;
+        break;
+    case TileEnum::RightWall:
+        dirS = Door::DirectionEnum::Right;
+        dirT = Door::DirectionEnum::Left;
+        break;
+    case TileEnum::Ceil:
+        dirS = Door::DirectionEnum::Top;
+        dirT = Door::DirectionEnum::Bottom;
+        break;
     default: break;
     }
     s->Door = MakeDoor(doorIndex + 1, roomSrc, &roomDest, dirS);
@@ -313,12 +283,8 @@ bool AbstractDungeonGenerator::IsWorldAvaiblesAt(std::int32_t centerX, std::int3
     const std::int32_t rows = height / Room::CELL_SIZE;
     for (std::int32_t x = centerX; x < centerX + columns; ++x) {
         for (std::int32_t y = centerY; y < centerY + rows; ++y) {
-            if (x < 0 || y < 0 || x >= WORLD_SIZE || y >= WORLD_SIZE) {
-                return false;
-            }
-            if (World[static_cast<size_t>(x)][static_cast<size_t>(y)] != nullptr) {
-                return false;
-            }
+            if (x < 0 || y < 0 || x >= WORLD_SIZE || y >= WORLD_SIZE) { return false; }
+            if (World[static_cast<size_t>(x)][static_cast<size_t>(y)] != nullptr) { return false; }
         }
     }
     return true;
@@ -353,9 +319,7 @@ Dungeon AbstractDungeonGenerator::TakeOnlyConnectedDungeon(Dungeon dungeon) {
             stack.pop_back();
             Room* room = kept[index];
             Utils::ForEachTile(*room, [&](Tile& tile) {
-                if (!tile.Door) {
-                    return;
-                }
+                if (!tile.Door) { return; }
                 doorTiles[index].push_back(&tile);
                 if (tile.Door->RoomB != nullptr &&
                     std::find(kept.begin(), kept.end(), tile.Door->RoomB) == kept.end()) {
@@ -368,8 +332,7 @@ Dungeon AbstractDungeonGenerator::TakeOnlyConnectedDungeon(Dungeon dungeon) {
     }
     for (std::vector<Tile*>& tiles : doorTiles) {
         for (Tile* tile : tiles) {
-            if (tile->Door->RoomB != nullptr &&
-                std::find(kept.begin(), kept.end(), tile->Door->RoomB) == kept.end()) {
+            if (tile->Door->RoomB != nullptr && std::find(kept.begin(), kept.end(), tile->Door->RoomB) == kept.end()) {
                 tile->Door.reset();
             }
         }
@@ -378,22 +341,16 @@ Dungeon AbstractDungeonGenerator::TakeOnlyConnectedDungeon(Dungeon dungeon) {
     keptOwned.reserve(kept.size());
     for (Room* room : kept) {
         const auto it = std::find_if(owned.begin(), owned.end(), [room](const auto& r) { return r.get() == room; });
-        if (it == owned.end()) {
-            throw std::logic_error("A door leads to a room that the dungeon does not hold");
-        }
+        if (it == owned.end()) { throw std::logic_error("A door leads to a room that the dungeon does not hold"); }
         keptOwned.push_back(std::move(*it));
     }
     Dungeon result(std::move(keptOwned));
-    for (const auto& room : result.Rooms()) {
-        PostProcessing(result, *room);
-    }
+    for (const auto& room : result.Rooms()) { PostProcessing(result, *room); }
     return result;
 }
 
 bool AbstractDungeonGenerator::TestFullPath(const Dungeon& dungeon) {
-    if (dungeon.Rooms().empty()) {
-        return false;
-    }
+    if (dungeon.Rooms().empty()) { return false; }
     std::vector<const Room*> visited{dungeon.Rooms().front().get()};
     std::vector<const Room*> stack{dungeon.Rooms().front().get()};
     while (!stack.empty()) {
@@ -401,9 +358,7 @@ bool AbstractDungeonGenerator::TestFullPath(const Dungeon& dungeon) {
         stack.pop_back();
         bool exitFound = false;
         Utils::ForEachTile(*room, [&](const Tile& tile) {
-            if (exitFound || !tile.Door) {
-                return;
-            }
+            if (exitFound || !tile.Door) { return; }
             if (tile.Door->RoomB == nullptr) {
                 exitFound = true;
                 return;
@@ -413,9 +368,7 @@ bool AbstractDungeonGenerator::TestFullPath(const Dungeon& dungeon) {
                 stack.push_back(tile.Door->RoomB);
             }
         });
-        if (exitFound) {
-            return true;
-        }
+        if (exitFound) { return true; }
     }
     return false;
 }

@@ -12,9 +12,7 @@ std::uint64_t Mix(std::uint64_t z) {
     return z ^ (z >> 31);
 }
 
-std::int32_t NonNegative(std::uint64_t z) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(z >> 33));
-}
+std::int32_t NonNegative(std::uint64_t z) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(z >> 33)); }
 
 } // namespace
 
@@ -23,8 +21,8 @@ std::int32_t RoomIdentityHash(const Room& room) {
 }
 
 std::int32_t TileIdentityHash(const Room& room, const Tile& tile) {
-    const std::uint64_t place = (static_cast<std::uint64_t>(static_cast<std::uint16_t>(tile.X)) << 16) |
-                                static_cast<std::uint16_t>(tile.Y);
+    const std::uint64_t place =
+        (static_cast<std::uint64_t>(static_cast<std::uint16_t>(tile.X)) << 16) | static_cast<std::uint16_t>(tile.Y);
     return NonNegative(Mix(Mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(room.Id))) ^ place));
 }
 

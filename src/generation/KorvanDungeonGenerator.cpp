@@ -26,30 +26,25 @@ KorvanDungeonGenerator::InternalGenerator::InternalGenerator(std::shared_ptr<IRa
 
 void KorvanDungeonGenerator::InternalGenerator::LoadTemplates() {
     for (const auto& image : Textures) {
-        if (!image) {
-            throw std::invalid_argument("Room template image missing");
-        }
+        if (!image) { throw std::invalid_argument("Room template image missing"); }
         RoomsTemplate.push_back(ReadRoomTemplate(*image));
     }
 }
 
 void KorvanDungeonGenerator::InternalGenerator::PostProcessing(Dungeon&, Room& room) {
     Utils::ForEachTile(room, [&room](Tile& tile) {
-        if (!tile.Door) {
-            return;
-        }
+        if (!tile.Door) { return; }
         // A tile that carries a door of its own stays: deleting it would drop
         // that door and leave its twin leading nowhere.
         const Tile* above = room.Get(tile.X, tile.Y - 1);
-        if (above != nullptr && !above->Door) {
-            room.DeleteTile(tile.X, tile.Y - 1);
-        }
+        if (above != nullptr && !above->Door) { room.DeleteTile(tile.X, tile.Y - 1); }
     });
 }
 
 std::int64_t KorvanDungeonGenerator::UtcTicksNow() {
     const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-    const auto hundredNs = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(sinceEpoch);
+    const auto hundredNs =
+        std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(sinceEpoch);
     return hundredNs.count() + UNIX_EPOCH_TICKS;
 }
 
@@ -57,9 +52,7 @@ std::int32_t KorvanDungeonGenerator::SeedFromTicks(std::int64_t utcTicks) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(utcTicks) & 0xFFFFFFFFULL));
 }
 
-void KorvanDungeonGenerator::Create() {
-    Create(UtcTicksNow());
-}
+void KorvanDungeonGenerator::Create() { Create(UtcTicksNow()); }
 
 void KorvanDungeonGenerator::Create(std::int64_t utcTicks) {
     if (LoadFromAsset) {

@@ -7,39 +7,25 @@ namespace KorvanSystem::KS::Builder {
 void AbstractLayerBuilder::Pass(BuildContext& context) {
     while (true) {
         for (const ActionPtr& action : Actions(context)) {
-            if (!action) {
-                break;
-            }
+            if (!action) { break; }
             context.Actions.push_back(action);
         }
-        for (const ActionPtr& action : context.Actions) {
-            action->Do(context);
-        }
+        for (const ActionPtr& action : context.Actions) { action->Do(context); }
         if (!CheckRules(context)) {
             std::reverse(context.Actions.begin(), context.Actions.end());
-            for (const ActionPtr& action : context.Actions) {
-                action->Undo(context);
-            }
+            for (const ActionPtr& action : context.Actions) { action->Undo(context); }
         }
-        if (Ends()) {
-            return;
-        }
+        if (Ends()) { return; }
     }
 }
 
-bool AbstractLayerBuilder::CheckRules(BuildContext&) {
-    return true;
-}
+bool AbstractLayerBuilder::CheckRules(BuildContext&) { return true; }
 
-bool AbstractLayerBuilder::Ends() {
-    return true;
-}
+bool AbstractLayerBuilder::Ends() { return true; }
 
 bool Ruleset::IsValid() const {
     for (const Rule& rule : Rules) {
-        if (!rule()) {
-            return false;
-        }
+        if (!rule()) { return false; }
     }
     return true;
 }
@@ -62,20 +48,15 @@ Sequence<Tile&> LandingSurface(Room& room) {
     // read this, so this is the same as walking a list taken at the start.
     for (std::int32_t y = room.Height - 1; y >= 0; --y) {
         for (std::int32_t x = 0; x < room.Width; ++x) {
-            if (Tile* tile = room.Get(x, y); tile != nullptr && IsLanding(room, *tile)) {
-                co_yield *tile;
-            }
+            if (Tile* tile = room.Get(x, y); tile != nullptr && IsLanding(room, *tile)) { co_yield *tile; }
         }
     }
 }
 
 bool IsLanding(const Room& room, const Tile& tile) {
-    if (tile.TileType != TileEnum::Empty || tile.Platform) {
-        return false;
-    }
+    if (tile.TileType != TileEnum::Empty || tile.Platform) { return false; }
     const Tile* below = room.Get(tile.X, tile.Y + 1);
-    return below != nullptr &&
-           (below->TileType == TileEnum::Floor || (below->Platform && below->Platform->XSize > 0));
+    return below != nullptr && (below->TileType == TileEnum::Floor || (below->Platform && below->Platform->XSize > 0));
 }
 
 std::vector<Tile*> LandingTiles(Room& room) {
@@ -88,9 +69,7 @@ std::vector<Tile*> LandingTiles(Room& room) {
         for (std::int32_t x = 0; x < room.Width; ++x) {
             Tile* tile = room.Get(x, y);
             row[static_cast<size_t>(x)] = tile;
-            if (tile == nullptr || tile->TileType != TileEnum::Empty || tile->Platform) {
-                continue;
-            }
+            if (tile == nullptr || tile->TileType != TileEnum::Empty || tile->Platform) { continue; }
             const Tile* under = below[static_cast<size_t>(x)];
             if (under != nullptr &&
                 (under->TileType == TileEnum::Floor || (under->Platform && under->Platform->XSize > 0))) {
@@ -106,9 +85,7 @@ std::vector<Tile*> CeilTiles(Room& room) {
     std::vector<Tile*> tiles;
     ForEachTile(room, [&](Tile& tile) {
         if (tile.TileType == TileEnum::Ceil && !tile.Platform) {
-            if (Tile* below = room.Get(tile.X, tile.Y + 1)) {
-                tiles.push_back(below);
-            }
+            if (Tile* below = room.Get(tile.X, tile.Y + 1)) { tiles.push_back(below); }
         }
     });
     return tiles;
@@ -116,12 +93,8 @@ std::vector<Tile*> CeilTiles(Room& room) {
 
 Sequence<Tile&> CeilSurface(Room& room) {
     for (Tile& tile : room.SequenceTiles()) {
-        if (tile.TileType != TileEnum::Ceil || tile.Platform) {
-            continue;
-        }
-        if (Tile* below = room.Get(tile.X, tile.Y + 1)) {
-            co_yield *below;
-        }
+        if (tile.TileType != TileEnum::Ceil || tile.Platform) { continue; }
+        if (Tile* below = room.Get(tile.X, tile.Y + 1)) { co_yield *below; }
     }
 }
 
@@ -130,15 +103,11 @@ bool DoorAt(const Room& room, std::int32_t x, std::int32_t y) {
     return tile != nullptr && tile->Door.has_value();
 }
 
-bool IsFree(const Tile& tile) {
-    return !tile.Mob && !tile.Props && !tile.Platform && !tile.Trap;
-}
+bool IsFree(const Tile& tile) { return !tile.Mob && !tile.Props && !tile.Platform && !tile.Trap; }
 
 bool ColumnHasStarter(const Room& room, std::int32_t x) {
     for (std::int32_t y = 0; y < room.Height; ++y) {
-        if (IsStarterAt(room, x, y)) {
-            return true;
-        }
+        if (IsStarterAt(room, x, y)) { return true; }
     }
     return false;
 }
@@ -157,16 +126,12 @@ bool FarFrom(const Tile& a, const Tile& b) {
 } // namespace Utils
 
 std::int32_t AbstractGenerateObjectsLayer::CalcHowMany(BuildContext& context, std::span<TileInfo> tiles) {
-    if (tiles.empty()) {
-        return 0;
-    }
+    if (tiles.empty()) { return 0; }
     return context.Random->Next(0, static_cast<std::int32_t>(tiles.size()) - 1);
 }
 
 bool AbstractGenerateObjectsLayer::BaseIsValidTile(Room& room, Tile& t) const {
-    if (t.TileType == TileEnum::StarterPoint || Utils::IsStarterAt(room, t.X, t.Y + 1)) {
-        return false;
-    }
+    if (t.TileType == TileEnum::StarterPoint || Utils::IsStarterAt(room, t.X, t.Y + 1)) { return false; }
     return Utils::IsFree(t);
 }
 
@@ -175,15 +140,11 @@ bool AbstractGenerateObjectsLayer::ColumnHasStarter(const Room& room, std::int32
         return Utils::ColumnHasStarter(room, x);
     }
     std::int8_t& known = starterColumns[static_cast<size_t>(x)];
-    if (known < 0) {
-        known = Utils::ColumnHasStarter(room, x) ? 1 : 0;
-    }
+    if (known < 0) { known = Utils::ColumnHasStarter(room, x) ? 1 : 0; }
     return known != 0;
 }
 
-bool AbstractGenerateObjectsLayer::IsValidTile(BuildContext&, Room& room, Tile& t) {
-    return BaseIsValidTile(room, t);
-}
+bool AbstractGenerateObjectsLayer::IsValidTile(BuildContext&, Room& room, Tile& t) { return BaseIsValidTile(room, t); }
 
 std::vector<Room*> AbstractGenerateObjectsLayer::GetRooms(BuildContext& context) {
     std::vector<Room*> rooms = context.Rooms;
@@ -193,9 +154,7 @@ std::vector<Room*> AbstractGenerateObjectsLayer::GetRooms(BuildContext& context)
 
 Sequence<Tile&> AbstractGenerateObjectsLayer::GetTiles(BuildContext& context, Room& room) {
     for (Tile* tile : Utils::LandingTiles(room)) {
-        if (context.ValidateTile(*tile, BuildContext::DEFAULT_SET)) {
-            co_yield *tile;
-        }
+        if (context.ValidateTile(*tile, BuildContext::DEFAULT_SET)) { co_yield *tile; }
     }
 }
 
@@ -212,13 +171,9 @@ bool AbstractGenerateObjectsLayer::OnePerUnit(Room& room, const Tile& candidate,
                 auto inside = [&](const Tile& t) {
                     return t.X >= left && t.X <= left + 2 && t.Y >= top && t.Y <= top + 2;
                 };
-                if (!inside(candidate)) {
-                    continue;
-                }
+                if (!inside(candidate)) { continue; }
                 for (const TileInfo& info : allTiles) {
-                    if (held(*info.Tile) && inside(*info.Tile)) {
-                        return false;
-                    }
+                    if (held(*info.Tile) && inside(*info.Tile)) { return false; }
                 }
             }
         }
@@ -233,23 +188,18 @@ Sequence<ActionPtr> AbstractGenerateObjectsLayer::Actions(BuildContext& context)
         starterRoom = room;
         std::vector<TileInfo> candidates;
         for (Tile& tile : GetTiles(context, *room)) {
-            if (IsValidTile(context, *room, tile)) {
-                candidates.emplace_back(tile);
-            }
+            if (IsValidTile(context, *room, tile)) { candidates.emplace_back(tile); }
         }
         const std::int32_t howMany = CalcHowMany(context, candidates);
         std::vector<TileInfo*> live;
         for (std::int32_t attempt = 0; attempt < howMany; ++attempt) {
             live.clear();
             for (TileInfo& info : candidates) {
-                if (info.Probability > 0) {
-                    live.push_back(&info);
-                }
+                if (info.Probability > 0) { live.push_back(&info); }
             }
-            if (live.empty()) {
-                break;
-            }
-            TileInfo& chosen = *live[static_cast<size_t>(context.Random->Next(0, static_cast<std::int32_t>(live.size()) - 1))];
+            if (live.empty()) { break; }
+            TileInfo& chosen =
+                *live[static_cast<size_t>(context.Random->Next(0, static_cast<std::int32_t>(live.size()) - 1))];
             Ruleset rules;
             const std::vector<Cell> area = chosen.Area();
             rules.Add([room, &area] {
@@ -257,9 +207,7 @@ Sequence<ActionPtr> AbstractGenerateObjectsLayer::Actions(BuildContext& context)
                                     [room](const Cell& c) { return Utils::DoorAt(*room, c.first, c.second); });
             });
             AddRules(rules, chosen, candidates, *room);
-            if (!rules.IsValid()) {
-                continue;
-            }
+            if (!rules.IsValid()) { continue; }
             for (const Cell& cell : area) {
                 for (TileInfo& info : candidates) {
                     if (info.Tile->X == cell.first && info.Tile->Y == cell.second &&

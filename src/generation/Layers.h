@@ -51,13 +51,10 @@ namespace Utils {
 /// Calls f on every tile in SequenceTiles order (bottom row first, left to
 /// right), reading the grid as it goes exactly like the lazy sequence, without
 /// a coroutine per scan: the passes scan whole rooms many times.
-template <class RoomT, class F>
-void ForEachTile(RoomT& room, F f) {
+template <class RoomT, class F> void ForEachTile(RoomT& room, F f) {
     for (std::int32_t y = room.Height - 1; y >= 0; --y) {
         for (std::int32_t x = 0; x < room.Width; ++x) {
-            if (auto* tile = room.Get(x, y)) {
-                f(*tile);
-            }
+            if (auto* tile = room.Get(x, y)) { f(*tile); }
         }
     }
 }
@@ -79,22 +76,15 @@ std::vector<Tile*> CeilTiles(Room& room);
 
 /// Weighted choice: one draw Next(0, total) when the total is not 0, none
 /// (and no draw) when it is.
-template <class T, class GetChance>
-T* PickRandomItem(IRandomSource& random, std::span<T> items, GetChance getChance) {
+template <class T, class GetChance> T* PickRandomItem(IRandomSource& random, std::span<T> items, GetChance getChance) {
     std::int64_t total = 0;
-    for (T& item : items) {
-        total += getChance(item);
-    }
+    for (T& item : items) { total += getChance(item); }
     std::int64_t r = 1;
-    if (total != 0) {
-        r = static_cast<std::int64_t>(random.Next(0, static_cast<std::int32_t>(total))) + 1;
-    }
+    if (total != 0) { r = static_cast<std::int64_t>(random.Next(0, static_cast<std::int32_t>(total))) + 1; }
     std::int64_t sum = 0;
     for (T& item : items) {
         sum += getChance(item);
-        if (total != 0 && sum >= r) {
-            return &item;
-        }
+        if (total != 0 && sum >= r) { return &item; }
     }
     return nullptr;
 }
@@ -144,8 +134,7 @@ protected:
     bool ColumnHasStarter(const Room& room, std::int32_t x) const;
     /// The candidates' tiles that lie in any 3 x 3 unit holding the candidate;
     /// fails (returns false) when one of them passes held.
-    static bool OnePerUnit(Room& room, const Tile& candidate, std::span<TileInfo> allTiles,
-                           bool (*held)(const Tile&));
+    static bool OnePerUnit(Room& room, const Tile& candidate, std::span<TileInfo> allTiles, bool (*held)(const Tile&));
 
 private:
     const Room* starterRoom = nullptr;

@@ -18,29 +18,20 @@ bool IsSideWall(const Tile* tile) {
     return tile != nullptr && (tile->TileType == TileEnum::LeftWall || tile->TileType == TileEnum::RightWall);
 }
 
-bool HoldsMob(const Tile& tile) {
-    return tile.Mob.has_value();
-}
+bool HoldsMob(const Tile& tile) { return tile.Mob.has_value(); }
 
-bool HoldsProps(const Tile& tile) {
-    return tile.Props.has_value();
-}
+bool HoldsProps(const Tile& tile) { return tile.Props.has_value(); }
 
 /// Fails when a marked tile of the candidate set is within one row or column of the pick.
 bool FarFromMarked(const Tile& pick, std::span<AbstractGenerateObjectsLayer::TileInfo> allTiles,
                    bool (*marked)(const Tile&)) {
-    return std::all_of(allTiles.begin(), allTiles.end(), [&](const auto& info) {
-        return !marked(*info.Tile) || Utils::FarFrom(pick, *info.Tile);
-    });
+    return std::all_of(allTiles.begin(), allTiles.end(),
+                       [&](const auto& info) { return !marked(*info.Tile) || Utils::FarFrom(pick, *info.Tile); });
 }
 
-bool CarriesDoor(const Tile& tile) {
-    return tile.Door.has_value();
-}
+bool CarriesDoor(const Tile& tile) { return tile.Door.has_value(); }
 
-bool IsPipe(const Tile& tile) {
-    return tile.Props && tile.Props->Id > PIPE_ID_MIN - 1;
-}
+bool IsPipe(const Tile& tile) { return tile.Props && tile.Props->Id > PIPE_ID_MIN - 1; }
 
 } // namespace
 
@@ -50,19 +41,13 @@ std::vector<Room*> GenerateMobsLayer::GetRooms(BuildContext& context) {
 
 bool GenerateMobsLayer::IsValidTile(BuildContext&, Room& room, Tile& tile) {
     for (std::int32_t dy = 0; dy <= 3; ++dy) {
-        if (Utils::DoorAt(room, tile.X, tile.Y - dy)) {
-            return false;
-        }
+        if (Utils::DoorAt(room, tile.X, tile.Y - dy)) { return false; }
     }
     for (const std::int32_t dx : {-1, 1}) {
         const Tile* side = room.Get(tile.X + dx, tile.Y);
-        if (side != nullptr && (side->Door || IsSideWall(side))) {
-            return false;
-        }
+        if (side != nullptr && (side->Door || IsSideWall(side))) { return false; }
     }
-    if (ColumnHasStarter(room, tile.X) || Utils::IsStarterAt(room, tile.X, tile.Y + 1)) {
-        return false;
-    }
+    if (ColumnHasStarter(room, tile.X) || Utils::IsStarterAt(room, tile.X, tile.Y + 1)) { return false; }
     return BaseIsValidTile(room, tile);
 }
 
@@ -88,18 +73,14 @@ std::vector<Room*> GeneratePropsLayer::GetRooms(BuildContext& context) {
 }
 
 bool GeneratePropsLayer::IsValidTile(BuildContext&, Room& room, Tile& tile) {
-    if (tile.TileType == TileEnum::StarterPoint || tile.Props) {
-        return false;
-    }
+    if (tile.TileType == TileEnum::StarterPoint || tile.Props) { return false; }
     return BaseIsValidTile(room, tile);
 }
 
 std::int32_t GeneratePropsLayer::CalcHowMany(BuildContext& context, std::span<TileInfo> tiles) {
     const auto n = static_cast<std::int32_t>(tiles.size());
     // Below three candidates the count's range would be empty: no props.
-    if (n < 3) {
-        return 0;
-    }
+    if (n < 3) { return 0; }
     return context.Random->Next(2, std::min(2, n - 1));
 }
 

@@ -10,7 +10,7 @@ constexpr std::int32_t ATTEMPT_BUDGET = 100;
 constexpr std::int32_t MIN_PLATFORMS = 3;
 
 struct Box {
-    std::int32_t Left, Right, Top, Bottom;  // inclusive bounds
+    std::int32_t Left, Right, Top, Bottom; // inclusive bounds
 
     bool Overlaps(const Box& other) const {
         return Left <= other.Right && other.Left <= Right && Top <= other.Bottom && other.Top <= Bottom;
@@ -27,18 +27,14 @@ Box AreaBox(const GeneratePlatformsLayer::TileInfo& info) {
 std::vector<Cell> GeneratePlatformsLayer::TileInfo::Area() const {
     std::vector<Cell> cells;
     for (std::int32_t dx = -1; dx <= PlatformSize; ++dx) {
-        for (std::int32_t dy = -1; dy <= 2; ++dy) {
-            cells.emplace_back(Tile->X + dx, Tile->Y + dy);
-        }
+        for (std::int32_t dy = -1; dy <= 2; ++dy) { cells.emplace_back(Tile->X + dx, Tile->Y + dy); }
     }
     return cells;
 }
 
 std::vector<Cell> GeneratePlatformsLayer::TileInfo::InnerArea() const {
     std::vector<Cell> cells;
-    for (std::int32_t dx = 0; dx < PlatformSize; ++dx) {
-        cells.emplace_back(Tile->X + dx, Tile->Y);
-    }
+    for (std::int32_t dx = 0; dx < PlatformSize; ++dx) { cells.emplace_back(Tile->X + dx, Tile->Y); }
     return cells;
 }
 
@@ -46,9 +42,7 @@ std::vector<Cell> GeneratePlatformsLayer::Area(const Tile& t) {
     std::vector<Cell> cells;
     const std::int32_t length = t.Platform ? t.Platform->XSize : 0;
     for (std::int32_t x = t.X; x <= t.X + length; ++x) {
-        for (std::int32_t y = t.Y - 1; y <= t.Y + 2; ++y) {
-            cells.emplace_back(x, y);
-        }
+        for (std::int32_t y = t.Y - 1; y <= t.Y + 2; ++y) { cells.emplace_back(x, y); }
     }
     return cells;
 }
@@ -78,26 +72,14 @@ Sequence<ActionPtr> GeneratePlatformsLayer::Actions(BuildContext& context) {
         Utils::ForEachTile(*room, [&](Tile& tile) {
             const bool wanted =
                 tile.TileType == TileEnum::InvisibleWall || tile.Door || tile.TileType == TileEnum::RightWall;
-            if (!wanted || !context.ValidateTile(tile, BuildContext::DEFAULT_SET)) {
-                return;
-            }
-            if (tile.TileType == TileEnum::InvisibleWall) {
-                open.InvisibleWalls.push_back(&tile);
-            }
-            if (tile.Door) {
-                open.Doors.push_back(&tile);
-            }
-            if (tile.TileType == TileEnum::RightWall) {
-                open.RightWalls.push_back(&tile);
-            }
+            if (!wanted || !context.ValidateTile(tile, BuildContext::DEFAULT_SET)) { return; }
+            if (tile.TileType == TileEnum::InvisibleWall) { open.InvisibleWalls.push_back(&tile); }
+            if (tile.Door) { open.Doors.push_back(&tile); }
+            if (tile.TileType == TileEnum::RightWall) { open.RightWalls.push_back(&tile); }
         });
         std::vector<std::int32_t> cells;
-        for (const std::int32_t cell : room->SubRoomsIndexes()) {
-            cells.push_back(cell);
-        }
-        for (const std::int32_t cell : cells) {
-            PlaceInCell(context, *room, cell, open);
-        }
+        for (const std::int32_t cell : room->SubRoomsIndexes()) { cells.push_back(cell); }
+        for (const std::int32_t cell : cells) { PlaceInCell(context, *room, cell, open); }
     }
     co_return;
 }
@@ -107,49 +89,31 @@ void GeneratePlatformsLayer::PlaceInCell(BuildContext& context, Room& room, std:
     std::vector<Tile*> unit;
     for (std::int32_t ux = 0; ux < 3; ++ux) {
         unit.clear();
-        for (Tile& tile : room.Unit(cell, ux, 0)) {
-            unit.push_back(&tile);
-        }
+        for (Tile& tile : room.Unit(cell, ux, 0)) { unit.push_back(&tile); }
         for (Tile* tile : unit) {
-            if (tile->Y == unit.front()->Y) {
-                entries.emplace_back(*tile);
-            }
+            if (tile->Y == unit.front()->Y) { entries.emplace_back(*tile); }
         }
-        for (Tile& tile : room.Unit(cell, ux, 1)) {
-            entries.emplace_back(tile);
-        }
+        for (Tile& tile : room.Unit(cell, ux, 1)) { entries.emplace_back(tile); }
         unit.clear();
-        for (Tile& tile : room.Unit(cell, ux, 2)) {
-            unit.push_back(&tile);
-        }
+        for (Tile& tile : room.Unit(cell, ux, 2)) { unit.push_back(&tile); }
         for (Tile* tile : unit) {
-            if (tile->Y == unit.back()->Y) {
-                entries.emplace_back(*tile);
-            }
+            if (tile->Y == unit.back()->Y) { entries.emplace_back(*tile); }
         }
     }
-    for (Tile* tile : open.InvisibleWalls) {
-        entries.emplace_back(*tile);
-    }
+    for (Tile* tile : open.InvisibleWalls) { entries.emplace_back(*tile); }
 
     auto blockBox = [&entries](const Box& box) {
         for (TileInfo& other : entries) {
-            if (box.Contains(other.Tile->X, other.Tile->Y)) {
-                other.PlatformPercent = 0;
-            }
+            if (box.Contains(other.Tile->X, other.Tile->Y)) { other.PlatformPercent = 0; }
         }
     };
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].Tile->Platform) {
-            blockBox(AreaBox(entries[i]));
-        }
+        if (entries[i].Tile->Platform) { blockBox(AreaBox(entries[i])); }
     }
 
     const auto perNine = static_cast<std::int32_t>(entries.size()) / 9;
     // Too few entries for the count's range (cut-away cells): no random platform here.
-    if (perNine < MIN_PLATFORMS) {
-        return;
-    }
+    if (perNine < MIN_PLATFORMS) { return; }
     std::int32_t wanted = context.Random->Next(MIN_PLATFORMS, perNine);
     std::erase_if(entries, [](const TileInfo& e) { return e.Tile->Y % 2 == 0; });
 
@@ -166,12 +130,8 @@ void GeneratePlatformsLayer::PlaceInCell(BuildContext& context, Room& room, std:
         live.clear();
         state.Platformed.clear();
         for (TileInfo& entry : entries) {
-            if (entry.PlatformPercent > 0) {
-                live.push_back(&entry);
-            }
-            if (entry.Tile->Platform) {
-                state.Platformed.push_back(&entry);
-            }
+            if (entry.PlatformPercent > 0) { live.push_back(&entry); }
+            if (entry.Tile->Platform) { state.Platformed.push_back(&entry); }
         }
     };
     CellState* st = &state;
@@ -195,10 +155,9 @@ void GeneratePlatformsLayer::PlaceInCell(BuildContext& context, Room& room, std:
     refresh();
     std::int32_t budget = ATTEMPT_BUDGET;
     while (true) {
-        if (live.empty()) {
-            return;
-        }
-        TileInfo& chosen = *live[static_cast<size_t>(context.Random->Next(0, static_cast<std::int32_t>(live.size()) - 1))];
+        if (live.empty()) { return; }
+        TileInfo& chosen =
+            *live[static_cast<size_t>(context.Random->Next(0, static_cast<std::int32_t>(live.size()) - 1))];
         const std::int32_t saved = chosen.PlatformSize;
         chosen.PlatformSize = context.Random->Next(2, 8);
         state.Chosen = &chosen;
@@ -206,9 +165,7 @@ void GeneratePlatformsLayer::PlaceInCell(BuildContext& context, Room& room, std:
         --budget;
         if (!rules.IsValid()) {
             chosen.PlatformSize = saved;
-            if (budget >= 1) {
-                continue;
-            }
+            if (budget >= 1) { continue; }
             return;
         }
         ++PlatformId;
@@ -230,14 +187,10 @@ void GeneratePlatformsLayer::PlaceInCell(BuildContext& context, Room& room, std:
 
 bool GeneratePlatformsLayer::CheckRules(BuildContext& context) {
     Room* room = context.CurrentRoom();
-    if (room == nullptr) {
-        return true;
-    }
+    if (room == nullptr) { return true; }
     std::vector<const Tile*> withPlatform;
     Utils::ForEachTile(*room, [&withPlatform](const Tile& tile) {
-        if (tile.Platform) {
-            withPlatform.push_back(&tile);
-        }
+        if (tile.Platform) { withPlatform.push_back(&tile); }
     });
     for (size_t i = 0; i < withPlatform.size(); ++i) {
         const Tile& a = *withPlatform[i];
@@ -245,9 +198,7 @@ bool GeneratePlatformsLayer::CheckRules(BuildContext& context) {
         for (size_t j = i + 1; j < withPlatform.size(); ++j) {
             const Tile& b = *withPlatform[j];
             const Box boxB{b.X, b.X + b.Platform->XSize, b.Y - 1, b.Y + 2};
-            if (a.Platform->Id != b.Platform->Id && boxA.Overlaps(boxB)) {
-                return false;
-            }
+            if (a.Platform->Id != b.Platform->Id && boxA.Overlaps(boxB)) { return false; }
         }
     }
     return true;

@@ -4,34 +4,18 @@ namespace KorvanSystem::KS::Builder {
 
 namespace {
 
-bool IsBlack(Engine::Rgba c) {
-    return c.R == 0 && c.G == 0 && c.B == 0;
-}
+bool IsBlack(Engine::Rgba c) { return c.R == 0 && c.G == 0 && c.B == 0; }
 
-bool IsPure(Engine::Rgba c, uint8_t r, uint8_t g, uint8_t b) {
-    return c.A != 0 && c.R == r && c.G == g && c.B == b;
-}
+bool IsPure(Engine::Rgba c, uint8_t r, uint8_t g, uint8_t b) { return c.A != 0 && c.R == r && c.G == g && c.B == b; }
 
 TileEnum WallKind(const Engine::ImagePixels& image, int x, int y) {
-    if (x == 0) {
-        return TileEnum::LeftWall;
-    }
-    if (x == image.Width() - 1) {
-        return TileEnum::RightWall;
-    }
-    if (y == 0) {
-        return TileEnum::Ceil;
-    }
-    if (y == image.Height() - 1) {
-        return TileEnum::Floor;
-    }
+    if (x == 0) { return TileEnum::LeftWall; }
+    if (x == image.Width() - 1) { return TileEnum::RightWall; }
+    if (y == 0) { return TileEnum::Ceil; }
+    if (y == image.Height() - 1) { return TileEnum::Floor; }
     const Engine::Rgba left = image.GetPixel(x - 1, y);
-    if (IsBlack(left)) {
-        return TileEnum::RightWall;
-    }
-    if (left.A != 0 && left.B == 255) {
-        return IsBlack(image.GetPixel(x, y + 1)) ? TileEnum::Ceil : TileEnum::Floor;
-    }
+    if (IsBlack(left)) { return TileEnum::RightWall; }
+    if (left.A != 0 && left.B == 255) { return IsBlack(image.GetPixel(x, y + 1)) ? TileEnum::Ceil : TileEnum::Floor; }
     return TileEnum::LeftWall;
 }
 

@@ -6,17 +6,13 @@ namespace KorvanSystem::KS::Builder {
 
 namespace {
 
-bool HoldsTrap(const Tile& tile) {
-    return tile.Trap.has_value();
-}
+bool HoldsTrap(const Tile& tile) { return tile.Trap.has_value(); }
 
 bool ScanForHangingTrap(const Room& room) {
     for (std::int32_t y = 0; y < room.Height; ++y) {
         for (std::int32_t x = 0; x < room.Width; ++x) {
             const Tile* tile = room.Get(x, y);
-            if (tile != nullptr && tile->Trap && tile->Trap->Params >= GenerateAxesTrapsLayer::MIN_ID) {
-                return true;
-            }
+            if (tile != nullptr && tile->Trap && tile->Trap->Params >= GenerateAxesTrapsLayer::MIN_ID) { return true; }
         }
     }
     return false;
@@ -30,7 +26,6 @@ bool UnderCeil(const Room& room, const Tile& tile) {
     const Tile* above = room.Get(tile.X, tile.Y - 1);
     return above != nullptr && above->TileType == TileEnum::Ceil;
 }
-
 
 /// A block tile that is missing, the start point, taken or a door.
 bool BlockedAt(const Room& room, std::int32_t x, std::int32_t y) {
@@ -52,9 +47,7 @@ Sequence<ActionPtr> AbstractTrapsLayer::Actions(BuildContext& context) {
 }
 
 bool AbstractTrapsLayer::RoomHasHangingTrap(const Room& room) const {
-    if (!running) {
-        return ScanForHangingTrap(room);
-    }
+    if (!running) { return ScanForHangingTrap(room); }
     if (&room != hangingRoom) {
         hangingRoom = &room;
         hangingFound = ScanForHangingTrap(room);
@@ -79,21 +72,15 @@ void AbstractTrapsLayer::SetObjectIdOnTile(BuildContext& context, Tile& tile, st
     tile.Trap = Tile::TileObject(objectId, objectId + paramsBase);
     tile.Trap->XSize = xSize;
     tile.Trap->YSize = ySize;
-    if (tile.Trap->Params >= GenerateAxesTrapsLayer::MIN_ID) {
-        hangingFound = true;
-    }
+    if (tile.Trap->Params >= GenerateAxesTrapsLayer::MIN_ID) { hangingFound = true; }
 }
 
 Sequence<Tile&> AbstractTrapsLayer::TopMiddleUnits(BuildContext& context, Room& room) {
     std::vector<std::int32_t> subRooms;
-    for (const std::int32_t index : room.SubRoomsIndexes()) {
-        subRooms.push_back(index);
-    }
+    for (const std::int32_t index : room.SubRoomsIndexes()) { subRooms.push_back(index); }
     for (const std::int32_t index : subRooms) {
         for (Tile& tile : room.Unit(index, 1, 0)) {
-            if (context.ValidateTile(tile, BuildContext::DEFAULT_SET)) {
-                co_yield tile;
-            }
+            if (context.ValidateTile(tile, BuildContext::DEFAULT_SET)) { co_yield tile; }
         }
     }
 }
@@ -105,36 +92,24 @@ bool AbstractTrapsLayer::StarterNear(const Room& room, const Tile& tile) const {
 bool AbstractTrapsLayer::HangingTrapIsValid(Room& room, Tile& tile, std::int32_t blockWidth,
                                             std::int32_t blockHeight) const {
     // The tests are pure, so the cheap ones go first; the whole-room scan last.
-    if (!UnderCeil(room, tile) || SideDoor(room, tile)) {
-        return false;
-    }
+    if (!UnderCeil(room, tile) || SideDoor(room, tile)) { return false; }
     for (std::int32_t dy = 0; dy <= 3; ++dy) {
-        if (Utils::DoorAt(room, tile.X, tile.Y - dy)) {
-            return false;
-        }
+        if (Utils::DoorAt(room, tile.X, tile.Y - dy)) { return false; }
     }
     for (std::int32_t y = tile.Y; y < tile.Y + blockHeight; ++y) {
         for (std::int32_t x = tile.X; x < tile.X + blockWidth; ++x) {
-            if (BlockedAt(room, x, y)) {
-                return false;
-            }
+            if (BlockedAt(room, x, y)) { return false; }
         }
     }
-    if (!BaseIsValidTile(room, tile) || StarterNear(room, tile)) {
-        return false;
-    }
+    if (!BaseIsValidTile(room, tile) || StarterNear(room, tile)) { return false; }
     return !RoomHasHangingTrap(room);
 }
 
 bool GenerateTrapsLayer::IsValidTile(BuildContext&, Room& room, Tile& tile) {
     for (std::int32_t dy = -3; dy <= 3; ++dy) {
-        if (Utils::DoorAt(room, tile.X, tile.Y + dy)) {
-            return false;
-        }
+        if (Utils::DoorAt(room, tile.X, tile.Y + dy)) { return false; }
     }
-    if (SideDoor(room, tile) || StarterNear(room, tile)) {
-        return false;
-    }
+    if (SideDoor(room, tile) || StarterNear(room, tile)) { return false; }
     return BaseIsValidTile(room, tile);
 }
 
@@ -156,29 +131,19 @@ bool GenerateBigTrapsLayer::IsValidTile(BuildContext&, Room& room, Tile& tile) {
 
 Sequence<Tile&> GenerateCeilTrapsLayer::GetTiles(BuildContext& context, Room& room) {
     for (Tile* tile : Utils::CeilTiles(room)) {
-        if (context.ValidateTile(*tile, BuildContext::DEFAULT_SET)) {
-            co_yield *tile;
-        }
+        if (context.ValidateTile(*tile, BuildContext::DEFAULT_SET)) { co_yield *tile; }
     }
 }
 
 bool GenerateCeilTrapsLayer::IsValidTile(BuildContext&, Room& room, Tile& tile) {
-    if (StarterNear(room, tile)) {
-        return false;
-    }
+    if (StarterNear(room, tile)) { return false; }
     for (std::int32_t y = tile.Y - 3; y <= tile.Y; ++y) {
         for (std::int32_t x = tile.X - 2; x <= tile.X + 1; ++x) {
-            if (Utils::DoorAt(room, x, y)) {
-                return false;
-            }
+            if (Utils::DoorAt(room, x, y)) { return false; }
         }
     }
-    if (SideDoor(room, tile) || !UnderCeil(room, tile)) {
-        return false;
-    }
-    if (tile.TileType == TileEnum::StarterPoint || !Utils::IsFree(tile) || tile.Door) {
-        return false;
-    }
+    if (SideDoor(room, tile) || !UnderCeil(room, tile)) { return false; }
+    if (tile.TileType == TileEnum::StarterPoint || !Utils::IsFree(tile) || tile.Door) { return false; }
     return BaseIsValidTile(room, tile);
 }
 

@@ -27,234 +27,220 @@
 #include "platform/picture/UiFactory.h"
 #include "platform/picture/Widgets.h"
 
-namespace Pups
-{
-    namespace
-    {
-        using Images = KorvanSystem::KS::Builder::KorvanDungeonGenerator::Images;
-        constexpr float REF_W = 1920, REF_H = 1080;
+namespace Pups {
+namespace {
+using Images = KorvanSystem::KS::Builder::KorvanDungeonGenerator::Images;
+constexpr float REF_W = 1920, REF_H = 1080;
 
-        /// Paw prints that hop in turn while the overlay is up (real time, so
-        /// they keep moving however fast the loading frames run).
-        class LoadingPaws : public Engine::Component
-        {
-        public:
-            std::vector<Engine::Handle<Engine::GameObject>> Paws;
+/// Paw prints that hop in turn while the overlay is up (real time, so
+/// they keep moving however fast the loading frames run).
+class LoadingPaws : public Engine::Component {
+public:
+    std::vector<Engine::Handle<Engine::GameObject>> Paws;
 
-        protected:
-            void Update() override
-            {
-                const float t = Engine::Time::UnscaledTime();
-                for (std::size_t i = 0; i < Paws.size(); ++i)
-                    if (Engine::GameObject* paw = Paws[i].Get())
-                        if (auto* rt = paw->GetComponent<Engine::RectTransform>())
-                        {
-                            const float phase = t * 6 - static_cast<float>(i) * 0.9f;
-                            const float hop = std::max(0.0f, std::sin(phase));
-                            rt->SetAnchoredPosition({static_cast<float>(i) * 110 - 220, -hop * 36});
-                        }
-            }
-        };
-
-        std::shared_ptr<Engine::AnimatorController> CurtainController()
-        {
-            static std::shared_ptr<Engine::AnimatorController> controller = [] {
-                using Engine::AnimatedProperty;
-                auto c = std::make_shared<Engine::AnimatorController>();
-                c->AddInt("Type").AddBool("Start");
-                Engine::AnimationClip idle;
-                idle.Name = "Idle";
-                idle.Length = 1;
-                idle.AddTrack(AnimatedProperty::PositionX, {{0, -4 * REF_W}}, true);
-                idle.AddTrack(AnimatedProperty::ColorA, {{0, 1}}, true);
-                c->AddState("Idle", std::move(idle));
-                // A slide covers the screen from one side in a quarter second and leaves on the other.
-                auto slide = [](const char* name, AnimatedProperty axis, float from) {
-                    Engine::AnimationClip clip;
-                    clip.Name = name;
-                    clip.Loop = false;
-                    clip.Length = 0.55f;
-                    const AnimatedProperty other =
-                        axis == AnimatedProperty::PositionX ? AnimatedProperty::PositionY : AnimatedProperty::PositionX;
-                    clip.AddTrack(axis, {{0, from}, {0.25f, 0}, {0.3f, 0}, {0.55f, -from}});
-                    clip.AddTrack(other, {{0, 0}}, true);
-                    clip.AddTrack(AnimatedProperty::ColorA, {{0, 1}}, true);
-                    clip.AddEvent(0.25f, "TransitionEndedCallback");
-                    clip.AddEvent(0.55f, "TransitionFinished");
-                    return clip;
-                };
-                // Entry and the final one fade in place.
-                auto fade = [](const char* name, bool stays) {
-                    Engine::AnimationClip clip;
-                    clip.Name = name;
-                    clip.Loop = false;
-                    clip.Length = stays ? 0.4f : 0.7f;
-                    clip.AddTrack(AnimatedProperty::PositionX, {{0, 0}}, true);
-                    clip.AddTrack(AnimatedProperty::PositionY, {{0, 0}}, true);
-                    if (stays)
-                        clip.AddTrack(AnimatedProperty::ColorA, {{0, 0}, {0.2f, 1}});
-                    else
-                        clip.AddTrack(AnimatedProperty::ColorA, {{0, 1}, {0.2f, 1}, {0.7f, 0}});
-                    clip.AddEvent(0.2f, "TransitionEndedCallback");
-                    clip.AddEvent(clip.Length, "TransitionFinished");
-                    return clip;
-                };
-                const struct
-                {
-                    AnimTypeEnum kind;
-                    Engine::AnimationClip clip;
-                } kinds[] = {
-                    {AnimTypeEnum::Entry, fade("Entry", false)},
-                    {AnimTypeEnum::FromLeft, slide("FromLeft", AnimatedProperty::PositionX, -REF_W)},
-                    {AnimTypeEnum::FromRight, slide("FromRight", AnimatedProperty::PositionX, REF_W)},
-                    {AnimTypeEnum::FromTop, slide("FromTop", AnimatedProperty::PositionY, -REF_H)},
-                    {AnimTypeEnum::FromBottom, slide("FromBottom", AnimatedProperty::PositionY, REF_H)},
-                    {AnimTypeEnum::Final, fade("Final", true)},
-                };
-                for (const auto& k : kinds)
-                {
-                    const std::string name = k.clip.Name;
-                    c->AddState(name, k.clip);
-                    c->AddTransition("Idle", name).When("Start").Equals("Type", static_cast<int>(k.kind));
-                    if (k.kind != AnimTypeEnum::Final) c->AddTransition(name, "Idle").AtExit();
+protected:
+    void Update() override {
+        const float t = Engine::Time::UnscaledTime();
+        for (std::size_t i = 0; i < Paws.size(); ++i)
+            if (Engine::GameObject* paw = Paws[i].Get())
+                if (auto* rt = paw->GetComponent<Engine::RectTransform>()) {
+                    const float phase = t * 6 - static_cast<float>(i) * 0.9f;
+                    const float hop = std::max(0.0f, std::sin(phase));
+                    rt->SetAnchoredPosition({static_cast<float>(i) * 110 - 220, -hop * 36});
                 }
-                return c;
-            }();
-            return controller;
+    }
+};
+
+std::shared_ptr<Engine::AnimatorController> CurtainController() {
+    static std::shared_ptr<Engine::AnimatorController> controller = [] {
+        using Engine::AnimatedProperty;
+        auto c = std::make_shared<Engine::AnimatorController>();
+        c->AddInt("Type").AddBool("Start");
+        Engine::AnimationClip idle;
+        idle.Name = "Idle";
+        idle.Length = 1;
+        idle.AddTrack(AnimatedProperty::PositionX, {{0, -4 * REF_W}}, true);
+        idle.AddTrack(AnimatedProperty::ColorA, {{0, 1}}, true);
+        c->AddState("Idle", std::move(idle));
+        // A slide covers the screen from one side in a quarter second and leaves on the other.
+        auto slide = [](const char* name, AnimatedProperty axis, float from) {
+            Engine::AnimationClip clip;
+            clip.Name = name;
+            clip.Loop = false;
+            clip.Length = 0.55f;
+            const AnimatedProperty other =
+                axis == AnimatedProperty::PositionX ? AnimatedProperty::PositionY : AnimatedProperty::PositionX;
+            clip.AddTrack(axis, {{0, from}, {0.25f, 0}, {0.3f, 0}, {0.55f, -from}});
+            clip.AddTrack(other, {{0, 0}}, true);
+            clip.AddTrack(AnimatedProperty::ColorA, {{0, 1}}, true);
+            clip.AddEvent(0.25f, "TransitionEndedCallback");
+            clip.AddEvent(0.55f, "TransitionFinished");
+            return clip;
+        };
+        // Entry and the final one fade in place.
+        auto fade = [](const char* name, bool stays) {
+            Engine::AnimationClip clip;
+            clip.Name = name;
+            clip.Loop = false;
+            clip.Length = stays ? 0.4f : 0.7f;
+            clip.AddTrack(AnimatedProperty::PositionX, {{0, 0}}, true);
+            clip.AddTrack(AnimatedProperty::PositionY, {{0, 0}}, true);
+            if (stays)
+                clip.AddTrack(AnimatedProperty::ColorA, {{0, 0}, {0.2f, 1}});
+            else
+                clip.AddTrack(AnimatedProperty::ColorA, {{0, 1}, {0.2f, 1}, {0.7f, 0}});
+            clip.AddEvent(0.2f, "TransitionEndedCallback");
+            clip.AddEvent(clip.Length, "TransitionFinished");
+            return clip;
+        };
+        const struct {
+            AnimTypeEnum kind;
+            Engine::AnimationClip clip;
+        } kinds[] = {
+            {AnimTypeEnum::Entry, fade("Entry", false)},
+            {AnimTypeEnum::FromLeft, slide("FromLeft", AnimatedProperty::PositionX, -REF_W)},
+            {AnimTypeEnum::FromRight, slide("FromRight", AnimatedProperty::PositionX, REF_W)},
+            {AnimTypeEnum::FromTop, slide("FromTop", AnimatedProperty::PositionY, -REF_H)},
+            {AnimTypeEnum::FromBottom, slide("FromBottom", AnimatedProperty::PositionY, REF_H)},
+            {AnimTypeEnum::Final, fade("Final", true)},
+        };
+        for (const auto& k : kinds) {
+            const std::string name = k.clip.Name;
+            c->AddState(name, k.clip);
+            c->AddTransition("Idle", name).When("Start").Equals("Type", static_cast<int>(k.kind));
+            if (k.kind != AnimTypeEnum::Final) c->AddTransition(name, "Idle").AtExit();
         }
-
-        void BuildTransitions(Engine::Scene& scene)
-        {
-            const auto& art = LevelArt::Get();
-            Engine::GameObject* canvas = Engine::Ui::CreateCanvas(scene, "Transitions", 100);
-            Engine::Image* curtain =
-                Engine::Ui::CreateImage(*canvas, "Curtain", {{0.5f, 0.5f}, {-4 * REF_W, 0}, {REF_W, REF_H}}, Engine::Color::White(), art.Curtain);
-            curtain->RaycastTarget = false;
-            Engine::Image* paw =
-                Engine::Ui::CreateImage(curtain->Object(), "Paw", {{0.5f, 0.5f}, {0, 0}, {220, 220}}, Engine::Color::FromHex("#3a2f55"), art.PawPrint);
-            paw->RaycastTarget = false;
-            auto* animator = curtain->Object().AddComponent<Engine::Animator>();
-            animator->SetController(CurtainController());
-            auto* transitions = curtain->Object().AddComponent<TransitionController>();
-            transitions->Animator = animator;
-        }
-
-        std::shared_ptr<const CharactersDatabase> Roster() { return IllustratedCharactersDatabase(); }
-    }
-
-    GamePlaySceneOptions& GamePlaySceneOptions::Next()
-    {
-        static GamePlaySceneOptions options;
-        return options;
-    }
-
-    void RegisterLevelScenes()
-    {
-        RegisterGameplayContent();
-        RegisterLevelContent();
-        Engine::SceneManager::Register(GAMEPLAY_SCENE, BuildGamePlayScene);
-        Engine::SceneManager::Register(LoadingScreen::SCENE_NAME, BuildLoadingScene);
-    }
-
-    namespace
-    {
-        Images LoadTemplates(const std::string& folder)
-        {
-            // Read once per folder: every run of the process uses the same images.
-            static std::string loadedFolder;
-            static Images images;
-            if (folder == loadedFolder && !images.empty()) return images;
-            Images read;
-            std::string error;
-            if (!Engine::ReadPngFolder(folder, read, error))
-            {
-                Engine::Log::Error("Room templates: " + error);
-                return {};
-            }
-            loadedFolder = folder;
-            images = std::move(read);
-            return images;
-        }
-    }
-
-    void BuildGamePlayScene(Engine::Scene& scene)
-    {
-        RegisterGameplayContent();
-        RegisterLevelContent();
-        const GamePlaySceneOptions& options = GamePlaySceneOptions::Next();
-
-        if (!GameManager::Singleton)
-        {
-            Engine::GameObject* manager = scene.CreateObject("GameManager");
-            manager->AddComponent<GameManager>(Roster());
-            Engine::DontDestroyOnLoad(manager);
-        }
-
-        Engine::Instantiate("FollowCamera");
-        Engine::Instantiate(LevelTemplates::BACKGROUND);
-        BuildTransitions(scene);
-        Engine::Instantiate("GameplayControls");
-
-        Engine::GameObject* sessionObject = scene.CreateObject("GameSession");
-        auto* session = sessionObject->AddComponent<BixGameSession>();
-        session->GameDatabase = Roster();
-
-        Engine::GameObject* dungeon = scene.CreateObject("Dungeon");
-        auto* front = dungeon->AddComponent<KorvanDungeonGenerator>();
-        front->TexturesStanze = LoadTemplates(options.RoomsFolder.empty() ? std::string(PUPS_ROOMS_DIR) : options.RoomsFolder);
-        front->MaxRooms = options.MaxRooms;
-        front->LoadFromAsset = options.Dungeon;
-        if (options.Seed) front->ClockTicks = static_cast<std::int64_t>(static_cast<std::uint32_t>(*options.Seed));
-        auto* renderer = dungeon->AddComponent<KorvanDungeonRenderer>();
-        renderer->Tileset = DungeonTileset();
-        renderer->SpawnerPrefab = {LevelTemplates::SPAWNER};
-        renderer->generator = front;
-        auto* handler = dungeon->AddComponent<KorvanLevelHandler>();
-        handler->DungeonRenderer = renderer;
-        handler->Session = session;
-        dungeon->AddComponent<KorvanRoomRegistry>();
-        dungeon->AddComponent<KorvanRoomDecor>();
-        auto* logs = dungeon->AddComponent<KorvanPipeLogs>();
-        logs->ArrivalLog = {LevelTemplates::ARRIVAL_LOG};
-        logs->ReturnLog = {LevelTemplates::RETURN_LOG};
-    }
-
-    void BuildLoadingScene(Engine::Scene& scene)
-    {
-        const auto& art = LevelArt::Get();
-        using Engine::Color;
-        Engine::GameObject* canvas = Engine::Ui::CreateCanvas(scene, "LoadingCanvas", 200);
-        auto* screen = canvas->AddComponent<LoadingScreen>();
-        Engine::Image* backdrop =
-            Engine::Ui::CreateImage(*canvas, "Backdrop", {{0.5f, 0.5f}, {0, 0}, {REF_W, REF_H}}, Color::FromHex("#0e0b16"));
-        (void)backdrop;
-
-        // Screen 0: a plain "loading" panel.
-        Engine::GameObject* plain = Engine::Ui::CreateElement(*canvas, "Plain", {{0.5f, 0.5f}, {0, 0}, {REF_W, REF_H}});
-        Engine::Ui::CreateText(*plain, "Label", {{0.5f, 0.5f}, {0, 0}, {900, 120}}, "Loading...", 64, Color::FromHex("#e8dcff"),
-                               Engine::TextAlign::Center);
-        screen->Screens.emplace_back(plain);
-
-        // Screen 1: the dungeon being built, with its progress bar.
-        Engine::GameObject* dungeon = Engine::Ui::CreateElement(*canvas, "Dungeon", {{0.5f, 0.5f}, {0, 0}, {REF_W, REF_H}});
-        Engine::Ui::CreateImage(*dungeon, "Panel", {{0.5f, 0.5f}, {0, 0}, {1100, 520}}, Color::White(), art.LoadingPanel);
-        Engine::Text* title = Engine::Ui::CreateText(*dungeon, "Title", {{0.5f, 0.5f}, {0, -160}, {1000, 100}},
-                                                     "Digging the dungeon...", 60, Color::FromHex("#e8dcff"), Engine::TextAlign::Center);
-        title->Bold = true;
-        Engine::GameObject* paws = Engine::Ui::CreateElement(*dungeon, "Paws", {{0.5f, 0.5f}, {0, 10}, {600, 120}});
-        auto* hop = paws->AddComponent<LoadingPaws>();
-        for (int i = 0; i < 5; ++i)
-        {
-            Engine::Image* paw = Engine::Ui::CreateImage(*paws, "Paw", {{0.5f, 0.5f}, {static_cast<float>(i) * 110 - 220, 0}, {84, 84}},
-                                                         Color::FromHex("#b9a8e0"), art.PawPrint);
-            hop->Paws.emplace_back(&paw->Object());
-        }
-        Engine::Ui::CreateImage(*dungeon, "BarFrame", {{0.5f, 0.5f}, {0, 150}, {820, 64}}, Color::White(), art.LoadingBarFrame);
-        Engine::Image* bar =
-            Engine::Ui::CreateImage(*dungeon, "Bar", {{0.5f, 0.5f}, {0, 150}, {796, 40}}, Color::White(), art.LoadingBarFill);
-        bar->FillMethod = Engine::Image::FillMethodEnum::Horizontal;
-        bar->FillAmount = 0;
-        screen->LoadingBar = bar;
-        screen->Screens.emplace_back(dungeon);
-    }
+        return c;
+    }();
+    return controller;
 }
+
+void BuildTransitions(Engine::Scene& scene) {
+    const auto& art = LevelArt::Get();
+    Engine::GameObject* canvas = Engine::Ui::CreateCanvas(scene, "Transitions", 100);
+    Engine::Image* curtain = Engine::Ui::CreateImage(
+        *canvas, "Curtain", {{0.5f, 0.5f}, {-4 * REF_W, 0}, {REF_W, REF_H}}, Engine::Color::White(), art.Curtain);
+    curtain->RaycastTarget = false;
+    Engine::Image* paw = Engine::Ui::CreateImage(curtain->Object(), "Paw", {{0.5f, 0.5f}, {0, 0}, {220, 220}},
+                                                 Engine::Color::FromHex("#3a2f55"), art.PawPrint);
+    paw->RaycastTarget = false;
+    auto* animator = curtain->Object().AddComponent<Engine::Animator>();
+    animator->SetController(CurtainController());
+    auto* transitions = curtain->Object().AddComponent<TransitionController>();
+    transitions->Animator = animator;
+}
+
+std::shared_ptr<const CharactersDatabase> Roster() { return IllustratedCharactersDatabase(); }
+} // namespace
+
+GamePlaySceneOptions& GamePlaySceneOptions::Next() {
+    static GamePlaySceneOptions options;
+    return options;
+}
+
+void RegisterLevelScenes() {
+    RegisterGameplayContent();
+    RegisterLevelContent();
+    Engine::SceneManager::Register(GAMEPLAY_SCENE, BuildGamePlayScene);
+    Engine::SceneManager::Register(LoadingScreen::SCENE_NAME, BuildLoadingScene);
+}
+
+namespace {
+Images LoadTemplates(const std::string& folder) {
+    // Read once per folder: every run of the process uses the same images.
+    static std::string loadedFolder;
+    static Images images;
+    if (folder == loadedFolder && !images.empty()) return images;
+    Images read;
+    std::string error;
+    if (!Engine::ReadPngFolder(folder, read, error)) {
+        Engine::Log::Error("Room templates: " + error);
+        return {};
+    }
+    loadedFolder = folder;
+    images = std::move(read);
+    return images;
+}
+} // namespace
+
+void BuildGamePlayScene(Engine::Scene& scene) {
+    RegisterGameplayContent();
+    RegisterLevelContent();
+    const GamePlaySceneOptions& options = GamePlaySceneOptions::Next();
+
+    if (!GameManager::Singleton) {
+        Engine::GameObject* manager = scene.CreateObject("GameManager");
+        manager->AddComponent<GameManager>(Roster());
+        Engine::DontDestroyOnLoad(manager);
+    }
+
+    Engine::Instantiate("FollowCamera");
+    Engine::Instantiate(LevelTemplates::BACKGROUND);
+    BuildTransitions(scene);
+    Engine::Instantiate("GameplayControls");
+
+    Engine::GameObject* sessionObject = scene.CreateObject("GameSession");
+    auto* session = sessionObject->AddComponent<BixGameSession>();
+    session->GameDatabase = Roster();
+
+    Engine::GameObject* dungeon = scene.CreateObject("Dungeon");
+    auto* front = dungeon->AddComponent<KorvanDungeonGenerator>();
+    front->TexturesStanze =
+        LoadTemplates(options.RoomsFolder.empty() ? std::string(PUPS_ROOMS_DIR) : options.RoomsFolder);
+    front->MaxRooms = options.MaxRooms;
+    front->LoadFromAsset = options.Dungeon;
+    if (options.Seed) front->ClockTicks = static_cast<std::int64_t>(static_cast<std::uint32_t>(*options.Seed));
+    auto* renderer = dungeon->AddComponent<KorvanDungeonRenderer>();
+    renderer->Tileset = DungeonTileset();
+    renderer->SpawnerPrefab = {LevelTemplates::SPAWNER};
+    renderer->generator = front;
+    auto* handler = dungeon->AddComponent<KorvanLevelHandler>();
+    handler->DungeonRenderer = renderer;
+    handler->Session = session;
+    dungeon->AddComponent<KorvanRoomRegistry>();
+    dungeon->AddComponent<KorvanRoomDecor>();
+    auto* logs = dungeon->AddComponent<KorvanPipeLogs>();
+    logs->ArrivalLog = {LevelTemplates::ARRIVAL_LOG};
+    logs->ReturnLog = {LevelTemplates::RETURN_LOG};
+}
+
+void BuildLoadingScene(Engine::Scene& scene) {
+    const auto& art = LevelArt::Get();
+    using Engine::Color;
+    Engine::GameObject* canvas = Engine::Ui::CreateCanvas(scene, "LoadingCanvas", 200);
+    auto* screen = canvas->AddComponent<LoadingScreen>();
+    Engine::Image* backdrop =
+        Engine::Ui::CreateImage(*canvas, "Backdrop", {{0.5f, 0.5f}, {0, 0}, {REF_W, REF_H}}, Color::FromHex("#0e0b16"));
+    (void)backdrop;
+
+    // Screen 0: a plain "loading" panel.
+    Engine::GameObject* plain = Engine::Ui::CreateElement(*canvas, "Plain", {{0.5f, 0.5f}, {0, 0}, {REF_W, REF_H}});
+    Engine::Ui::CreateText(*plain, "Label", {{0.5f, 0.5f}, {0, 0}, {900, 120}}, "Loading...", 64,
+                           Color::FromHex("#e8dcff"), Engine::TextAlign::Center);
+    screen->Screens.emplace_back(plain);
+
+    // Screen 1: the dungeon being built, with its progress bar.
+    Engine::GameObject* dungeon = Engine::Ui::CreateElement(*canvas, "Dungeon", {{0.5f, 0.5f}, {0, 0}, {REF_W, REF_H}});
+    Engine::Ui::CreateImage(*dungeon, "Panel", {{0.5f, 0.5f}, {0, 0}, {1100, 520}}, Color::White(), art.LoadingPanel);
+    Engine::Text* title =
+        Engine::Ui::CreateText(*dungeon, "Title", {{0.5f, 0.5f}, {0, -160}, {1000, 100}}, "Digging the dungeon...", 60,
+                               Color::FromHex("#e8dcff"), Engine::TextAlign::Center);
+    title->Bold = true;
+    Engine::GameObject* paws = Engine::Ui::CreateElement(*dungeon, "Paws", {{0.5f, 0.5f}, {0, 10}, {600, 120}});
+    auto* hop = paws->AddComponent<LoadingPaws>();
+    for (int i = 0; i < 5; ++i) {
+        Engine::Image* paw =
+            Engine::Ui::CreateImage(*paws, "Paw", {{0.5f, 0.5f}, {static_cast<float>(i) * 110 - 220, 0}, {84, 84}},
+                                    Color::FromHex("#b9a8e0"), art.PawPrint);
+        hop->Paws.emplace_back(&paw->Object());
+    }
+    Engine::Ui::CreateImage(*dungeon, "BarFrame", {{0.5f, 0.5f}, {0, 150}, {820, 64}}, Color::White(),
+                            art.LoadingBarFrame);
+    Engine::Image* bar = Engine::Ui::CreateImage(*dungeon, "Bar", {{0.5f, 0.5f}, {0, 150}, {796, 40}}, Color::White(),
+                                                 art.LoadingBarFill);
+    bar->FillMethod = Engine::Image::FillMethodEnum::Horizontal;
+    bar->FillAmount = 0;
+    screen->LoadingBar = bar;
+    screen->Screens.emplace_back(dungeon);
+}
+} // namespace Pups

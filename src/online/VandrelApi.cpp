@@ -15,356 +15,305 @@
 #define PUPS_BACKEND_URL "http://127.0.0.1:8642/api/"
 #endif
 
-namespace Pups
-{
-    namespace
-    {
-        const char* const QUEUE_KEY = "api_background";
-        const std::string PREFIX = "[VandrelAPI] ";
+namespace Pups {
+namespace {
+const char* const QUEUE_KEY = "api_background";
+const std::string PREFIX = "[VandrelAPI] ";
 
-        void Message(const std::string& text) { Engine::Log::Message(PREFIX + text); }
-        void Error(const std::string& text) { Engine::Log::Error(PREFIX + text); }
+void Message(const std::string& text) { Engine::Log::Message(PREFIX + text); }
+void Error(const std::string& text) { Engine::Log::Error(PREFIX + text); }
+} // namespace
+
+struct VandrelApi::Drain {
+    Engine::Async<void> Done;
+};
+
+void BaseRequest::AttachData(const VandrelAuth& auth, const GameManager& manager) {
+    PlayerId = auth.PlayerId();
+    GoogleId = auth.GoogleId();
+    AppleId = auth.AppleId();
+    Name = manager.Storage.PlayerName;
+    Email = manager.Storage.PlayerEmail;
+    AvatarUrl = manager.Storage.PlayerAvatarURL;
+    Roster = WriteRoster(manager.Storage.PlayersPuppies);
+}
+
+VandrelApi::Settings VandrelApi::DefaultSettings() {
+    Settings defaults;
+    const char* address = std::getenv("PUPS_BACKEND_URL");
+    defaults.BaseAddress = address && *address ? address : PUPS_BACKEND_URL;
+    defaults.ProductName = Engine::Device::ProductName();
+    defaults.ProductVersion = Engine::Device::Version();
+    return defaults;
+}
+
+namespace {
+VandrelApi* chosenInstance = nullptr;
+}
+
+VandrelApi& VandrelApi::Singleton() {
+    if (chosenInstance) return *chosenInstance;
+    static VandrelApi instance(DefaultSettings());
+    return instance;
+}
+
+void VandrelApi::UseInstance(VandrelApi* instance) { chosenInstance = instance; }
+
+namespace {
+std::string HostOf(const std::string& address) {
+    const auto scheme = address.find("://");
+    const auto start = scheme == std::string::npos ? 0 : scheme + 3;
+    // An IPv6 literal keeps its brackets; its colons are not the port's.
+    const auto end =
+        address.compare(start, 1, "[") == 0 ? address.find(']', start) + 1 : address.find_first_of(":/", start);
+    return address.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+} // namespace
+
+VandrelApi::VandrelApi(Settings settings) : settings(std::move(settings)) {
+    client.SetDefaultHeader("GameName", this->settings.ProductName);
+    client.SetDefaultHeader("GameVersion", this->settings.ProductVersion);
+    client.SetTimeouts(std::chrono::milliseconds(this->settings.ConnectTimeoutMs),
+                       std::chrono::milliseconds(this->settings.TotalTimeoutMs));
+    // A backend on this machine is reachable even with no network at all.
+    Engine::Device::SetReachabilityHost(HostOf(this->settings.BaseAddress));
+    const std::string stored = Store().GetString(QUEUE_KEY);
+    if (stored.empty()) {
+        Message("Queue is empty");
+        return;
     }
-
-    struct VandrelApi::Drain
-    {
-        Engine::Async<void> Done;
-    };
-
-    void BaseRequest::AttachData(const VandrelAuth& auth, const GameManager& manager)
-    {
-        PlayerId = auth.PlayerId();
-        GoogleId = auth.GoogleId();
-        AppleId = auth.AppleId();
-        Name = manager.Storage.PlayerName;
-        Email = manager.Storage.PlayerEmail;
-        AvatarUrl = manager.Storage.PlayerAvatarURL;
-        Roster = WriteRoster(manager.Storage.PlayersPuppies);
-    }
-
-    VandrelApi::Settings VandrelApi::DefaultSettings()
-    {
-        Settings defaults;
-        const char* address = std::getenv("PUPS_BACKEND_URL");
-        defaults.BaseAddress = address && *address ? address : PUPS_BACKEND_URL;
-        defaults.ProductName = Engine::Device::ProductName();
-        defaults.ProductVersion = Engine::Device::Version();
-        return defaults;
-    }
-
-    namespace
-    {
-        VandrelApi* chosenInstance = nullptr;
-    }
-
-    VandrelApi& VandrelApi::Singleton()
-    {
-        if (chosenInstance)
-            return *chosenInstance;
-        static VandrelApi instance(DefaultSettings());
-        return instance;
-    }
-
-    void VandrelApi::UseInstance(VandrelApi* instance) { chosenInstance = instance; }
-
-    namespace
-    {
-        std::string HostOf(const std::string& address)
-        {
-            const auto scheme = address.find("://");
-            const auto start = scheme == std::string::npos ? 0 : scheme + 3;
-            // An IPv6 literal keeps its brackets; its colons are not the port's.
-            const auto end = address.compare(start, 1, "[") == 0 ? address.find(']', start) + 1
-                                                                  : address.find_first_of(":/", start);
-            return address.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        }
-    }
-
-    VandrelApi::VandrelApi(Settings settings) : settings(std::move(settings))
-    {
-        client.SetDefaultHeader("GameName", this->settings.ProductName);
-        client.SetDefaultHeader("GameVersion", this->settings.ProductVersion);
-        client.SetTimeouts(std::chrono::milliseconds(this->settings.ConnectTimeoutMs),
-                           std::chrono::milliseconds(this->settings.TotalTimeoutMs));
-        // A backend on this machine is reachable even with no network at all.
-        Engine::Device::SetReachabilityHost(HostOf(this->settings.BaseAddress));
-        const std::string stored = Store().GetString(QUEUE_KEY);
-        if (stored.empty())
-        {
-            Message("Queue is empty");
-            return;
-        }
-        try
-        {
-            const auto actions = ReadQueue(stored);
-            BackgroundActions.assign(actions.begin(), actions.end());
-            Message("Loaded " + std::to_string(actions.size()) + " from the queue");
-        }
-        catch (const std::exception& e)
-        {
-            // Queued actions may be the only record of a purchase: keep the text.
-            const std::string backup = KeepDamagedSetting(Store(), QUEUE_KEY, stored);
-            Error("Stored queue cannot be read (" + std::string(e.what()) + "); kept under " + backup +
-                  ", starting with an empty queue");
-            Store().SetStringNow(QUEUE_KEY, WriteQueue({}));
-        }
-    }
-
-    Engine::SettingsStore& VandrelApi::Store() const
-    {
-        return settings.Store ? *settings.Store : Engine::SettingsStore::Shared();
-    }
-
-    std::vector<VDPendingAction> VandrelApi::PendingActions() const
-    {
-        std::lock_guard lock(queueMutex);
-        std::vector<VDPendingAction> all;
-        if (inFlight)
-            all.push_back(*inFlight);
-        all.insert(all.end(), BackgroundActions.begin(), BackgroundActions.end());
-        return all;
-    }
-
-    void VandrelApi::StoreQueue()
-    {
-        if (!Store().SetStringNow(QUEUE_KEY, WriteQueue(PendingActions())))
-            Error("Queue could not be stored");
-    }
-
-    std::string VandrelApi::SerializeData(BaseRequest& request) const
-    {
-        if (Auth && GameManager::Singleton)
-            request.AttachData(*Auth, *GameManager::Singleton);
-        else
-            Error("Request built without the player's data");
-        return WriteBody(request);
-    }
-
-    void VandrelApi::StartNewSession()
-    {
-        Session = "S" + std::to_string(DateTime::Now().Ticks);
-        SessionCounter = 0;
-        BaseRequest body;
-        Queue("players/session", body);
-    }
-
-    void VandrelApi::RegisterBackground(VDPendingAction action)
-    {
-        if (Session.empty())
-            StartNewSession();
-        SessionCounter += 1;
-        action.Id = Session + "\t" + std::to_string(SessionCounter);
-        std::size_t length = 0;
-        {
-            std::lock_guard lock(queueMutex);
-            BackgroundActions.push_back(std::move(action));
-            length = BackgroundActions.size();
-        }
-        StoreQueue();
-        Message("Queue updated with " + std::to_string(length) + " actions");
-    }
-
-    void VandrelApi::Queue(const std::string& url, BaseRequest& body)
-    {
-        VDPendingAction action;
-        action.URL = url;
-        action.CreatedAt = DateTime::Now();
-        action.Data = SerializeData(body);
-        RegisterBackground(std::move(action));
-    }
-
-    void VandrelApi::UpdatePlayerInfo()
-    {
-        BaseRequest body;
-        Queue("players/client/me", body);
-    }
-
-    void VandrelApi::SelectStarter(std::int32_t ServerStarterIndex)
-    {
-        StarterRequest body;
-        body.Starter = ServerStarterIndex;
-        body.PaidApples = 0;
-        body.UnlockState = 0;
-        Queue("players/client/me", body);
-    }
-
-    void VandrelApi::RequestUnlockPuppy(std::int32_t PuppyServerIndex, std::int32_t UnlockState, std::int32_t PaidApple)
-    {
-        StarterRequest body;
-        body.Starter = PuppyServerIndex;
-        body.PaidApples = PaidApple;
-        body.UnlockState = UnlockState;
-        Queue("players/client/me/unlock", body);
-    }
-
-    void VandrelApi::SendGameResult(const GameResultHistory& history)
-    {
-        GameResultRequest body;
-        body.History = history;
-        Queue("players/client/me", body);
-    }
-
-    void VandrelApi::DestroyPlayer()
-    {
-        BaseRequest body;
-        Queue("players/client/me/delete", body);
-        StartNewSession();
-    }
-
-    Engine::Async<bool> VandrelApi::CheckVersion()
-    {
-        Engine::Async<bool> result;
-        client.Get(settings.BaseAddress + "players/client").Then([result](const Engine::HttpResponse& response) {
-            if (response.Failed())
-            {
-                Error("Version check failed: " + response.Error);
-                result.SetResult(true);
-                return;
-            }
-            if (!response.IsSuccessStatusCode())
-            {
-                Error("Version check failed: " + response.Reason);
-                result.SetResult(true);
-                return;
-            }
-            Message(response.Text);
-            result.SetResult(response.Text == "OK");
-        });
-        return result;
-    }
-
-    Engine::Async<void> VandrelApi::TickSend()
-    {
-        Engine::Async<void> done;
-        if (isSending)
-        {
-            done.SetResult();
-            return done;
-        }
-        isSending = true;
-        auto drain = std::make_shared<Drain>();
-        drain->Done = done;
-        std::size_t length = 0;
-        {
-            std::lock_guard lock(queueMutex);
-            length = BackgroundActions.size() + (inFlight ? 1 : 0);
-        }
-        if (length == 0)
-        {
-            EndDrain(drain, {});
-            return done;
-        }
-        Message("Background found " + std::to_string(length) + " actions");
-        NextAction(drain);
-        return done;
-    }
-
-    void VandrelApi::EndDrain(const std::shared_ptr<Drain>& drain, const std::string& error)
-    {
-        isSending = false;
-        if (error.empty())
-            drain->Done.SetResult();
-        else
-            drain->Done.SetFailed(error);
-    }
-
-    void VandrelApi::NextAction(const std::shared_ptr<Drain>& drain)
-    {
-        try
-        {
-            for (;;)
-            {
-                {
-                    std::lock_guard lock(queueMutex);
-                    if (!inFlight)
-                    {
-                        if (BackgroundActions.empty())
-                            break;
-                        inFlight = std::move(BackgroundActions.front());
-                        BackgroundActions.pop_front();
-                    }
-                    if (!inFlight->SentDate)
-                        break;
-                    inFlight.reset();
-                }
-                Message("Background action is already sent ");
-                StoreQueue();
-            }
-            bool sending = false;
-            {
-                std::lock_guard lock(queueMutex);
-                sending = inFlight.has_value();
-            }
-            if (sending)
-                SendAttempt(drain);
-            else
-                EndDrain(drain, {});
-        }
-        catch (const std::exception& e)
-        {
-            Error(std::string("Background drain stopped: ") + e.what());
-            EndDrain(drain, e.what());
-        }
-    }
-
-    void VandrelApi::SendAttempt(const std::shared_ptr<Drain>& drain)
-    {
-        std::string url, body, packetId;
-        {
-            std::lock_guard lock(queueMutex);
-            packetId = inFlight->Id.value_or("");
-            url = settings.BaseAddress + inFlight->URL.value_or("");
-            body = inFlight->Data.value_or("");
-        }
-        Message("Background sending " + packetId);
-
-        const std::weak_ptr<int> alive = lifetime;
-        const auto retry = [this, drain, alive] {
-            const int delay = settings.RetryDelayMs;
-            Engine::RunAsync([delay] { std::this_thread::sleep_for(std::chrono::milliseconds(delay)); })
-                .Finally([this, drain, alive] {
-                    if (!alive.expired())
-                        SendAttempt(drain);
-                });
-        };
-        const auto accepted = [this, drain](const char* text) {
-            std::size_t pending = 0;
-            {
-                std::lock_guard lock(queueMutex);
-                inFlight->SentDate = DateTime::Now();
-                inFlight.reset();
-                pending = BackgroundActions.size();
-            }
-            Message(text + std::to_string(pending) + " more actions");
-            try
-            {
-                StoreQueue();
-            }
-            catch (const std::exception& e)
-            {
-                Error(std::string("Background drain stopped: ") + e.what());
-                EndDrain(drain, e.what());
-                return;
-            }
-            NextAction(drain);
-        };
-
-        client.PostText(url, body, "application/json; charset=utf-8", {{"PacketId", packetId}})
-            .Then([=](const Engine::HttpResponse& response) {
-                if (alive.expired())
-                    return;
-                if (response.IsSuccessStatusCode())
-                    accepted("Background OK! Pending ");
-                else if (!response.Failed() && (response.StatusCode == 404 || response.StatusCode == 405))
-                    accepted("Background OK but not found. Pending ");
-                else
-                {
-                    if (response.Failed())
-                        Error("Background error " + response.Error);
-                    else if (response.StatusCode != 503)
-                        Message("Background server fails False " + response.Reason);
-                    retry();
-                }
-            });
+    try {
+        const auto actions = ReadQueue(stored);
+        BackgroundActions.assign(actions.begin(), actions.end());
+        Message("Loaded " + std::to_string(actions.size()) + " from the queue");
+    } catch (const std::exception& e) {
+        // Queued actions may be the only record of a purchase: keep the text.
+        const std::string backup = KeepDamagedSetting(Store(), QUEUE_KEY, stored);
+        Error("Stored queue cannot be read (" + std::string(e.what()) + "); kept under " + backup +
+              ", starting with an empty queue");
+        Store().SetStringNow(QUEUE_KEY, WriteQueue({}));
     }
 }
+
+Engine::SettingsStore& VandrelApi::Store() const {
+    return settings.Store ? *settings.Store : Engine::SettingsStore::Shared();
+}
+
+std::vector<VDPendingAction> VandrelApi::PendingActions() const {
+    std::lock_guard lock(queueMutex);
+    std::vector<VDPendingAction> all;
+    if (inFlight) all.push_back(*inFlight);
+    all.insert(all.end(), BackgroundActions.begin(), BackgroundActions.end());
+    return all;
+}
+
+void VandrelApi::StoreQueue() {
+    if (!Store().SetStringNow(QUEUE_KEY, WriteQueue(PendingActions()))) Error("Queue could not be stored");
+}
+
+std::string VandrelApi::SerializeData(BaseRequest& request) const {
+    if (Auth && GameManager::Singleton)
+        request.AttachData(*Auth, *GameManager::Singleton);
+    else
+        Error("Request built without the player's data");
+    return WriteBody(request);
+}
+
+void VandrelApi::StartNewSession() {
+    Session = "S" + std::to_string(DateTime::Now().Ticks);
+    SessionCounter = 0;
+    BaseRequest body;
+    Queue("players/session", body);
+}
+
+void VandrelApi::RegisterBackground(VDPendingAction action) {
+    if (Session.empty()) StartNewSession();
+    SessionCounter += 1;
+    action.Id = Session + "\t" + std::to_string(SessionCounter);
+    std::size_t length = 0;
+    {
+        std::lock_guard lock(queueMutex);
+        BackgroundActions.push_back(std::move(action));
+        length = BackgroundActions.size();
+    }
+    StoreQueue();
+    Message("Queue updated with " + std::to_string(length) + " actions");
+}
+
+void VandrelApi::Queue(const std::string& url, BaseRequest& body) {
+    VDPendingAction action;
+    action.URL = url;
+    action.CreatedAt = DateTime::Now();
+    action.Data = SerializeData(body);
+    RegisterBackground(std::move(action));
+}
+
+void VandrelApi::UpdatePlayerInfo() {
+    BaseRequest body;
+    Queue("players/client/me", body);
+}
+
+void VandrelApi::SelectStarter(std::int32_t ServerStarterIndex) {
+    StarterRequest body;
+    body.Starter = ServerStarterIndex;
+    body.PaidApples = 0;
+    body.UnlockState = 0;
+    Queue("players/client/me", body);
+}
+
+void VandrelApi::RequestUnlockPuppy(std::int32_t PuppyServerIndex, std::int32_t UnlockState, std::int32_t PaidApple) {
+    StarterRequest body;
+    body.Starter = PuppyServerIndex;
+    body.PaidApples = PaidApple;
+    body.UnlockState = UnlockState;
+    Queue("players/client/me/unlock", body);
+}
+
+void VandrelApi::SendGameResult(const GameResultHistory& history) {
+    GameResultRequest body;
+    body.History = history;
+    Queue("players/client/me", body);
+}
+
+void VandrelApi::DestroyPlayer() {
+    BaseRequest body;
+    Queue("players/client/me/delete", body);
+    StartNewSession();
+}
+
+Engine::Async<bool> VandrelApi::CheckVersion() {
+    Engine::Async<bool> result;
+    client.Get(settings.BaseAddress + "players/client").Then([result](const Engine::HttpResponse& response) {
+        if (response.Failed()) {
+            Error("Version check failed: " + response.Error);
+            result.SetResult(true);
+            return;
+        }
+        if (!response.IsSuccessStatusCode()) {
+            Error("Version check failed: " + response.Reason);
+            result.SetResult(true);
+            return;
+        }
+        Message(response.Text);
+        result.SetResult(response.Text == "OK");
+    });
+    return result;
+}
+
+Engine::Async<void> VandrelApi::TickSend() {
+    Engine::Async<void> done;
+    if (isSending) {
+        done.SetResult();
+        return done;
+    }
+    isSending = true;
+    auto drain = std::make_shared<Drain>();
+    drain->Done = done;
+    std::size_t length = 0;
+    {
+        std::lock_guard lock(queueMutex);
+        length = BackgroundActions.size() + (inFlight ? 1 : 0);
+    }
+    if (length == 0) {
+        EndDrain(drain, {});
+        return done;
+    }
+    Message("Background found " + std::to_string(length) + " actions");
+    NextAction(drain);
+    return done;
+}
+
+void VandrelApi::EndDrain(const std::shared_ptr<Drain>& drain, const std::string& error) {
+    isSending = false;
+    if (error.empty())
+        drain->Done.SetResult();
+    else
+        drain->Done.SetFailed(error);
+}
+
+void VandrelApi::NextAction(const std::shared_ptr<Drain>& drain) {
+    try {
+        for (;;) {
+            {
+                std::lock_guard lock(queueMutex);
+                if (!inFlight) {
+                    if (BackgroundActions.empty()) break;
+                    inFlight = std::move(BackgroundActions.front());
+                    BackgroundActions.pop_front();
+                }
+                if (!inFlight->SentDate) break;
+                inFlight.reset();
+            }
+            Message("Background action is already sent ");
+            StoreQueue();
+        }
+        bool sending = false;
+        {
+            std::lock_guard lock(queueMutex);
+            sending = inFlight.has_value();
+        }
+        if (sending)
+            SendAttempt(drain);
+        else
+            EndDrain(drain, {});
+    } catch (const std::exception& e) {
+        Error(std::string("Background drain stopped: ") + e.what());
+        EndDrain(drain, e.what());
+    }
+}
+
+void VandrelApi::SendAttempt(const std::shared_ptr<Drain>& drain) {
+    std::string url, body, packetId;
+    {
+        std::lock_guard lock(queueMutex);
+        packetId = inFlight->Id.value_or("");
+        url = settings.BaseAddress + inFlight->URL.value_or("");
+        body = inFlight->Data.value_or("");
+    }
+    Message("Background sending " + packetId);
+
+    const std::weak_ptr<int> alive = lifetime;
+    const auto retry = [this, drain, alive] {
+        const int delay = settings.RetryDelayMs;
+        Engine::RunAsync([delay] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        }).Finally([this, drain, alive] {
+            if (!alive.expired()) SendAttempt(drain);
+        });
+    };
+    const auto accepted = [this, drain](const char* text) {
+        std::size_t pending = 0;
+        {
+            std::lock_guard lock(queueMutex);
+            inFlight->SentDate = DateTime::Now();
+            inFlight.reset();
+            pending = BackgroundActions.size();
+        }
+        Message(text + std::to_string(pending) + " more actions");
+        try {
+            StoreQueue();
+        } catch (const std::exception& e) {
+            Error(std::string("Background drain stopped: ") + e.what());
+            EndDrain(drain, e.what());
+            return;
+        }
+        NextAction(drain);
+    };
+
+    client.PostText(url, body, "application/json; charset=utf-8", {{"PacketId", packetId}})
+        .Then([=](const Engine::HttpResponse& response) {
+            if (alive.expired()) return;
+            if (response.IsSuccessStatusCode())
+                accepted("Background OK! Pending ");
+            else if (!response.Failed() && (response.StatusCode == 404 || response.StatusCode == 405))
+                accepted("Background OK but not found. Pending ");
+            else {
+                if (response.Failed())
+                    Error("Background error " + response.Error);
+                else if (response.StatusCode != 503)
+                    Message("Background server fails False " + response.Reason);
+                retry();
+            }
+        });
+}
+} // namespace Pups

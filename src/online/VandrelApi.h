@@ -13,99 +13,95 @@
 #include <string>
 #include <vector>
 
-namespace Engine
-{
-    class SettingsStore;
+namespace Engine {
+class SettingsStore;
 }
 
-namespace Pups
-{
-    class VandrelAuth;
+namespace Pups {
+class VandrelAuth;
 
-    /// The game's client of the backend. Every POST only queues a request; the
-    /// sign-in component's tick drains the queue with TickSend, one action at a
-    /// time, until the server accepts each.
-    class VandrelApi
-    {
-    public:
-        struct Settings
-        {
-            /// Ends in "api/"; endpoint paths are appended unchanged.
-            std::string BaseAddress;
-            std::string ProductName;
-            std::string ProductVersion;
-            long ConnectTimeoutMs = 10000;
-            long TotalTimeoutMs = 30000;
-            int RetryDelayMs = 100;
-            /// The store of "api_background"; the shared one when null.
-            Engine::SettingsStore* Store = nullptr;
-        };
-
-        /// The build's settings (product name and version of the device layer),
-        /// with the base address taken from the PUPS_BACKEND_URL environment
-        /// variable when it is set.
-        static Settings DefaultSettings();
-
-        /// The process-wide instance, created on first use with DefaultSettings.
-        static VandrelApi& Singleton();
-        /// Makes `instance` what Singleton returns (null goes back to the
-        /// process-wide one); for tools and tests that run their own client.
-        static void UseInstance(VandrelApi* instance);
-
-        /// Loads the stored queue. A stored queue that cannot be read is kept under
-        /// a backup key (logged) and the client starts with an empty one.
-        explicit VandrelApi(Settings settings);
-        VandrelApi(const VandrelApi&) = delete;
-        VandrelApi& operator=(const VandrelApi&) = delete;
-
-        /// Supplies the player identifiers of every body; set by the sign-in component.
-        const VandrelAuth* Auth = nullptr;
-        /// "S" and the tick count of the session's start; empty before the first action.
-        std::string Session;
-        std::int32_t SessionCounter = 0;
-
-        /// True unless the server answers a success status with a body other than "OK".
-        Engine::Async<bool> CheckVersion();
-
-        void UpdatePlayerInfo();
-        void SelectStarter(std::int32_t ServerStarterIndex);
-        void RequestUnlockPuppy(std::int32_t PuppyServerIndex, std::int32_t UnlockState, std::int32_t PaidApple);
-        void SendGameResult(const GameResultHistory& history);
-        /// Queues the deletion of the player, then starts a new session.
-        void DestroyPlayer();
-
-        /// Drains the queue; ends at once while another drain runs.
-        Engine::Async<void> TickSend();
-
-        void StartNewSession();
-        void RegisterBackground(VDPendingAction action);
-        std::string SerializeData(BaseRequest& request) const;
-
-        /// The actions not yet accepted, in sending order (the one being sent first).
-        std::vector<VDPendingAction> PendingActions() const;
-        bool IsSending() const { return isSending; }
-        const Settings& GetSettings() const { return settings; }
-
-    private:
-        struct Drain;
-
-        void Queue(const std::string& url, BaseRequest& body);
-        void StoreQueue();
-        void NextAction(const std::shared_ptr<Drain>& drain);
-        void SendAttempt(const std::shared_ptr<Drain>& drain);
-        void EndDrain(const std::shared_ptr<Drain>& drain, const std::string& error);
-        Engine::SettingsStore& Store() const;
-
-        Settings settings;
-        Engine::HttpClient client;
-        mutable std::mutex queueMutex;
-        std::deque<VDPendingAction> BackgroundActions;
-        // Taken out of the queue for sending; stays first in the stored queue
-        // until the server has accepted it.
-        std::optional<VDPendingAction> inFlight;
-        bool isSending = false;
-        // Continuations hold it weakly: work that finishes after this client is
-        // gone (a test's, or one cancelled at exit) finds it expired and stops.
-        std::shared_ptr<int> lifetime = std::make_shared<int>(0);
+/// The game's client of the backend. Every POST only queues a request; the
+/// sign-in component's tick drains the queue with TickSend, one action at a
+/// time, until the server accepts each.
+class VandrelApi {
+public:
+    struct Settings {
+        /// Ends in "api/"; endpoint paths are appended unchanged.
+        std::string BaseAddress;
+        std::string ProductName;
+        std::string ProductVersion;
+        long ConnectTimeoutMs = 10000;
+        long TotalTimeoutMs = 30000;
+        int RetryDelayMs = 100;
+        /// The store of "api_background"; the shared one when null.
+        Engine::SettingsStore* Store = nullptr;
     };
-}
+
+    /// The build's settings (product name and version of the device layer),
+    /// with the base address taken from the PUPS_BACKEND_URL environment
+    /// variable when it is set.
+    static Settings DefaultSettings();
+
+    /// The process-wide instance, created on first use with DefaultSettings.
+    static VandrelApi& Singleton();
+    /// Makes `instance` what Singleton returns (null goes back to the
+    /// process-wide one); for tools and tests that run their own client.
+    static void UseInstance(VandrelApi* instance);
+
+    /// Loads the stored queue. A stored queue that cannot be read is kept under
+    /// a backup key (logged) and the client starts with an empty one.
+    explicit VandrelApi(Settings settings);
+    VandrelApi(const VandrelApi&) = delete;
+    VandrelApi& operator=(const VandrelApi&) = delete;
+
+    /// Supplies the player identifiers of every body; set by the sign-in component.
+    const VandrelAuth* Auth = nullptr;
+    /// "S" and the tick count of the session's start; empty before the first action.
+    std::string Session;
+    std::int32_t SessionCounter = 0;
+
+    /// True unless the server answers a success status with a body other than "OK".
+    Engine::Async<bool> CheckVersion();
+
+    void UpdatePlayerInfo();
+    void SelectStarter(std::int32_t ServerStarterIndex);
+    void RequestUnlockPuppy(std::int32_t PuppyServerIndex, std::int32_t UnlockState, std::int32_t PaidApple);
+    void SendGameResult(const GameResultHistory& history);
+    /// Queues the deletion of the player, then starts a new session.
+    void DestroyPlayer();
+
+    /// Drains the queue; ends at once while another drain runs.
+    Engine::Async<void> TickSend();
+
+    void StartNewSession();
+    void RegisterBackground(VDPendingAction action);
+    std::string SerializeData(BaseRequest& request) const;
+
+    /// The actions not yet accepted, in sending order (the one being sent first).
+    std::vector<VDPendingAction> PendingActions() const;
+    bool IsSending() const { return isSending; }
+    const Settings& GetSettings() const { return settings; }
+
+private:
+    struct Drain;
+
+    void Queue(const std::string& url, BaseRequest& body);
+    void StoreQueue();
+    void NextAction(const std::shared_ptr<Drain>& drain);
+    void SendAttempt(const std::shared_ptr<Drain>& drain);
+    void EndDrain(const std::shared_ptr<Drain>& drain, const std::string& error);
+    Engine::SettingsStore& Store() const;
+
+    Settings settings;
+    Engine::HttpClient client;
+    mutable std::mutex queueMutex;
+    std::deque<VDPendingAction> BackgroundActions;
+    // Taken out of the queue for sending; stays first in the stored queue
+    // until the server has accepted it.
+    std::optional<VDPendingAction> inFlight;
+    bool isSending = false;
+    // Continuations hold it weakly: work that finishes after this client is
+    // gone (a test's, or one cancelled at exit) finds it expired and stops.
+    std::shared_ptr<int> lifetime = std::make_shared<int>(0);
+};
+} // namespace Pups

@@ -14,54 +14,46 @@ using namespace Pups::Backend;
 using namespace BackendTest;
 using nlohmann::json;
 
-namespace
-{
-    class BackendServerTest : public ::testing::Test
-    {
-    protected:
-        TempDatabase db;
-        BackendStore store{db.File()};
-        std::mutex logMutex;
-        std::vector<std::string> logLines;
-        std::unique_ptr<BackendServer> server;
+namespace {
+class BackendServerTest : public ::testing::Test {
+protected:
+    TempDatabase db;
+    BackendStore store{db.File()};
+    std::mutex logMutex;
+    std::vector<std::string> logLines;
+    std::unique_ptr<BackendServer> server;
 
-        void Start(ServerOptions options = {})
-        {
-            options.Port = 0;
-            options.Log = [this](const std::string& line) {
-                std::lock_guard lock(logMutex);
-                logLines.push_back(line);
-            };
-            server = std::make_unique<BackendServer>(store, options);
-            ASSERT_TRUE(server->Start());
-        }
-
-        httplib::Client Client() const
-        {
-            httplib::Client client("127.0.0.1", server->Port());
-            client.set_read_timeout(5, 0);
-            return client;
-        }
-
-        std::vector<std::string> Lines()
-        {
+    void Start(ServerOptions options = {}) {
+        options.Port = 0;
+        options.Log = [this](const std::string& line) {
             std::lock_guard lock(logMutex);
-            return logLines;
-        }
-    };
-
-    std::string Version(httplib::Client& client, const char* version)
-    {
-        httplib::Headers headers;
-        if (version)
-            headers.emplace("GameVersion", version);
-        const auto result = client.Get("/api/players/client", headers);
-        return result ? std::to_string(result->status) + " " + result->body : "no answer";
+            logLines.push_back(line);
+        };
+        server = std::make_unique<BackendServer>(store, options);
+        ASSERT_TRUE(server->Start());
     }
-}
 
-TEST_F(BackendServerTest, VersionCheckAnswersOkFromTheMinimumUp)
-{
+    httplib::Client Client() const {
+        httplib::Client client("127.0.0.1", server->Port());
+        client.set_read_timeout(5, 0);
+        return client;
+    }
+
+    std::vector<std::string> Lines() {
+        std::lock_guard lock(logMutex);
+        return logLines;
+    }
+};
+
+std::string Version(httplib::Client& client, const char* version) {
+    httplib::Headers headers;
+    if (version) headers.emplace("GameVersion", version);
+    const auto result = client.Get("/api/players/client", headers);
+    return result ? std::to_string(result->status) + " " + result->body : "no answer";
+}
+} // namespace
+
+TEST_F(BackendServerTest, VersionCheckAnswersOkFromTheMinimumUp) {
     ServerOptions options;
     options.MinVersion = "1.10";
     Start(options);
@@ -74,22 +66,21 @@ TEST_F(BackendServerTest, VersionCheckAnswersOkFromTheMinimumUp)
     EXPECT_EQ(Version(client, nullptr), "200 UPDATE");
 }
 
-TEST_F(BackendServerTest, VersionCheckWithoutMinimumAlwaysAnswersOk)
-{
+TEST_F(BackendServerTest, VersionCheckWithoutMinimumAlwaysAnswersOk) {
     Start();
     auto client = Client();
     EXPECT_EQ(Version(client, "0.0.1"), "200 OK");
     EXPECT_EQ(Version(client, nullptr), "200 OK");
 }
 
-TEST_F(BackendServerTest, ServesUnderAConfiguredBasePathOnly)
-{
+TEST_F(BackendServerTest, ServesUnderAConfiguredBasePathOnly) {
     ServerOptions options;
     options.BasePath = "/pups/v2/api/";
     Start(options);
     auto client = Client();
     httplib::Headers packet{{"PacketId", "S5\t1"}};
-    const auto posted = client.Post("/pups/v2/api/players/session", packet, Body({{"player_id", "device-9"}}), "application/json");
+    const auto posted =
+        client.Post("/pups/v2/api/players/session", packet, Body({{"player_id", "device-9"}}), "application/json");
     ASSERT_TRUE(posted);
     EXPECT_EQ(posted->status, 200);
     EXPECT_EQ(json::parse(posted->body)["player_id"], "device-9");
@@ -101,8 +92,7 @@ TEST_F(BackendServerTest, ServesUnderAConfiguredBasePathOnly)
     EXPECT_EQ(store.Show(std::nullopt)["players"].size(), 1u);
 }
 
-TEST_F(BackendServerTest, RepeatedPacketOverHttpIsAppliedOnce)
-{
+TEST_F(BackendServerTest, RepeatedPacketOverHttpIsAppliedOnce) {
     Start();
     auto client = Client();
     httplib::Headers packet{{"PacketId", "S6\t2"}};
@@ -115,8 +105,7 @@ TEST_F(BackendServerTest, RepeatedPacketOverHttpIsAppliedOnce)
     EXPECT_EQ(store.Show(std::string("device-1"))["players"][0]["stats"]["apple"], 4);
 }
 
-TEST_F(BackendServerTest, OversizedBodyGets413AndTheServerGoesOn)
-{
+TEST_F(BackendServerTest, OversizedBodyGets413AndTheServerGoesOn) {
     ServerOptions options;
     options.MaxBodyBytes = 1024;
     Start(options);
@@ -129,8 +118,7 @@ TEST_F(BackendServerTest, OversizedBodyGets413AndTheServerGoesOn)
     EXPECT_EQ(store.Show(std::nullopt)["dead_letters"], 0);
 }
 
-TEST_F(BackendServerTest, DungeonUploadStoresTheDecodedBytes)
-{
+TEST_F(BackendServerTest, DungeonUploadStoresTheDecodedBytes) {
     Start();
     auto client = Client();
     const auto form = client.Post("/savedungeon.php", httplib::Params{{"bytes", "00ff7a1000"}});
@@ -145,16 +133,14 @@ TEST_F(BackendServerTest, DungeonUploadStoresTheDecodedBytes)
     Database check(db.File(), true);
     auto& rows = check.Prepare("SELECT bytes FROM dungeons ORDER BY id");
     std::vector<std::string> stored;
-    while (rows.Step())
-        stored.push_back(rows.Text(0));
+    while (rows.Step()) stored.push_back(rows.Text(0));
     rows.Reset();
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0], std::string("\x00\xff\x7a\x10\x00", 5));
     EXPECT_EQ(stored[1], "\xca\xfe");
 }
 
-TEST_F(BackendServerTest, FaultsAreInjectedAsAsked)
-{
+TEST_F(BackendServerTest, FaultsAreInjectedAsAsked) {
     Start();
     auto client = Client();
     httplib::Headers version{{"GameVersion", "1.0"}};
@@ -176,12 +162,12 @@ TEST_F(BackendServerTest, FaultsAreInjectedAsAsked)
     EXPECT_EQ(client.Post("/api/players/client/me", Body({{"player_id", "d"}}), "application/json")->status, 200);
 }
 
-TEST_F(BackendServerTest, LogsOneLinePerRequest)
-{
+TEST_F(BackendServerTest, LogsOneLinePerRequest) {
     Start();
     auto client = Client();
     client.Get("/api/players/client");
-    client.Post("/api/players/session", httplib::Headers{{"PacketId", "S7\t1"}}, Body({{"player_id", "d"}}), "application/json");
+    client.Post("/api/players/session", httplib::Headers{{"PacketId", "S7\t1"}}, Body({{"player_id", "d"}}),
+                "application/json");
     client.Get("/nowhere");
     server->Stop();
     const auto lines = Lines();
@@ -190,8 +176,7 @@ TEST_F(BackendServerTest, LogsOneLinePerRequest)
     // can be logged first: look each one up rather than by position.
     auto lineWith = [&](const std::string& text) {
         for (const auto& line : lines)
-            if (line.find(text) != std::string::npos)
-                return line;
+            if (line.find(text) != std::string::npos) return line;
         return std::string{};
     };
     EXPECT_FALSE(lineWith("GET /api/players/client 200").empty());
@@ -201,29 +186,24 @@ TEST_F(BackendServerTest, LogsOneLinePerRequest)
     EXPECT_FALSE(lineWith("GET /nowhere 404").empty());
 }
 
-namespace
-{
-    std::string RunCommand(const std::string& command, int& status)
-    {
-        std::string output;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe)
-            return output;
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, n);
-        status = ::pclose(pipe);
-        return output;
-    }
+namespace {
+std::string RunCommand(const std::string& command, int& status) {
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return output;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    status = ::pclose(pipe);
+    return output;
 }
+} // namespace
 
-TEST(BackendCommand, HelpListsEveryOption)
-{
+TEST(BackendCommand, HelpListsEveryOption) {
     int status = -1;
     const std::string help = RunCommand(std::string(PUPS_BACKEND_EXE) + " --help", status);
     EXPECT_EQ(status, 0);
-    for (const char* option : {"--host", "--port", "--db", "--base-path", "--min-version", "--max-body", "--fault-status",
-                               "--fault-first", "--fault-path", "--delay-ms", "show"})
+    for (const char* option : {"--host", "--port", "--db", "--base-path", "--min-version", "--max-body",
+                               "--fault-status", "--fault-first", "--fault-path", "--delay-ms", "show"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     RunCommand(std::string(PUPS_BACKEND_EXE) + " --port 99999 2>/dev/null", status);
     EXPECT_NE(status, 0);
@@ -231,8 +211,7 @@ TEST(BackendCommand, HelpListsEveryOption)
     EXPECT_NE(status, 0);
 }
 
-TEST(BackendCommand, ShowPrintsTheStoreAsJson)
-{
+TEST(BackendCommand, ShowPrintsTheStoreAsJson) {
     TempDatabase db;
     {
         BackendStore store(db.File());
@@ -247,7 +226,8 @@ TEST(BackendCommand, ShowPrintsTheStoreAsJson)
     EXPECT_EQ(all["dead_letters"], 1);
     ASSERT_EQ(all["players"].size(), 2u);
 
-    const json one = json::parse(RunCommand(std::string(PUPS_BACKEND_EXE) + " show --db " + db.File() + " --player device-1", status));
+    const json one = json::parse(
+        RunCommand(std::string(PUPS_BACKEND_EXE) + " show --db " + db.File() + " --player device-1", status));
     ASSERT_EQ(one["players"].size(), 1u);
     const json& player = one["players"][0];
     EXPECT_EQ(player["player_id"], "device-1");
@@ -257,6 +237,8 @@ TEST(BackendCommand, ShowPrintsTheStoreAsJson)
     EXPECT_EQ(player["history"][0]["apple"], 3);
     EXPECT_EQ(player["id_stats"], player["stats"]["id"]);
 
-    RunCommand(std::string(PUPS_BACKEND_EXE) + " show --db " + (db.Folder() / "missing.sqlite").string() + " 2>/dev/null", status);
+    RunCommand(std::string(PUPS_BACKEND_EXE) + " show --db " + (db.Folder() / "missing.sqlite").string() +
+                   " 2>/dev/null",
+               status);
     EXPECT_NE(status, 0);
 }

@@ -8,25 +8,21 @@ using namespace Pups::Backend;
 using namespace BackendTest;
 using nlohmann::json;
 
-namespace
-{
-    class BackendStoreTest : public ::testing::Test
-    {
-    protected:
-        std::chrono::system_clock::time_point now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
-        TempDatabase db;
-        BackendStore store{db.File(), [this] { return now; }};
+namespace {
+class BackendStoreTest : public ::testing::Test {
+protected:
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000));
+    TempDatabase db;
+    BackendStore store{db.File(), [this] { return now; }};
 
-        json Player(const std::string& id = "device-1")
-        {
-            const json shown = store.Show(id);
-            return shown["players"].empty() ? json(nullptr) : shown["players"][0];
-        }
-    };
-}
+    json Player(const std::string& id = "device-1") {
+        const json shown = store.Show(id);
+        return shown["players"].empty() ? json(nullptr) : shown["players"][0];
+    }
+};
+} // namespace
 
-TEST_F(BackendStoreTest, RepeatedPacketGetsTheFirstAnswerAndChangesNothing)
-{
+TEST_F(BackendStoreTest, RepeatedPacketGetsTheFirstAnswerAndChangesNothing) {
     const std::string result = Body({{"player_id", "device-1"}, {"history", Result(1, 7, 2)}});
     const Answer first = store.Apply(Endpoint::ClientMe, "S1\t2", result);
     const Answer again = store.Apply(Endpoint::ClientMe, "S1\t2", result);
@@ -45,12 +41,8 @@ TEST_F(BackendStoreTest, RepeatedPacketGetsTheFirstAnswerAndChangesNothing)
     EXPECT_EQ(Player()["stats"]["total_games"], 2);
 }
 
-TEST_F(BackendStoreTest, GameResultsAddToTheStats)
-{
-    const struct
-    {
-        int state, apple, golden;
-    } results[] = {{1, 10, 1}, {2, 3, 0}, {2, 0, 0}, {1, 5, 2}, {2, 1, 1}};
+TEST_F(BackendStoreTest, GameResultsAddToTheStats) {
+    const struct { int state, apple, golden; } results[] = {{1, 10, 1}, {2, 3, 0}, {2, 0, 0}, {1, 5, 2}, {2, 1, 1}};
     int packet = 1;
     for (const auto& r : results)
         store.Apply(Endpoint::ClientMe, "S9\t" + std::to_string(packet++),
@@ -69,14 +61,14 @@ TEST_F(BackendStoreTest, GameResultsAddToTheStats)
     EXPECT_EQ(history[0]["level_seed"], "1234");
 }
 
-TEST_F(BackendStoreTest, RosterReplacesTheLinksAndKeepsTheirBackendIds)
-{
+TEST_F(BackendStoreTest, RosterReplacesTheLinksAndKeepsTheirBackendIds) {
     store.Apply(Endpoint::Session, "",
                 Body({{"player_id", "device-1"}, {"name", "Ada"}, {"roster", Roster({Link(1, 2), Link(3, 1)})}}));
     const json before = Player()["puppies"];
     ASSERT_EQ(before.size(), 2u);
 
-    store.Apply(Endpoint::ClientMe, "", Body({{"player_id", "device-1"}, {"roster", Roster({Link(1, 2, 450), Link(5, 1)})}}));
+    store.Apply(Endpoint::ClientMe, "",
+                Body({{"player_id", "device-1"}, {"roster", Roster({Link(1, 2, 450), Link(5, 1)})}}));
     const json after = Player()["puppies"];
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[0]["id_puppy"], 1);
@@ -87,12 +79,13 @@ TEST_F(BackendStoreTest, RosterReplacesTheLinksAndKeepsTheirBackendIds)
     EXPECT_EQ(Player()["name"], "Ada");
 }
 
-TEST_F(BackendStoreTest, UnlockChangesOneLinkAndSpendsApples)
-{
+TEST_F(BackendStoreTest, UnlockChangesOneLinkAndSpendsApples) {
     store.Apply(Endpoint::ClientMe, "", Body({{"player_id", "device-1"}, {"history", Result(1, 500, 0)}}));
-    store.Apply(Endpoint::Session, "", Body({{"player_id", "device-1"}, {"roster", Roster({Link(1, 2, 30), Link(4, 1, 80)})}}));
+    store.Apply(Endpoint::Session, "",
+                Body({{"player_id", "device-1"}, {"roster", Roster({Link(1, 2, 30), Link(4, 1, 80)})}}));
 
-    store.Apply(Endpoint::Unlock, "", Body({{"player_id", "device-1"}, {"starter", 4}, {"paid_apples", 200}, {"unlock", 2}}));
+    store.Apply(Endpoint::Unlock, "",
+                Body({{"player_id", "device-1"}, {"starter", 4}, {"paid_apples", 200}, {"unlock", 2}}));
     const json player = Player();
     EXPECT_EQ(player["stats"]["apple"], 300);
     ASSERT_EQ(player["puppies"].size(), 2u);
@@ -105,13 +98,15 @@ TEST_F(BackendStoreTest, UnlockChangesOneLinkAndSpendsApples)
     EXPECT_EQ(Player()["puppies"].size(), 3u);
 }
 
-TEST_F(BackendStoreTest, DeleteRemovesThePlayerAndAllItsData)
-{
-    const std::string named = Body({{"player_id", "device-1"}, {"email", "ada@example.org"}, {"roster", Roster({Link(1, 2)})},
+TEST_F(BackendStoreTest, DeleteRemovesThePlayerAndAllItsData) {
+    const std::string named = Body({{"player_id", "device-1"},
+                                    {"email", "ada@example.org"},
+                                    {"roster", Roster({Link(1, 2)})},
                                     {"history", Result(1, 1, 1)}});
     const Answer first = store.Apply(Endpoint::ClientMe, "S1\t2", named);
     ASSERT_NE(first.Body.find("ada@example.org"), std::string::npos);
-    store.Apply(Endpoint::ClientMe, "S2\t2", Body({{"player_id", "device-2"}, {"email", "bo@example.org"}, {"history", Result(2, 0, 0)}}));
+    store.Apply(Endpoint::ClientMe, "S2\t2",
+                Body({{"player_id", "device-2"}, {"email", "bo@example.org"}, {"history", Result(2, 0, 0)}}));
     const Answer deleted = store.Apply(Endpoint::Delete, "S1\t9", Body({{"player_id", "device-1"}}));
     EXPECT_EQ(json::parse(deleted.Body)["deleted"], true);
     EXPECT_TRUE(Player("device-1").is_null());
@@ -122,8 +117,7 @@ TEST_F(BackendStoreTest, DeleteRemovesThePlayerAndAllItsData)
     {
         Database check(db.File(), true);
         const std::pair<const char*, std::int64_t> mentions[] = {{"%ada@example.org%", 0}, {"%bo@example.org%", 1}};
-        for (const auto& [pattern, count] : mentions)
-        {
+        for (const auto& [pattern, count] : mentions) {
             auto& rows = check.Prepare("SELECT count(*) FROM packets WHERE answer LIKE ?").Bind(1, pattern);
             ASSERT_TRUE(rows.Step());
             EXPECT_EQ(rows.Int(0), count) << pattern;
@@ -142,10 +136,8 @@ TEST_F(BackendStoreTest, DeleteRemovesThePlayerAndAllItsData)
     EXPECT_TRUE(Player("device-1")["history"].empty());
 }
 
-TEST_F(BackendStoreTest, UnusableBodiesGoToDeadLettersWithASuccessAnswer)
-{
-    const struct
-    {
+TEST_F(BackendStoreTest, UnusableBodiesGoToDeadLettersWithASuccessAnswer) {
+    const struct {
         Endpoint endpoint;
         std::string body;
     } cases[] = {
@@ -162,8 +154,7 @@ TEST_F(BackendStoreTest, UnusableBodiesGoToDeadLettersWithASuccessAnswer)
         {Endpoint::Unlock, Body({{"player_id", "device-1"}, {"starter", 3}, {"unlock", 2}, {"paid_apples", 1e12}})},
     };
     int packet = 0;
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const Answer answer = store.Apply(c.endpoint, "S2\t" + std::to_string(++packet), c.body);
         EXPECT_EQ(answer.Status, 200) << c.body;
         EXPECT_TRUE(answer.DeadLetter) << c.body;
@@ -177,8 +168,7 @@ TEST_F(BackendStoreTest, UnusableBodiesGoToDeadLettersWithASuccessAnswer)
     EXPECT_EQ(store.Show(std::nullopt)["dead_letters"], packet);
 }
 
-TEST_F(BackendStoreTest, PacketIdsAreKeptForTheRetentionPeriod)
-{
+TEST_F(BackendStoreTest, PacketIdsAreKeptForTheRetentionPeriod) {
     const std::string body = Body({{"player_id", "device-1"}, {"history", Result(1, 1, 0)}});
     store.Apply(Endpoint::ClientMe, "S3\t1", body);
 
@@ -191,8 +181,7 @@ TEST_F(BackendStoreTest, PacketIdsAreKeptForTheRetentionPeriod)
     EXPECT_FALSE(store.Apply(Endpoint::ClientMe, "S3\t1", body).Repeated);
 }
 
-TEST_F(BackendStoreTest, DataOutlivesTheConnection)
-{
+TEST_F(BackendStoreTest, DataOutlivesTheConnection) {
     store.Apply(Endpoint::Session, "S4\t1", Body({{"player_id", "device-1"}, {"google_id", "g-77"}}));
     BackendStore reopened(db.File(), {}, true);
     const json shown = reopened.Show(std::string("device-1"));

@@ -9,27 +9,27 @@ namespace KorvanSystem::KS::Samples {
 /// Builds dungeon-file bytes by hand, for exact and hostile inputs.
 class ByteBuilder {
 public:
-  ByteBuilder& Int(std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((bits >> shift) & 0xFF));
-    return *this;
-  }
-  ByteBuilder& Byte(std::uint8_t value) {
-    bytes.push_back(static_cast<char>(value));
-    return *this;
-  }
-  ByteBuilder& Bytes(std::initializer_list<std::uint8_t> values) {
-    for (std::uint8_t v : values) Byte(v);
-    return *this;
-  }
-  /// A tile record without a door or objects.
-  ByteBuilder& PlainTile(std::int32_t x, std::int32_t y, std::uint8_t kind) {
-    return Byte(1).Int(x).Int(y).Byte(kind).Byte(0).Bytes({0, 0, 0, 0});
-  }
-  std::string Str() const { return bytes; }
+    ByteBuilder& Int(std::int32_t value) {
+        const auto bits = static_cast<std::uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((bits >> shift) & 0xFF));
+        return *this;
+    }
+    ByteBuilder& Byte(std::uint8_t value) {
+        bytes.push_back(static_cast<char>(value));
+        return *this;
+    }
+    ByteBuilder& Bytes(std::initializer_list<std::uint8_t> values) {
+        for (std::uint8_t v : values) Byte(v);
+        return *this;
+    }
+    /// A tile record without a door or objects.
+    ByteBuilder& PlainTile(std::int32_t x, std::int32_t y, std::uint8_t kind) {
+        return Byte(1).Int(x).Int(y).Byte(kind).Byte(0).Bytes({0, 0, 0, 0});
+    }
+    std::string Str() const { return bytes; }
 
 private:
-  std::string bytes;
+    std::string bytes;
 };
 
-}  // namespace KorvanSystem::KS::Samples
+} // namespace KorvanSystem::KS::Samples

@@ -27,12 +27,12 @@ std::string Bytes(const Dungeon& dungeon);
 
 /// The committed sample files, by file name, with the dungeons they hold.
 struct SampleFile {
-  std::string Name;
-  Dungeon (*Make)();
+    std::string Name;
+    Dungeon (*Make)();
 };
 std::vector<SampleFile> Files();
 
 /// Folder of the committed sample files.
 std::string DataDir();
 
-}  // namespace KorvanSystem::KS::Samples
+} // namespace KorvanSystem::KS::Samples

@@ -1,5 +1,5 @@
-#include "game/CharactersDatabase.h"
 #include "game/GameManager.h"
+#include "game/CharactersDatabase.h"
 #include "online/VandrelApi.h"
 #include "online/VandrelAuth.h"
 
@@ -16,57 +16,50 @@
 using namespace Pups;
 using nlohmann::json;
 
-namespace
-{
-    std::filesystem::path FreshFolder()
-    {
-        static int counter = 0;
-        auto folder = std::filesystem::temp_directory_path() /
-                      ("pups-game-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        return folder;
-    }
-
-    class ProfileTest : public ::testing::Test
-    {
-    protected:
-        std::filesystem::path folder = FreshFolder();
-        Engine::LogCapture log;
-        Engine::SettingsStore store{folder / "settings.db"};
-        std::unique_ptr<GameManager> manager;
-
-        ~ProfileTest() override
-        {
-            manager.reset();
-            std::filesystem::remove_all(folder);
-        }
-
-        GameManager& Start()
-        {
-            manager.reset();
-            manager = std::make_unique<GameManager>(nullptr, &store);
-            EXPECT_TRUE(manager->Initialize());
-            return *manager;
-        }
-
-        static VDPuppyLink Link(std::int32_t idPuppy, std::int32_t unlocked, const char* updated = "2026-01-01 10:00:00",
-                                std::int32_t exp = 0)
-        {
-            VDPuppyLink link;
-            link.IdPlayer = "device";
-            link.IdPuppy = idPuppy;
-            link.Unlocked = unlocked;
-            link.CreatedAt = "2026-01-01 09:00:00";
-            link.UpdatedAt = updated;
-            link.Exp = exp;
-            return link;
-        }
-    };
+namespace {
+std::filesystem::path FreshFolder() {
+    static int counter = 0;
+    auto folder = std::filesystem::temp_directory_path() /
+                  ("pups-game-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
 }
 
-TEST_F(ProfileTest, FirstLaunchGivesTheDefaults)
-{
+class ProfileTest : public ::testing::Test {
+protected:
+    std::filesystem::path folder = FreshFolder();
+    Engine::LogCapture log;
+    Engine::SettingsStore store{folder / "settings.db"};
+    std::unique_ptr<GameManager> manager;
+
+    ~ProfileTest() override {
+        manager.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    GameManager& Start() {
+        manager.reset();
+        manager = std::make_unique<GameManager>(nullptr, &store);
+        EXPECT_TRUE(manager->Initialize());
+        return *manager;
+    }
+
+    static VDPuppyLink Link(std::int32_t idPuppy, std::int32_t unlocked, const char* updated = "2026-01-01 10:00:00",
+                            std::int32_t exp = 0) {
+        VDPuppyLink link;
+        link.IdPlayer = "device";
+        link.IdPuppy = idPuppy;
+        link.Unlocked = unlocked;
+        link.CreatedAt = "2026-01-01 09:00:00";
+        link.UpdatedAt = updated;
+        link.Exp = exp;
+        return link;
+    }
+};
+} // namespace
+
+TEST_F(ProfileTest, FirstLaunchGivesTheDefaults) {
     GameManager& game = Start();
     const StorageDefinition& profile = game.Storage;
     EXPECT_EQ(profile.MeleOro, 0);
@@ -85,8 +78,7 @@ TEST_F(ProfileTest, FirstLaunchGivesTheDefaults)
     EXPECT_EQ(game.Puppies.size(), game.CharactersRoster->Puppies.size());
 }
 
-TEST_F(ProfileTest, SaveWritesEveryKeyAndLoadReadsThemBack)
-{
+TEST_F(ProfileTest, SaveWritesEveryKeyAndLoadReadsThemBack) {
     GameManager& game = Start();
     StorageDefinition& profile = game.Storage;
     profile.CurrentPuppyIndex = 4;
@@ -101,13 +93,12 @@ TEST_F(ProfileTest, SaveWritesEveryKeyAndLoadReadsThemBack)
     profile.PlayersPuppies[4] = Link(4, 2, "2026-01-01 10:00:00", 350);
     profile.Save();
 
-    const struct
-    {
+    const struct {
         const char* key;
         int value;
-    } numbers[] = {{"CurrentPuppyIndex", 4}, {"MeleOro", 3}, {"MeleRosse", 250}, {"TotalGames", 9}, {"TotalWin", 5}, {"TotalLose", 4}};
-    for (const auto& n : numbers)
-        EXPECT_EQ(store.GetInt(n.key, -1), n.value) << n.key;
+    } numbers[] = {{"CurrentPuppyIndex", 4}, {"MeleOro", 3},  {"MeleRosse", 250},
+                   {"TotalGames", 9},        {"TotalWin", 5}, {"TotalLose", 4}};
+    for (const auto& n : numbers) EXPECT_EQ(store.GetInt(n.key, -1), n.value) << n.key;
     EXPECT_EQ(store.GetString("PlayerName"), "Ada");
     EXPECT_EQ(store.GetString("PlayerEmail"), "ada@example.org");
     EXPECT_EQ(store.GetString("PlayerAvatarURL"), "https://example.org/a.png");
@@ -125,19 +116,16 @@ TEST_F(ProfileTest, SaveWritesEveryKeyAndLoadReadsThemBack)
     EXPECT_EQ(again.CurrentPuppy()->Level(), 2);
 }
 
-TEST_F(ProfileTest, LevelFromExpDiffersFromAddExpAtTheThresholds)
-{
+TEST_F(ProfileTest, LevelFromExpDiffersFromAddExpAtTheThresholds) {
     GameManager& game = Start();
-    const struct
-    {
+    const struct {
         std::int32_t exp, shown;
-    } cases[] = {{0, 1}, {1, 1}, {199, 1}, {200, 2}, {600, 3}, {1199, 3}, {41999, 9}, {42000, 10}, {100000, 10}, {-5, 0}};
-    for (const auto& c : cases)
-        EXPECT_EQ(game.LevelFromExp(c.exp), c.shown) << c.exp;
+    } cases[] = {{0, 1},    {1, 1},     {199, 1},    {200, 2},     {600, 3},
+                 {1199, 3}, {41999, 9}, {42000, 10}, {100000, 10}, {-5, 0}};
+    for (const auto& c : cases) EXPECT_EQ(game.LevelFromExp(c.exp), c.shown) << c.exp;
 
     // Exactly on a threshold the screens show the new level, the backend still gets the old one.
-    for (const std::int32_t threshold : {200, 600, 1200, 42000})
-    {
+    for (const std::int32_t threshold : {200, 600, 1200, 42000}) {
         VDPuppyLink link;
         link.AddExp(threshold);
         EXPECT_EQ(link.Level + 1, game.LevelFromExp(threshold)) << threshold;
@@ -146,15 +134,13 @@ TEST_F(ProfileTest, LevelFromExpDiffersFromAddExpAtTheThresholds)
     }
 }
 
-TEST_F(ProfileTest, HasUnlockedNeedsALinkThatIsNotLocked)
-{
+TEST_F(ProfileTest, HasUnlockedNeedsALinkThatIsNotLocked) {
     GameManager& game = Start();
     game.Storage.PlayersPuppies[1] = Link(1, 0);
     game.Storage.PlayersPuppies[2] = Link(2, 1);
     game.Storage.PlayersPuppies[3] = Link(3, 2);
     const std::pair<std::int32_t, bool> cases[] = {{1, false}, {2, true}, {3, true}, {4, false}};
-    for (const auto& [index, unlocked] : cases)
-        EXPECT_EQ(game.Storage.HasUnlocked(index), unlocked) << index;
+    for (const auto& [index, unlocked] : cases) EXPECT_EQ(game.Storage.HasUnlocked(index), unlocked) << index;
     EXPECT_TRUE(game.Storage.PlayerHasStarter());
     game.Storage.PlayersPuppies.erase(3);
     EXPECT_FALSE(game.Storage.PlayerHasStarter());
@@ -162,8 +148,7 @@ TEST_F(ProfileTest, HasUnlockedNeedsALinkThatIsNotLocked)
     EXPECT_EQ(game.Puppies.at(2).Level(), 1);
 }
 
-TEST_F(ProfileTest, UpdateFromTakesOnlyStrictlyNewerLinks)
-{
+TEST_F(ProfileTest, UpdateFromTakesOnlyStrictlyNewerLinks) {
     GameManager& game = Start();
     StorageDefinition& profile = game.Storage;
     profile.TotalGames = 12;
@@ -201,13 +186,13 @@ TEST_F(ProfileTest, UpdateFromTakesOnlyStrictlyNewerLinks)
     log.Clear();
     VDAPIPlayers noLinks;
     profile.UpdateFrom(noLinks);
-    EXPECT_EQ(log.Lines(Engine::LogLevel::Message), (std::vector<std::string>{"UpdateFrom: null", "Remote puppies is null!"}));
+    EXPECT_EQ(log.Lines(Engine::LogLevel::Message),
+              (std::vector<std::string>{"UpdateFrom: null", "Remote puppies is null!"}));
     // Without stats the apples stay.
     EXPECT_EQ(profile.MeleRosse, 90);
 }
 
-TEST_F(ProfileTest, DamagedPuppiesAreKeptAndTheGameStarts)
-{
+TEST_F(ProfileTest, DamagedPuppiesAreKeptAndTheGameStarts) {
     store.SetString("PlayersPuppiesDict", "{\"3\":{\"unlocked\":");
     store.SetInt("MeleRosse", 55);
     store.Flush();
@@ -224,8 +209,7 @@ TEST_F(ProfileTest, DamagedPuppiesAreKeptAndTheGameStarts)
     EXPECT_EQ(store.GetString("PlayersPuppiesDict.damaged.2"), "[]");
 }
 
-TEST_F(ProfileTest, DestroyDataErasesThePlayerAndQueuesItsDeletion)
-{
+TEST_F(ProfileTest, DestroyDataErasesThePlayerAndQueuesItsDeletion) {
     Engine::MainThread::MarkCurrentAsMain();
     GameManager& game = Start();
     VandrelApi::Settings settings = VandrelApi::DefaultSettings();
@@ -267,8 +251,7 @@ TEST_F(ProfileTest, DestroyDataErasesThePlayerAndQueuesItsDeletion)
     EXPECT_EQ(queued[2].Id, api.Session + "\t1");
 }
 
-TEST_F(ProfileTest, SecondManagerLeavesTheFirstInCharge)
-{
+TEST_F(ProfileTest, SecondManagerLeavesTheFirstInCharge) {
     GameManager& first = Start();
     GameManager second(nullptr, &store);
     EXPECT_FALSE(second.Initialize());
@@ -276,14 +259,12 @@ TEST_F(ProfileTest, SecondManagerLeavesTheFirstInCharge)
     EXPECT_TRUE(second.Puppies.empty());
 }
 
-TEST(CharactersDatabaseContent, HasEnoughPuppiesAndTwoStarters)
-{
+TEST(CharactersDatabaseContent, HasEnoughPuppiesAndTwoStarters) {
     const CharactersDatabase database = DefaultCharactersDatabase();
     EXPECT_GE(database.Puppies.size(), 8u);
     std::set<std::int32_t> indexes;
     int starters = 0;
-    for (const auto& puppy : database.Puppies)
-    {
+    for (const auto& puppy : database.Puppies) {
         EXPECT_TRUE(indexes.insert(puppy.ServerIndex).second) << puppy.ServerIndex;
         EXPECT_NE(puppy.ServerIndex, 0);
         EXPECT_FALSE(puppy.Name.empty());
@@ -294,8 +275,7 @@ TEST(CharactersDatabaseContent, HasEnoughPuppiesAndTwoStarters)
     EXPECT_EQ(starters, 2);
 }
 
-TEST(CharactersDatabaseContent, UnknownOrRepeatedIndexFails)
-{
+TEST(CharactersDatabaseContent, UnknownOrRepeatedIndexFails) {
     Engine::LogCapture log;
     const CharactersDatabase database = DefaultCharactersDatabase();
     EXPECT_THROW(database.Get(99), std::out_of_range);

@@ -6,42 +6,37 @@
 
 using namespace Pups;
 
-namespace
-{
-    struct CameraRig
-    {
-        Engine::Runtime runtime;
-        FollowCamera* camera = nullptr;
-        Engine::GameObject* target = nullptr;
-        Engine::GameObject* other = nullptr;
-        CameraRig()
-        {
-            runtime.SetHeadless(true);
-            Engine::SceneManager::Register("Cam", [this](Engine::Scene& scene) {
-                camera = scene.CreateObject("Camera")->AddComponent<FollowCamera>();
-                target = scene.CreateObject("Target");
-                other = scene.CreateObject("Chest");
-                camera->Target = target;
-            });
-            Engine::SceneManager::LoadScene("Cam");
-        }
-        Engine::Vector3 At() const { return camera->GetTransform().Position(); }
-        void Steps(int n) { runtime.RunFrames(n, Engine::Time::FixedDeltaTime()); }
-    };
-}
+namespace {
+struct CameraRig {
+    Engine::Runtime runtime;
+    FollowCamera* camera = nullptr;
+    Engine::GameObject* target = nullptr;
+    Engine::GameObject* other = nullptr;
+    CameraRig() {
+        runtime.SetHeadless(true);
+        Engine::SceneManager::Register("Cam", [this](Engine::Scene& scene) {
+            camera = scene.CreateObject("Camera")->AddComponent<FollowCamera>();
+            target = scene.CreateObject("Target");
+            other = scene.CreateObject("Chest");
+            camera->Target = target;
+        });
+        Engine::SceneManager::LoadScene("Cam");
+    }
+    Engine::Vector3 At() const { return camera->GetTransform().Position(); }
+    void Steps(int n) { runtime.RunFrames(n, Engine::Time::FixedDeltaTime()); }
+};
+} // namespace
 
-TEST(FollowCamera, ClampsToItsBounds)
-{
-    struct Case
-    {
+TEST(FollowCamera, ClampsToItsBounds) {
+    struct Case {
         Engine::Rect bounds;
         Engine::Vector3 target;
         Engine::Vector3 expect;
     };
-    for (const Case c : {Case{{0, 7, 0, 0}, {-50, -50, 0}, {0, 7, -10}}, Case{{0, 7, 0, 0}, {900, 800, 0}, {900, 800, -10}},
-                         Case{{10.24f, 7, 40, 30}, {60, 50, 0}, {40, 30, -10}},
-                         Case{{10.24f, 7, 40, 30}, {20, 15, 0}, {20, 15, -10}}})
-    {
+    for (const Case c :
+         {Case{{0, 7, 0, 0}, {-50, -50, 0}, {0, 7, -10}}, Case{{0, 7, 0, 0}, {900, 800, 0}, {900, 800, -10}},
+          Case{{10.24f, 7, 40, 30}, {60, 50, 0}, {40, 30, -10}},
+          Case{{10.24f, 7, 40, 30}, {20, 15, 0}, {20, 15, -10}}}) {
         CameraRig r;
         r.camera->Offset = {0, 0, -10};
         r.camera->Bounds = c.bounds;
@@ -51,8 +46,7 @@ TEST(FollowCamera, ClampsToItsBounds)
     }
 }
 
-TEST(FollowCamera, EasesTowardThePlayerEveryStep)
-{
+TEST(FollowCamera, EasesTowardThePlayerEveryStep) {
     CameraRig r;
     r.target->transform.SetPosition({20, 10, 0});
     r.Steps(1);
@@ -61,8 +55,7 @@ TEST(FollowCamera, EasesTowardThePlayerEveryStep)
     EXPECT_NEAR(r.At().x, 20, 1e-3);
 }
 
-TEST(FollowCamera, ATemporaryTargetIsReachedOnceAndHeld)
-{
+TEST(FollowCamera, ATemporaryTargetIsReachedOnceAndHeld) {
     CameraRig r;
     r.other->transform.SetPosition({30, 12, 0});
     int calls = 0;
@@ -83,8 +76,7 @@ TEST(FollowCamera, ATemporaryTargetIsReachedOnceAndHeld)
     EXPECT_NEAR(r.At().x, 2, 0.01f) << "back to the player";
 }
 
-TEST(Parallax, LayersScrollAtTheirRate)
-{
+TEST(Parallax, LayersScrollAtTheirRate) {
     Engine::Runtime runtime;
     runtime.SetHeadless(true);
     ParallaxEffect *still = nullptr, *far = nullptr;
@@ -112,8 +104,7 @@ TEST(Parallax, LayersScrollAtTheirRate)
     EXPECT_FLOAT_EQ(far->GetTransform().Position().y, 5);
 }
 
-TEST(Parallax, AnInactiveLayerLeavesTheSetAndRejoinsWhereItStarted)
-{
+TEST(Parallax, AnInactiveLayerLeavesTheSetAndRejoinsWhereItStarted) {
     Engine::Runtime runtime;
     runtime.SetHeadless(true);
     ParallaxEffect* layer = nullptr;
@@ -140,8 +131,7 @@ TEST(Parallax, AnInactiveLayerLeavesTheSetAndRejoinsWhereItStarted)
         << "measured from where it first appeared";
 }
 
-TEST(FollowCamera, WithoutATargetItKeepsItsLastDestination)
-{
+TEST(FollowCamera, WithoutATargetItKeepsItsLastDestination) {
     CameraRig r;
     r.target->transform.SetPosition({12, 9, 0});
     r.Steps(200);
@@ -150,6 +140,6 @@ TEST(FollowCamera, WithoutATargetItKeepsItsLastDestination)
     r.Steps(10);
     EXPECT_NEAR(r.At().x, 12, 1e-3);
     EXPECT_NEAR(r.At().y, 9, 1e-3);
-    r.camera->Immediate();  // nothing to jump to
+    r.camera->Immediate(); // nothing to jump to
     EXPECT_NEAR(r.At().x, 12, 1e-3);
 }

@@ -11,28 +11,23 @@
 using namespace Pups;
 using namespace Pups::Testing;
 
-namespace
-{
-    Engine::GameObject* Attacker(const char* name)
-    {
-        Engine::GameObject* o = Engine::SceneManager::GetActiveScene().CreateObject(name);
-        o->AddComponent<MessageRecorder>();
-        return o;
-    }
+namespace {
+Engine::GameObject* Attacker(const char* name) {
+    Engine::GameObject* o = Engine::SceneManager::GetActiveScene().CreateObject(name);
+    o->AddComponent<MessageRecorder>();
+    return o;
 }
+} // namespace
 
-TEST(Damage, HitsAreCappedHealedAndKillOnce)
-{
-    struct Case
-    {
+TEST(Damage, HitsAreCappedHealedAndKillOnce) {
+    struct Case {
         const char* what;
         int health, max, amount;
         int expectHealth;
         bool expectDead;
     };
     for (const Case c : {Case{"hit", 3, 3, 1, 2, false}, Case{"cure capped", 2, 3, -5, 3, false},
-                         Case{"overkill", 2, 3, 7, 0, true}, Case{"exact kill", 1, 3, 1, 0, true}})
-    {
+                         Case{"overkill", 2, 3, 7, 0, true}, Case{"exact kill", 1, 3, 1, 0, true}}) {
         GameplayWorld w;
         w.player->Health = c.health;
         w.player->MaxHealth = c.max;
@@ -45,8 +40,7 @@ TEST(Damage, HitsAreCappedHealedAndKillOnce)
         EXPECT_EQ(explosions, c.expectDead ? 1 : 0) << c.what;
         EXPECT_EQ(enemy->GetComponent<MessageRecorder>()->Kills, c.expectDead ? 1 : 0) << c.what;
         EXPECT_EQ(enemy->GetComponent<MessageRecorder>()->Attacks, 1) << c.what;
-        if (c.expectDead)
-        {
+        if (c.expectDead) {
             EXPECT_FALSE(w.player->CharacterController->Enabled());
             // Dead: further hits are refused, nothing explodes twice.
             w.player->ApplyDamage(AttackDefinition::Physical(enemy, 1));
@@ -58,8 +52,7 @@ TEST(Damage, HitsAreCappedHealedAndKillOnce)
     }
 }
 
-TEST(Damage, AcceptedHitKnocksBackBlinksFlashesAndSounds)
-{
+TEST(Damage, AcceptedHitKnocksBackBlinksFlashesAndSounds) {
     GameplayWorld w;
     w.player->SetFacingLeft(false);
     w.player->ApplyDamage(AttackDefinition::Physical(Attacker("Boar"), 1));
@@ -76,10 +69,8 @@ TEST(Damage, AcceptedHitKnocksBackBlinksFlashesAndSounds)
     EXPECT_FALSE(w.player->BixAnimator->IsBlinking());
 }
 
-TEST(Damage, AxeNamesInAnyCaseSoundTheSlash)
-{
-    for (const char* name : {"TrappolaAscia", "ASCIA_big", "axe"})
-    {
+TEST(Damage, AxeNamesInAnyCaseSoundTheSlash) {
+    for (const char* name : {"TrappolaAscia", "ASCIA_big", "axe"}) {
         GameplayWorld w;
         w.player->ApplyDamage(AttackDefinition::Physical(Attacker(name), 1));
         const bool slash = std::string(name) != "axe";
@@ -89,13 +80,12 @@ TEST(Damage, AxeNamesInAnyCaseSoundTheSlash)
     }
 }
 
-TEST(Damage, InvincibleRefusesHitsButTakesCuresAndTellsTheAttacker)
-{
+TEST(Damage, InvincibleRefusesHitsButTakesCuresAndTellsTheAttacker) {
     GameplayWorld w;
     Engine::GameObject* enemy = Attacker("Boar");
     w.player->ApplyDamage(AttackDefinition::Physical(enemy, 1));
     ASSERT_EQ(w.player->Health, 2);
-    w.Frames(60);  // past the flash and the push, still invincible
+    w.Frames(60); // past the flash and the push, still invincible
     w.player->ExternalForce = {};
     w.player->AudioSFX->PlayOneShot(nullptr);
     const auto soundBefore = w.player->AudioSFX->LastPlayed();
@@ -111,13 +101,12 @@ TEST(Damage, InvincibleRefusesHitsButTakesCuresAndTellsTheAttacker)
     EXPECT_EQ(w.player->Health, 3) << "a cure goes through invincibility";
     EXPECT_EQ(w.player->ExternalForce, Engine::Vector2{});
 
-    w.Frames(100);  // the 3 seconds are over
+    w.Frames(100); // the 3 seconds are over
     w.player->ApplyDamage(AttackDefinition::Physical(enemy, 1));
     EXPECT_EQ(w.player->Health, 2);
 }
 
-TEST(Damage, SafeAreasShieldUntilTheLastOneIsLeft)
-{
+TEST(Damage, SafeAreasShieldUntilTheLastOneIsLeft) {
     GameplayWorld w;
     Engine::LogCapture log;
     auto& scene = Engine::SceneManager::GetActiveScene();
@@ -147,8 +136,7 @@ TEST(Damage, SafeAreasShieldUntilTheLastOneIsLeft)
     EXPECT_FALSE(w.player->ExitSafeArea(burrow)) << "nothing left to leave";
 }
 
-TEST(Damage, StompBouncesAndKillsCountAsExperience)
-{
+TEST(Damage, StompBouncesAndKillsCountAsExperience) {
     GameplayWorld w;
     Engine::GameObject* victim = Engine::SceneManager::GetActiveScene().CreateObject("Victim");
     auto* target = victim->AddComponent<GameBasePlayer>();
@@ -164,8 +152,7 @@ TEST(Damage, StompBouncesAndKillsCountAsExperience)
     EXPECT_EQ(w.player->GainedExp, 2);
 }
 
-TEST(Damage, RespawnBringsTheDeadPuppyBackAtARespawnPoint)
-{
+TEST(Damage, RespawnBringsTheDeadPuppyBackAtARespawnPoint) {
     GameplayWorld w([](Engine::Scene& scene) {
         Engine::GameObject* r = scene.CreateObject("Respawn1");
         r->SetTag("Respawn");
@@ -183,18 +170,15 @@ TEST(Damage, RespawnBringsTheDeadPuppyBackAtARespawnPoint)
     EXPECT_FALSE(w.player->IsHittable()) << "still inside the invincibility given";
 }
 
-namespace
-{
-    class Bumped : public Engine::Component, public IPlayerContactReceiver
-    {
-    public:
-        int Hits = 0;
-        void OnPlayerControllerHit(LocalBunnyPlayer&) override { ++Hits; }
-    };
-}
+namespace {
+class Bumped : public Engine::Component, public IPlayerContactReceiver {
+public:
+    int Hits = 0;
+    void OnPlayerControllerHit(LocalBunnyPlayer&) override { ++Hits; }
+};
+} // namespace
 
-TEST(Damage, EnemiesHearThePlayerRunIntoThemOrTheirBodyParts)
-{
+TEST(Damage, EnemiesHearThePlayerRunIntoThemOrTheirBodyParts) {
     GameplayWorld w([](Engine::Scene& scene) {
         Engine::GameObject* boar = scene.CreateObject("Boar");
         boar->transform.SetPosition({6, 1.5f, 0});
@@ -216,8 +200,7 @@ TEST(Damage, EnemiesHearThePlayerRunIntoThemOrTheirBodyParts)
     EXPECT_EQ(Engine::GameObject::Find("BoarTail")->GetComponent<Bumped>()->Hits, 1) << "once, on entering";
 }
 
-TEST(Damage, TheDeadPuppysSkullFliesBackAndUpAndTheParticlesSoundTheDeath)
-{
+TEST(Damage, TheDeadPuppysSkullFliesBackAndUpAndTheParticlesSoundTheDeath) {
     GameplayWorld w;
     w.player->ApplyDamage(AttackDefinition::Physical(nullptr, 5));
     ASSERT_TRUE(w.player->IsDead());
@@ -236,18 +219,15 @@ TEST(Damage, TheDeadPuppysSkullFliesBackAndUpAndTheParticlesSoundTheDeath)
     EXPECT_FALSE(w.player->FootCollider->Enabled() || w.player->HeadCollider->Enabled()) << "no stomps on the dead";
 }
 
-namespace
-{
-    // An actor drawn by one plain sprite, with no animator.
-    class Crate : public GameBunny
-    {
-    public:
-        void ApplyAspect() override {}
-    };
-}
+namespace {
+// An actor drawn by one plain sprite, with no animator.
+class Crate : public GameBunny {
+public:
+    void ApplyAspect() override {}
+};
+} // namespace
 
-TEST(Damage, AnActorWithoutAnAnimatorDiesByHidingItsSprite)
-{
+TEST(Damage, AnActorWithoutAnAnimatorDiesByHidingItsSprite) {
     GameplayWorld w;
     Engine::GameObject* o = Engine::SceneManager::GetActiveScene().CreateObject("Crate");
     o->transform.SetPosition({10, 3, 0});

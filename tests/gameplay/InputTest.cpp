@@ -12,41 +12,36 @@ using namespace Pups;
 using namespace Pups::Testing;
 using Phase = Engine::TouchPhase;
 
-namespace
-{
-    Engine::Touch At(int finger, Phase phase, Engine::Vector2 p) { return {finger, phase, p, {}, p}; }
+namespace {
+Engine::Touch At(int finger, Phase phase, Engine::Vector2 p) { return {finger, phase, p, {}, p}; }
 
-    // A stick outside any scene: its math does not need one.
-    struct Stick
+// A stick outside any scene: its math does not need one.
+struct Stick {
+    Engine::Runtime runtime;
+    MobileStick* stick = nullptr;
+    explicit Stick(Engine::Rect area = {0, 0, 1920, 1080}) // the whole screen scales by 1
     {
-        Engine::Runtime runtime;
-        MobileStick* stick = nullptr;
-        explicit Stick(Engine::Rect area = {0, 0, 1920, 1080})  // the whole screen scales by 1
-        {
-            runtime.SetHeadless(true);
-            Engine::SceneManager::Register("Stick", [this, area](Engine::Scene& scene) {
-                stick = scene.CreateObject("Stick")->AddComponent<MobileStick>();
-                stick->Area = area;
-                stick->Extension = {64, 64};
-            });
-            Engine::SceneManager::LoadScene("Stick");
-        }
-        void Frame(std::vector<Engine::Touch> touches, float dt = 1 / 60.0f) { stick->CollectInput(touches, {}, dt); }
-    };
-}
+        runtime.SetHeadless(true);
+        Engine::SceneManager::Register("Stick", [this, area](Engine::Scene& scene) {
+            stick = scene.CreateObject("Stick")->AddComponent<MobileStick>();
+            stick->Area = area;
+            stick->Extension = {64, 64};
+        });
+        Engine::SceneManager::LoadScene("Stick");
+    }
+    void Frame(std::vector<Engine::Touch> touches, float dt = 1 / 60.0f) { stick->CollectInput(touches, {}, dt); }
+};
+} // namespace
 
-TEST(Stick, AnyTravelOnOneAxisGivesFullDeflection)
-{
-    struct Case
-    {
+TEST(Stick, AnyTravelOnOneAxisGivesFullDeflection) {
+    struct Case {
         Engine::Vector2 move;
         Engine::Vector2 expect;
     };
     const float d = std::sqrt(0.5f);
-    for (const Case c : {Case{{1, 0}, {1, 0}}, Case{{-3, 0}, {-1, 0}}, Case{{0, 40}, {0, 1}}, Case{{500, 0}, {1, 0}},
-                         Case{{20, -20}, {d, -d}}, Case{{-64, 64}, {-d, d}}, Case{{30, 2}, {1, 2 / 64.0f}},
-                         Case{{0, 0}, {0, 0}}})
-    {
+    for (const Case c :
+         {Case{{1, 0}, {1, 0}}, Case{{-3, 0}, {-1, 0}}, Case{{0, 40}, {0, 1}}, Case{{500, 0}, {1, 0}},
+          Case{{20, -20}, {d, -d}}, Case{{-64, 64}, {-d, d}}, Case{{30, 2}, {1, 2 / 64.0f}}, Case{{0, 0}, {0, 0}}}) {
         Stick s;
         s.Frame({At(0, Phase::Began, {300, 300})});
         s.Frame({At(0, Phase::Moved, Engine::Vector2{300, 300} + c.move)});
@@ -57,8 +52,7 @@ TEST(Stick, AnyTravelOnOneAxisGivesFullDeflection)
     }
 }
 
-TEST(Stick, ASecondFingerInTheAreaTakesOver)
-{
+TEST(Stick, ASecondFingerInTheAreaTakesOver) {
     Stick s;
     s.Frame({At(0, Phase::Began, {100, 100})});
     s.Frame({At(0, Phase::Moved, {160, 100}), At(1, Phase::Began, {400, 400})});
@@ -68,8 +62,7 @@ TEST(Stick, ASecondFingerInTheAreaTakesOver)
     EXPECT_NEAR(s.stick->currentInput.x, 0, 1e-5);
 }
 
-TEST(Stick, ATouchStartingOutsideTheAreaNeverDrives)
-{
+TEST(Stick, ATouchStartingOutsideTheAreaNeverDrives) {
     // Scaled by its own proportions: 1288 wide becomes 1288 * 1288 / 1920.
     Stick s({0, 0, 1288, 1080});
     EXPECT_NEAR(s.stick->ScaledArea.width, 864, 1);
@@ -82,8 +75,7 @@ TEST(Stick, ATouchStartingOutsideTheAreaNeverDrives)
     EXPECT_TRUE(s.stick->IsTouching());
 }
 
-TEST(Stick, LiftingLetsTheInputDecayOverATenthOfASecond)
-{
+TEST(Stick, LiftingLetsTheInputDecayOverATenthOfASecond) {
     Stick s;
     s.Frame({At(0, Phase::Began, {100, 100})});
     s.Frame({At(0, Phase::Moved, {200, 100})});
@@ -99,8 +91,7 @@ TEST(Stick, LiftingLetsTheInputDecayOverATenthOfASecond)
     EXPECT_EQ(s.stick->currentInput, Engine::Vector2{}) << "and at rest, not creeping, after half a second";
 }
 
-TEST(Stick, ACancelledTouchLetsGoWhenItsFingerIsGone)
-{
+TEST(Stick, ACancelledTouchLetsGoWhenItsFingerIsGone) {
     Stick s;
     s.Frame({At(0, Phase::Began, {100, 100})});
     s.Frame({At(0, Phase::Canceled, {150, 100})});
@@ -109,15 +100,13 @@ TEST(Stick, ACancelledTouchLetsGoWhenItsFingerIsGone)
     EXPECT_FALSE(s.stick->IsTouching());
 }
 
-TEST(Stick, FloatingBackgroundJumpsToTheTouchAndReturns)
-{
+TEST(Stick, FloatingBackgroundJumpsToTheTouchAndReturns) {
     GameplayWorld w;
     auto* stick = Engine::FindObjectOfType<MobileStick>();
     const Engine::Vector3 rest = stick->BackgroundPosition();
     stick->CollectInput({At(3, Phase::Began, {500, 400})}, {}, 1 / 60.0f);
     EXPECT_EQ(stick->BackgroundPosition(), (Engine::Vector3{500 - 128, 400 - 128, 0}));
-    for (int i = 0; i < 60; ++i)
-    {
+    for (int i = 0; i < 60; ++i) {
         stick->CollectInput({}, {}, 1 / 60.0f);
         stick->UpdateUI(1 / 60.0f);
     }
@@ -125,25 +114,21 @@ TEST(Stick, FloatingBackgroundJumpsToTheTouchAndReturns)
     EXPECT_NEAR(stick->BackgroundPosition().y, rest.y, 1);
 }
 
-namespace
-{
-    std::vector<BixInputSystemButton::ButtonState> StatesOver(BixInputSystemButton& b,
-                                                              const std::vector<int>& downPerFrame, float dt)
-    {
-        std::vector<BixInputSystemButton::ButtonState> out;
-        for (int d : downPerFrame)
-        {
-            if (d == 1) b.PointerEnter();
-            if (d == 0) b.PointerExit();
-            b.Tick(dt);
-            out.push_back(b.CurrentButtonState);
-        }
-        return out;
+namespace {
+std::vector<BixInputSystemButton::ButtonState> StatesOver(BixInputSystemButton& b, const std::vector<int>& downPerFrame,
+                                                          float dt) {
+    std::vector<BixInputSystemButton::ButtonState> out;
+    for (int d : downPerFrame) {
+        if (d == 1) b.PointerEnter();
+        if (d == 0) b.PointerExit();
+        b.Tick(dt);
+        out.push_back(b.CurrentButtonState);
     }
+    return out;
 }
+} // namespace
 
-TEST(Buttons, StatesCycleAndCooldownBlocksRepresses)
-{
+TEST(Buttons, StatesCycleAndCooldownBlocksRepresses) {
     using S = BixInputSystemButton::ButtonState;
     GameplayWorld w;
     auto* input = Engine::FindObjectOfType<BixInputSystem>();
@@ -167,14 +152,12 @@ TEST(Buttons, StatesCycleAndCooldownBlocksRepresses)
         << "without a cooldown it presses every other frame it is touched";
 }
 
-TEST(Buttons, ActionCooldownFollowsThePowerUp)
-{
+TEST(Buttons, ActionCooldownFollowsThePowerUp) {
     GameplayWorld w;
     auto* input = Engine::FindObjectOfType<BixInputSystem>();
     w.Frames(1);
     EXPECT_EQ(input->UIActionButton.Get()->Cooldown, 0) << "no power-up: no cooldown";
-    class Bone : public AbstractPowerUp
-    {
+    class Bone : public AbstractPowerUp {
     public:
         void TryTriggerPower(LocalBunnyPlayer&) override {}
     };
@@ -183,20 +166,17 @@ TEST(Buttons, ActionCooldownFollowsThePowerUp)
     EXPECT_EQ(input->UIActionButton.Get()->Cooldown, 1);
 }
 
-TEST(Buttons, DesktopKeysPressTheSameButtonsAsFingers)
-{
+TEST(Buttons, DesktopKeysPressTheSameButtonsAsFingers) {
     GameplayWorld w;
     auto* input = Engine::FindObjectOfType<BixInputSystem>();
     using S = BixInputSystemButton::ButtonState;
-    struct Case
-    {
+    struct Case {
         const char* key;
         BixInputSystemButton* button;
         bool* output;
     };
     for (const Case c : {Case{"Space", input->UIJumpButton.Get(), &input->JumpButton},
-                         Case{"X", input->UIActionButton.Get(), &input->ActionButton}})
-    {
+                         Case{"X", input->UIActionButton.Get(), &input->ActionButton}}) {
         w.Key(c.key, true);
         w.Frames(1);
         EXPECT_EQ(c.button->CurrentButtonState, S::Pressed) << c.key;
@@ -209,12 +189,11 @@ TEST(Buttons, DesktopKeysPressTheSameButtonsAsFingers)
         EXPECT_EQ(c.button->CurrentButtonState, S::Releasing) << c.key;
         w.Frames(1);
         EXPECT_EQ(c.button->CurrentButtonState, S::Released) << c.key;
-        w.Frames(60);  // let any cooldown run out
+        w.Frames(60); // let any cooldown run out
     }
 }
 
-TEST(Buttons, AFingerOnTheJumpButtonJumpsThroughTheRealInputPath)
-{
+TEST(Buttons, AFingerOnTheJumpButtonJumpsThroughTheRealInputPath) {
     GameplayWorld w;
     auto* jump = Engine::FindObjectOfType<BixInputSystem>()->UIJumpButton.Get();
     const Engine::RectF r = jump->Object().GetComponent<Engine::RectTransform>()->ScreenRect();
@@ -231,8 +210,7 @@ TEST(Buttons, AFingerOnTheJumpButtonJumpsThroughTheRealInputPath)
     EXPECT_EQ(w.player->JumpCounter, 1);
 }
 
-TEST(Stick, AFingerOnTheLeftOfTheScreenRunsThePuppy)
-{
+TEST(Stick, AFingerOnTheLeftOfTheScreenRunsThePuppy) {
     GameplayWorld w;
     Engine::InputScript script;
     script.At(0).Press(0, {300, 300}).At(2).Move(0, {340, 300});
@@ -243,8 +221,7 @@ TEST(Stick, AFingerOnTheLeftOfTheScreenRunsThePuppy)
     EXPECT_FALSE(w.player->FacingLeft());
 }
 
-TEST(Stick, DisableMoveFreezesTheInput)
-{
+TEST(Stick, DisableMoveFreezesTheInput) {
     GameplayWorld w;
     w.player->DisableMove = true;
     w.Key("Right", true);
@@ -254,23 +231,19 @@ TEST(Stick, DisableMoveFreezesTheInput)
     EXPECT_EQ(w.player->CurrentInput.InputHorizontal, 0);
 }
 
-TEST(Stick, APadStickInsideItsDeadZoneLeavesThePuppyStanding)
-{
-    struct Case
-    {
+TEST(Stick, APadStickInsideItsDeadZoneLeavesThePuppyStanding) {
+    struct Case {
         float x;
         bool moves;
     };
-    for (const Case c : {Case{0.2f, false}, Case{-0.24f, false}, Case{0.625f, true}, Case{-1.0f, true}})
-    {
+    for (const Case c : {Case{0.2f, false}, Case{-0.24f, false}, Case{0.625f, true}, Case{-1.0f, true}}) {
         GameplayWorld w;
         Engine::PadState pad;
         pad.StickX = c.x;
         w.input->Input().Desktop().SetPad(0, pad);
         w.Frames(10);
         const float vx = w.player->CharacterController->Velocity().x;
-        if (!c.moves)
-        {
+        if (!c.moves) {
             EXPECT_EQ(vx, 0) << c.x;
             continue;
         }
@@ -280,8 +253,7 @@ TEST(Stick, APadStickInsideItsDeadZoneLeavesThePuppyStanding)
     }
 }
 
-TEST(Stick, TheDebugTextListsTheDrivingFingerAndEveryTouch)
-{
+TEST(Stick, TheDebugTextListsTheDrivingFingerAndEveryTouch) {
     Stick s;
     auto* label = Engine::SceneManager::GetActiveScene().CreateObject("Debug")->AddComponent<Engine::Text>();
     s.stick->DebugLabel = label;
@@ -294,8 +266,7 @@ TEST(Stick, TheDebugTextListsTheDrivingFingerAndEveryTouch)
               "Mobilestick 2\nInputs: 2\n2 P=Began COORD:(300.0, 200.0)\n5 P=Moved COORD:(1500.5, 80.0)\n");
 }
 
-TEST(Buttons, HidingAButtonBlanksItsPicturesAndShowingBringsThemBack)
-{
+TEST(Buttons, HidingAButtonBlanksItsPicturesAndShowingBringsThemBack) {
     GameplayWorld w;
     auto* button = Engine::FindObjectOfType<BixInputSystem>()->UIJumpButton.Get();
     ASSERT_TRUE(button->Icon.Get() && button->CooldownImage.Get() && button->animator);

@@ -17,49 +17,43 @@ using namespace Pups;
 using namespace Pups::Testing;
 using T = PlayerTunables;
 
-namespace
-{
-    // Highest feet height over the next frames.
-    float PeakOver(GameplayWorld& w, int frames)
-    {
-        float peak = w.FeetY();
-        for (int i = 0; i < frames; ++i)
-        {
-            w.Frames(1);
-            peak = std::max(peak, w.FeetY());
-        }
-        return peak;
-    }
-
-    void Tap(GameplayWorld& w, const char* key)
-    {
-        w.Key(key, true);
+namespace {
+// Highest feet height over the next frames.
+float PeakOver(GameplayWorld& w, int frames) {
+    float peak = w.FeetY();
+    for (int i = 0; i < frames; ++i) {
         w.Frames(1);
-        w.Key(key, false);
+        peak = std::max(peak, w.FeetY());
     }
-
-    float Gravity() { return std::fabs(Engine::Physics::Gravity().y); }
-
-    // A 10-unit one-way platform over x = 0 whose top face is at `top`.
-    void AddOneWayPlatform(Engine::Scene& scene, float top, bool enableEffect)
-    {
-        Engine::GameObject* p = scene.CreateObject("OneWay");
-        p->transform.SetPosition({0, top - 0.3f, 0});
-        auto* solid = p->AddComponent<Engine::BoxCollider>();
-        solid->SetSize({10, 0.6f, 5});
-        auto* trigger = p->AddComponent<Engine::BoxCollider>();
-        // From the top face down to below the head of a puppy under it.
-        trigger->SetCenter({0, -2.7f, 0});
-        trigger->SetSize({10, 5.4f, 5});
-        auto* effector = p->AddComponent<PlatformEffector3D>();
-        effector->EnableEffect = enableEffect;
-        effector->PlatformCollider = solid;
-        effector->TriggerCollider = trigger;
-    }
+    return peak;
 }
 
-TEST(Motion, RunsAtSpeedFacesTheWayAndStopsWhenReleased)
-{
+void Tap(GameplayWorld& w, const char* key) {
+    w.Key(key, true);
+    w.Frames(1);
+    w.Key(key, false);
+}
+
+float Gravity() { return std::fabs(Engine::Physics::Gravity().y); }
+
+// A 10-unit one-way platform over x = 0 whose top face is at `top`.
+void AddOneWayPlatform(Engine::Scene& scene, float top, bool enableEffect) {
+    Engine::GameObject* p = scene.CreateObject("OneWay");
+    p->transform.SetPosition({0, top - 0.3f, 0});
+    auto* solid = p->AddComponent<Engine::BoxCollider>();
+    solid->SetSize({10, 0.6f, 5});
+    auto* trigger = p->AddComponent<Engine::BoxCollider>();
+    // From the top face down to below the head of a puppy under it.
+    trigger->SetCenter({0, -2.7f, 0});
+    trigger->SetSize({10, 5.4f, 5});
+    auto* effector = p->AddComponent<PlatformEffector3D>();
+    effector->EnableEffect = enableEffect;
+    effector->PlatformCollider = solid;
+    effector->TriggerCollider = trigger;
+}
+} // namespace
+
+TEST(Motion, RunsAtSpeedFacesTheWayAndStopsWhenReleased) {
     GameplayWorld w;
     const float x0 = w.Position().x;
     w.Key("Left", true);
@@ -74,15 +68,14 @@ TEST(Motion, RunsAtSpeedFacesTheWayAndStopsWhenReleased)
     EXPECT_TRUE(w.player->FacingLeft());
 }
 
-TEST(Motion, JumpReachesItsHeightThenFallsAndLands)
-{
+TEST(Motion, JumpReachesItsHeightThenFallsAndLands) {
     GameplayWorld w;
     const float ground = w.FeetY();
     Tap(w, "Space");
     w.Frames(1);
     EXPECT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::Rising);
     const float g = T::GravityMul * Gravity();
-    const float expected = 2 * T::JumpHeight * Gravity() / (2 * g);  // v0^2 / 2g
+    const float expected = 2 * T::JumpHeight * Gravity() / (2 * g); // v0^2 / 2g
     const float peak = PeakOver(w, 40);
     EXPECT_NEAR(peak - ground, expected, 0.4f);
     EXPECT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::Falling);
@@ -91,11 +84,10 @@ TEST(Motion, JumpReachesItsHeightThenFallsAndLands)
     EXPECT_NEAR(w.FeetY(), ground, 0.05f);
 }
 
-TEST(Motion, TwoJumpsBeforeGroundAndNoneWithinTheLock)
-{
+TEST(Motion, TwoJumpsBeforeGroundAndNoneWithinTheLock) {
     GameplayWorld w;
     Tap(w, "Space");
-    w.Frames(5);  // 0.1 s: still inside the 0.2 s lock
+    w.Frames(5); // 0.1 s: still inside the 0.2 s lock
     const float vyBefore = w.player->PhyMovement.y;
     Tap(w, "Space");
     w.Frames(1);
@@ -124,8 +116,7 @@ TEST(Motion, TwoJumpsBeforeGroundAndNoneWithinTheLock)
     EXPECT_EQ(w.player->JumpCounter, 1);
 }
 
-TEST(Motion, GripsTheWallSlidesAtConstantSpeedAndJumpsOff)
-{
+TEST(Motion, GripsTheWallSlidesAtConstantSpeedAndJumpsOff) {
     GameplayWorld w;
     w.player->WarpTo({RIGHT_WALL_FACE - 6, 20, 0});
     w.Key("Right", true);
@@ -152,8 +143,7 @@ TEST(Motion, GripsTheWallSlidesAtConstantSpeedAndJumpsOff)
     EXPECT_GT(w.player->PhyMovement.y, 0);
 }
 
-TEST(Motion, LettingGoOfTheStickDropsFromTheWall)
-{
+TEST(Motion, LettingGoOfTheStickDropsFromTheWall) {
     GameplayWorld w;
     w.player->WarpTo({LEFT_WALL_FACE + 6, 20, 0});
     w.Key("Left", true);
@@ -166,8 +156,7 @@ TEST(Motion, LettingGoOfTheStickDropsFromTheWall)
     EXPECT_FALSE(w.player->GripPosition.has_value());
 }
 
-struct GripCase
-{
+struct GripCase {
     const char* name;
     const char* tileType;
     bool grippable;
@@ -175,12 +164,9 @@ struct GripCase
     bool expectGrip;
 };
 
-class GripConditions : public ::testing::TestWithParam<GripCase>
-{
-};
+class GripConditions : public ::testing::TestWithParam<GripCase> {};
 
-TEST_P(GripConditions, OnlyGrippableWallsHoldTheActor)
-{
+TEST_P(GripConditions, OnlyGrippableWallsHoldTheActor) {
     const GripCase c = GetParam();
     GameplayWorld w([&](Engine::Scene&) {});
     // Retype the right wall for this case.
@@ -191,8 +177,7 @@ TEST_P(GripConditions, OnlyGrippableWallsHoldTheActor)
     w.player->WarpTo({RIGHT_WALL_FACE - 6, 20, 0});
     w.Key("Right", true);
     bool gripped = false;
-    for (int i = 0; i < 80; ++i)
-    {
+    for (int i = 0; i < 80; ++i) {
         w.Frames(1);
         gripped = gripped || w.player->CurrentPlayerState == PlayerStateEnum::Gripped;
     }
@@ -206,8 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Walls, GripConditions,
                                            GripCase{"enemy", "Wall", true, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Motion, NoGripWhenSlowVerticallyOrRightAfterTheLastGrip)
-{
+TEST(Motion, NoGripWhenSlowVerticallyOrRightAfterTheLastGrip) {
     GameplayWorld w;
     // Running into the wall along the floor: vertical speed is below 1.
     w.player->WarpTo({RIGHT_WALL_FACE - 6, T::ControllerHeight / 2 + 0.05f, 0});
@@ -221,16 +205,14 @@ TEST(Motion, NoGripWhenSlowVerticallyOrRightAfterTheLastGrip)
     w.player->GripCooldownUntil = Engine::Time::GameTime() + 10;
     w.Key("Right", true);
     bool gripped = false;
-    for (int i = 0; i < 60; ++i)
-    {
+    for (int i = 0; i < 60; ++i) {
         w.Frames(1);
         gripped = gripped || w.player->CurrentPlayerState == PlayerStateEnum::Gripped;
     }
     EXPECT_FALSE(gripped);
 }
 
-TEST(Motion, CeilingStopsTheRiseAndWallsHalveTheRun)
-{
+TEST(Motion, CeilingStopsTheRiseAndWallsHalveTheRun) {
     GameplayWorld w([](Engine::Scene& scene) {
         Engine::GameObject* ceiling = scene.CreateObject("Ceiling");
         ceiling->transform.SetPosition({0, T::ControllerHeight + 2.5f, 0});
@@ -238,8 +220,7 @@ TEST(Motion, CeilingStopsTheRiseAndWallsHalveTheRun)
     });
     Tap(w, "Space");
     bool stopped = false;
-    for (int i = 0; i < 15 && !stopped; ++i)
-    {
+    for (int i = 0; i < 15 && !stopped; ++i) {
         w.Frames(1);
         stopped = w.player->PhyMovement.y <= 0 && w.player->CurrentPlayerState != PlayerStateEnum::OnTheGround;
     }
@@ -255,8 +236,7 @@ TEST(Motion, CeilingStopsTheRiseAndWallsHalveTheRun)
     EXPECT_FLOAT_EQ(w.player->PhyMovement.x, T::Speed / 2);
 }
 
-TEST(Motion, OneWayPlatformLetsThePuppyUpAndHoldsItOnTop)
-{
+TEST(Motion, OneWayPlatformLetsThePuppyUpAndHoldsItOnTop) {
     constexpr float top = 4.0f;
     GameplayWorld w([&](Engine::Scene& scene) { AddOneWayPlatform(scene, top, true); });
     w.player->WarpTo({0, T::ControllerHeight / 2 + 0.05f, 0});
@@ -270,16 +250,13 @@ TEST(Motion, OneWayPlatformLetsThePuppyUpAndHoldsItOnTop)
     EXPECT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::OnTheGround);
 }
 
-TEST(Motion, MultiPlatformLaysOutItsPieces)
-{
-    struct Case
-    {
+TEST(Motion, MultiPlatformLaysOutItsPieces) {
+    struct Case {
         int length;
         int singles, doubles;
         float endX;
     };
-    for (const Case c : {Case{1, 0, 0, 2.56f}, Case{2, 1, 0, 7.68f}, Case{3, 0, 1, 12.8f}, Case{4, 1, 1, 17.92f}})
-    {
+    for (const Case c : {Case{1, 0, 0, 2.56f}, Case{2, 1, 0, 7.68f}, Case{3, 0, 1, 12.8f}, Case{4, 1, 1, 17.92f}}) {
         GameplayWorld w([&](Engine::Scene& scene) {
             Engine::Templates::Register("TestSingle", [](Engine::GameObject&) {});
             Engine::Templates::Register("TestDouble", [](Engine::GameObject&) {});
@@ -292,8 +269,7 @@ TEST(Motion, MultiPlatformLaysOutItsPieces)
         });
         Engine::GameObject* root = Engine::GameObject::Find("Platform7");
         int singles = 0, doubles = 0;
-        for (auto* child : root->Children())
-        {
+        for (auto* child : root->Children()) {
             singles += child->Name() == "TestSingle";
             doubles += child->Name() == "TestDouble";
         }
@@ -304,8 +280,7 @@ TEST(Motion, MultiPlatformLaysOutItsPieces)
     }
 }
 
-TEST(Motion, AStandingPuppyShowsTheStandingPoseAndARunningOneRuns)
-{
+TEST(Motion, AStandingPuppyShowsTheStandingPoseAndARunningOneRuns) {
     GameplayWorld w;
     w.Frames(20);
     EXPECT_EQ(w.player->BixAnimator->CurrentAnimation, AnimationEnum::Stand)
@@ -318,37 +293,30 @@ TEST(Motion, AStandingPuppyShowsTheStandingPoseAndARunningOneRuns)
     EXPECT_EQ(w.player->BixAnimator->CurrentAnimation, AnimationEnum::Stand);
 }
 
-namespace
-{
-    // Holds a key toward a wall from mid-air until the puppy grips it.
-    bool GripWall(GameplayWorld& w, bool rightWall)
-    {
-        w.player->WarpTo({rightWall ? RIGHT_WALL_FACE - 6 : LEFT_WALL_FACE + 6, 20, 0});
-        w.Key(rightWall ? "Right" : "Left", true);
-        for (int i = 0; i < 100 && w.player->CurrentPlayerState != PlayerStateEnum::Gripped; ++i) w.Frames(1);
-        return w.player->CurrentPlayerState == PlayerStateEnum::Gripped;
-    }
+namespace {
+// Holds a key toward a wall from mid-air until the puppy grips it.
+bool GripWall(GameplayWorld& w, bool rightWall) {
+    w.player->WarpTo({rightWall ? RIGHT_WALL_FACE - 6 : LEFT_WALL_FACE + 6, 20, 0});
+    w.Key(rightWall ? "Right" : "Left", true);
+    for (int i = 0; i < 100 && w.player->CurrentPlayerState != PlayerStateEnum::Gripped; ++i) w.Frames(1);
+    return w.player->CurrentPlayerState == PlayerStateEnum::Gripped;
 }
+} // namespace
 
-TEST(Motion, TheReleasePushFollowsTheStickAndTheFacing)
-{
-    struct Case
-    {
+TEST(Motion, TheReleasePushFollowsTheStickAndTheFacing) {
+    struct Case {
         const char* what;
         float h;
-        bool wallOnRight;  // the puppy faces away from it
+        bool wallOnRight; // the puppy faces away from it
         bool touching;
         float expectPush;
     };
-    for (const Case c : {Case{"stick centred, wall right", 0, true, true, -40},
-                         Case{"stick centred, wall left", 0, false, true, 40},
-                         Case{"half way counts as centred", 0.5f, false, true, 40},
-                         Case{"toward the right wall", 0.9f, true, true, -40},
-                         Case{"toward the left wall", -0.9f, false, true, 40},
-                         Case{"away from the right wall", -0.9f, true, true, 0},
-                         Case{"away from the left wall", 0.9f, false, true, 0},
-                         Case{"stick not touched", 0, true, false, 0}})
-    {
+    for (const Case c :
+         {Case{"stick centred, wall right", 0, true, true, -40}, Case{"stick centred, wall left", 0, false, true, 40},
+          Case{"half way counts as centred", 0.5f, false, true, 40},
+          Case{"toward the right wall", 0.9f, true, true, -40}, Case{"toward the left wall", -0.9f, false, true, 40},
+          Case{"away from the right wall", -0.9f, true, true, 0}, Case{"away from the left wall", 0.9f, false, true, 0},
+          Case{"stick not touched", 0, true, false, 0}}) {
         GameplayWorld w;
         auto* stick = Engine::FindObjectOfType<MobileStick>();
         const Engine::Touch finger{0, Engine::TouchPhase::Began, {100, 100}, {}, {100, 100}};
@@ -364,8 +332,7 @@ TEST(Motion, TheReleasePushFollowsTheStickAndTheFacing)
     }
 }
 
-TEST(Motion, TheTimeLimitOrAWarpEndsAGripOnAWallThatGoesOn)
-{
+TEST(Motion, TheTimeLimitOrAWarpEndsAGripOnAWallThatGoesOn) {
     GameplayWorld w;
     ASSERT_TRUE(GripWall(w, true));
     w.Frames(20);
@@ -375,7 +342,7 @@ TEST(Motion, TheTimeLimitOrAWarpEndsAGripOnAWallThatGoesOn)
 
     // The time limit lets go even with the stick held, and drops the push.
     w.player->GripStartsAt = Engine::Time::GameTime() - GameBunny::GRIP_TIME_IN_SEC;
-    w.player->GripCooldownUntil = Engine::Time::GameTime() + 10;  // no fresh grip in the same move
+    w.player->GripCooldownUntil = Engine::Time::GameTime() + 10; // no fresh grip in the same move
     w.Frames(1);
     EXPECT_NE(w.player->CurrentPlayerState, PlayerStateEnum::Gripped);
     EXPECT_FALSE(w.player->GripPosition.has_value());
@@ -391,34 +358,30 @@ TEST(Motion, TheTimeLimitOrAWarpEndsAGripOnAWallThatGoesOn)
     EXPECT_EQ(w.player->PhyMovement, Engine::Vector2{});
 }
 
-namespace
-{
-    // A column of wall tiles right of the puppy, their left face at x = 10.
-    constexpr float BLOCK_FACE = 10;
+namespace {
+// A column of wall tiles right of the puppy, their left face at x = 10.
+constexpr float BLOCK_FACE = 10;
 
-    void AddWallTiles(Engine::Scene& scene, float bottom, int tiles, const char* type, bool grippable)
-    {
-        constexpr float tile = 5.12f;
-        for (int i = 0; i < tiles; ++i)
-            GameplayWorld::AddBox(scene, "Block" + std::to_string(i),
-                                  {BLOCK_FACE + tile / 2, bottom + tile * (static_cast<float>(i) + 0.5f)}, {tile, tile},
-                                  type, grippable);
-    }
-
-    // The top of the straight side of the capsule, the part that holds the wall.
-    float HoldTop(const GameplayWorld& w) { return w.Position().y + T::ControllerHeight / 2 - T::ControllerRadius; }
+void AddWallTiles(Engine::Scene& scene, float bottom, int tiles, const char* type, bool grippable) {
+    constexpr float tile = 5.12f;
+    for (int i = 0; i < tiles; ++i)
+        GameplayWorld::AddBox(scene, "Block" + std::to_string(i),
+                              {BLOCK_FACE + tile / 2, bottom + tile * (static_cast<float>(i) + 0.5f)}, {tile, tile},
+                              type, grippable);
 }
 
-TEST(Motion, TheGripEndsWhereItsWallEnds)
-{
+// The top of the straight side of the capsule, the part that holds the wall.
+float HoldTop(const GameplayWorld& w) { return w.Position().y + T::ControllerHeight / 2 - T::ControllerRadius; }
+} // namespace
+
+TEST(Motion, TheGripEndsWhereItsWallEnds) {
     enum class LetGo { InTheAir, OnTheFloor };
-    struct Case
-    {
+    struct Case {
         const char* what;
         std::function<void(Engine::Scene&)> room;
         LetGo letGo;
-        float wallBottom;  // InTheAir: where the grippable wall ends below
-        bool passesUnder;  // the held stick runs on under the wall's end
+        float wallBottom; // InTheAir: where the grippable wall ends below
+        bool passesUnder; // the held stick runs on under the wall's end
     };
     const Case cases[] = {
         {"a wall ending above open floor", [](Engine::Scene& s) { AddWallTiles(s, 10.24f, 2, "Wall", true); },
@@ -432,15 +395,13 @@ TEST(Motion, TheGripEndsWhereItsWallEnds)
         {"a wall of stacked tiles meeting the floor", [](Engine::Scene& s) { AddWallTiles(s, 0, 5, "Wall", true); },
          LetGo::OnTheFloor, 0, false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         GameplayWorld w(c.room);
         // Beside the wall's upper tile, running at it while falling.
         w.player->WarpTo({4, 18, 0});
         w.Key("Right", true);
         bool gripped = false;
-        for (int i = 0; i < 100 && !gripped; ++i)
-        {
+        for (int i = 0; i < 100 && !gripped; ++i) {
             w.Frames(1);
             gripped = w.player->CurrentPlayerState == PlayerStateEnum::Gripped;
         }
@@ -449,22 +410,18 @@ TEST(Motion, TheGripEndsWhereItsWallEnds)
 
         // Slide with the stick held toward the wall until the grip ends.
         float heldTop = HoldTop(w);
-        for (int i = 0; i < 600 && w.player->CurrentPlayerState == PlayerStateEnum::Gripped; ++i)
-        {
+        for (int i = 0; i < 600 && w.player->CurrentPlayerState == PlayerStateEnum::Gripped; ++i) {
             heldTop = HoldTop(w);
             w.Frames(1);
         }
         ASSERT_NE(w.player->CurrentPlayerState, PlayerStateEnum::Gripped) << c.what << ": the grip never ended";
         EXPECT_FALSE(w.player->GripPosition.has_value()) << c.what;
-        if (c.letGo == LetGo::InTheAir)
-        {
+        if (c.letGo == LetGo::InTheAir) {
             // Where it was when the grip was let go: just past the wall's end.
             EXPECT_LE(heldTop, c.wallBottom) << c.what << ": let go while the wall was still beside it";
             EXPECT_GT(heldTop, c.wallBottom - 0.2f) << c.what << ": held on below the wall's end";
             EXPECT_GT(w.FeetY(), FLOOR_TOP + 2) << c.what;
-        }
-        else
-        {
+        } else {
             EXPECT_NEAR(w.FeetY(), FLOOR_TOP, 0.15f) << c.what << ": the grip held all the way down";
         }
         // Nothing to kick off from: no push away from where the wall was.
@@ -475,13 +432,10 @@ TEST(Motion, TheGripEndsWhereItsWallEnds)
 
         EXPECT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::OnTheGround) << c.what;
         EXPECT_NE(w.player->BixAnimator->CurrentAnimation, AnimationEnum::Wall) << c.what;
-        if (c.passesUnder)
-        {
+        if (c.passesUnder) {
             for (int i = 0; i < 120 && w.Position().x < BLOCK_FACE + 8; ++i) w.Frames(1);
             EXPECT_GT(w.Position().x, BLOCK_FACE + 8) << c.what << ": the held stick runs on under the wall";
-        }
-        else
-        {
+        } else {
             // Straight from the wall to the other way, no frame between.
             const float x0 = w.Position().x;
             w.Key("Right", false);
@@ -492,14 +446,12 @@ TEST(Motion, TheGripEndsWhereItsWallEnds)
     }
 }
 
-TEST(Motion, SlopesSlideThePuppyUnlessItStandsLevel)
-{
-    struct Case
-    {
+TEST(Motion, SlopesSlideThePuppyUnlessItStandsLevel) {
+    struct Case {
         const char* what;
         Engine::Vector3 normal;
         bool groundedBefore;
-        Engine::Vector2 slide;  // beyond the step's gravity
+        Engine::Vector2 slide; // beyond the step's gravity
         bool groundedAfter;
     };
     // slideFriction 0.3 keeps 0.7 of the slope's pull.
@@ -508,10 +460,9 @@ TEST(Motion, SlopesSlideThePuppyUnlessItStandsLevel)
                          Case{"leaning left", {-0.6f, 0.8f, 0}, false, {-0.6f * 0.2f * 0.7f, 0}, false},
                          Case{"leaning in depth", {0, 0.8f, 0.6f}, false, {0, 0.7f * 0.2f * 0.6f}, false},
                          Case{"a wall", {-1, 0, 0}, false, {-0.7f, 0}, false},
-                         Case{"grounded last step", {0.6f, 0.8f, 0}, true, {0, 0}, false}})
-    {
+                         Case{"grounded last step", {0.6f, 0.8f, 0}, true, {0, 0}, false}}) {
         GameplayWorld w;
-        w.player->WarpTo({0, 20, 0});  // in the open: the move touches nothing
+        w.player->WarpTo({0, 20, 0}); // in the open: the move touches nothing
         w.player->groundHitNormal = c.normal;
         w.player->IsGrounded = c.groundedBefore;
         w.player->ApplyGravity();
@@ -522,11 +473,9 @@ TEST(Motion, SlopesSlideThePuppyUnlessItStandsLevel)
     }
 }
 
-TEST(Motion, AOneWayPlatformWithoutItsEffectIsSolidFromBelow)
-{
+TEST(Motion, AOneWayPlatformWithoutItsEffectIsSolidFromBelow) {
     constexpr float top = 8.0f;
-    for (const bool enabled : {true, false})
-    {
+    for (const bool enabled : {true, false}) {
         GameplayWorld w([&](Engine::Scene& scene) { AddOneWayPlatform(scene, top, enabled); });
         auto* effector = Engine::FindObjectOfType<PlatformEffector3D>();
         EXPECT_TRUE(effector->TriggerCollider->IsTrigger());
@@ -534,6 +483,7 @@ TEST(Motion, AOneWayPlatformWithoutItsEffectIsSolidFromBelow)
         Tap(w, "Space");
         w.Frames(10);
         w.UntilGrounded();
-        EXPECT_NEAR(w.FeetY(), enabled ? top : FLOOR_TOP, 0.1f) << (enabled ? "through and on top" : "bumped back down");
+        EXPECT_NEAR(w.FeetY(), enabled ? top : FLOOR_TOP, 0.1f)
+            << (enabled ? "through and on top" : "bumped back down");
     }
 }

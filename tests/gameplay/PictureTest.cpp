@@ -14,20 +14,17 @@
 using namespace Pups;
 using namespace Pups::Testing;
 
-namespace
-{
-    int Differing(const Engine::Bitmap& img, int x0, int y0, int w, int h, Engine::Rgba8 background)
-    {
-        int n = 0;
-        for (int y = y0; y < y0 + h; ++y)
-            for (int x = x0; x < x0 + w; ++x)
-                if (!(img.Get(x, y) == background)) ++n;
-        return n;
-    }
+namespace {
+int Differing(const Engine::Bitmap& img, int x0, int y0, int w, int h, Engine::Rgba8 background) {
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            if (!(img.Get(x, y) == background)) ++n;
+    return n;
 }
+} // namespace
 
-TEST(Picture, ThePuppyAndTheControlsAreDrawn)
-{
+TEST(Picture, ThePuppyAndTheControlsAreDrawn) {
     auto graphics = Engine::Graphics::CreateOffscreen();
     if (!graphics) GTEST_SKIP() << "no offscreen renderer";
     GameplayWorld w([](Engine::Scene& scene) {
@@ -35,8 +32,7 @@ TEST(Picture, ThePuppyAndTheControlsAreDrawn)
         const auto db = IllustratedCharactersDatabase();
         float x = -16;
         int pose = 0;
-        for (const auto& p : db->Puppies)
-        {
+        for (const auto& p : db->Puppies) {
             Engine::GameObject* o = scene.CreateObject("Gallery" + p.Name);
             o->transform.SetPosition({x, 9, 0});
             const PuppySpriteSequence* bodies[] = {&p.BodySprites.Stand, &p.BodySprites.Run, &p.BodySprites.Jump,
@@ -56,14 +52,14 @@ TEST(Picture, ThePuppyAndTheControlsAreDrawn)
         // One puppy's every head sequence and body pose, for a look.
         const auto& beagle = db->Get(4);
         const PuppySpriteSequence* lists[] = {
-            &beagle.HeadSprites.Stand, &beagle.HeadSprites.Evil, &beagle.HeadSprites.Jump, &beagle.HeadSprites.Fall,
-            &beagle.HeadSprites.Rage, &beagle.HeadSprites.Wall, &beagle.HeadSprites.Sad, &beagle.HeadSprites.DeathByJump,
-            &beagle.HeadSprites.DeathByTrap, &beagle.HeadSprites.Run, &beagle.HeadSprites.Attack,
-            &beagle.HeadSprites.Reloading, &beagle.BodySprites.Run, &beagle.BodySprites.Jump, &beagle.BodySprites.Fall,
-            &beagle.BodySprites.Wall, &beagle.BodySprites.DeathByJump, &beagle.BodySprites.DeathByTrap};
+            &beagle.HeadSprites.Stand, &beagle.HeadSprites.Evil,        &beagle.HeadSprites.Jump,
+            &beagle.HeadSprites.Fall,  &beagle.HeadSprites.Rage,        &beagle.HeadSprites.Wall,
+            &beagle.HeadSprites.Sad,   &beagle.HeadSprites.DeathByJump, &beagle.HeadSprites.DeathByTrap,
+            &beagle.HeadSprites.Run,   &beagle.HeadSprites.Attack,      &beagle.HeadSprites.Reloading,
+            &beagle.BodySprites.Run,   &beagle.BodySprites.Jump,        &beagle.BodySprites.Fall,
+            &beagle.BodySprites.Wall,  &beagle.BodySprites.DeathByJump, &beagle.BodySprites.DeathByTrap};
         int i = 0;
-        for (const PuppySpriteSequence* list : lists)
-        {
+        for (const PuppySpriteSequence* list : lists) {
             // Heads along the top, body poses left of the player.
             const bool head = i < 12;
             Engine::GameObject* o = scene.CreateObject("Pose");

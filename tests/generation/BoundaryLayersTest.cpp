@@ -35,9 +35,7 @@ struct BoundaryFixture : ::testing::Test {
     }
     const Tile* Exit() const {
         for (const Tile& t : std::as_const(*room).SequenceTiles()) {
-            if (t.Door && t.Door->RoomB == nullptr) {
-                return &t;
-            }
+            if (t.Door && t.Door->RoomB == nullptr) { return &t; }
         }
         return nullptr;
     }

@@ -26,7 +26,7 @@ TEST(BuildContext, InvalidSetsByName) {
     EXPECT_FALSE(context.InvalidTiles.contains(other));
     EXPECT_TRUE(context.InvalidateTiles(t, other));
     EXPECT_FALSE(context.ValidateTile(t, other));
-    EXPECT_FALSE(context.ValidateTile(t, std::string("default")));  // by name, not by object
+    EXPECT_FALSE(context.ValidateTile(t, std::string("default"))); // by name, not by object
 }
 
 TEST(BuildContext, GetTilesSkipsTheDefaultSetAlsoWhileReading) {
@@ -37,7 +37,7 @@ TEST(BuildContext, GetTilesSkipsTheDefaultSetAlsoWhileReading) {
     for (Tile& t : context.GetTiles(room)) {
         seen.emplace_back(t.X, t.Y);
         if (seen.size() == 1) {
-            context.InvalidateTiles(*room.Get(3, 10), "default");  // not reached yet
+            context.InvalidateTiles(*room.Get(3, 10), "default"); // not reached yet
         }
     }
     ASSERT_EQ(seen.size(), 121u - 2);
@@ -50,7 +50,7 @@ TEST(BuildContext, GetTilesSkipsTheDefaultSetAlsoWhileReading) {
 TEST(BuildContext, CurrentRoom) {
     Room a(11, 11), b(11, 11);
     BuildContext context;
-    EXPECT_EQ(context.CurrentRoom(), nullptr);  // no rooms yet
+    EXPECT_EQ(context.CurrentRoom(), nullptr); // no rooms yet
     context.Rooms = {&a, &b};
     EXPECT_EQ(context.CurrentRoom(), &a);
     context.CurrentRoomIndex = 1;

@@ -71,9 +71,7 @@ TEST_F(ContentFixture, DeadEndsGetAReturnLogOthersNone) {
     deadEnd.Get(10, 5)->Door = Linked(deadEnd, corridor);
     // Dead end: its landing row only at columns 3 and 6, so Next(0, 1) takes 3.
     for (int x = 1; x <= 9; ++x) {
-        if (x != 3 && x != 6) {
-            deadEnd.Get(x, 9)->TileType = TileEnum::InvisibleWall;
-        }
+        if (x != 3 && x != 6) { deadEnd.Get(x, 9)->TileType = TileEnum::InvisibleWall; }
     }
     GeneratePipesLayer layer;
     layer.Pass(context);
@@ -81,9 +79,7 @@ TEST_F(ContentFixture, DeadEndsGetAReturnLogOthersNone) {
     ASSERT_TRUE(deadEnd.Get(3, 10)->Props);
     EXPECT_EQ(deadEnd.Get(3, 10)->Props->Id, 90001);
     EXPECT_EQ(deadEnd.Get(3, 10)->Props->Params, 1);
-    for (const Tile& t : std::as_const(corridor).SequenceTiles()) {
-        EXPECT_FALSE(t.Props);
-    }
+    for (const Tile& t : std::as_const(corridor).SequenceTiles()) { EXPECT_FALSE(t.Props); }
     EXPECT_EQ(layer.ObjectId, 2);
 }
 
@@ -91,23 +87,20 @@ TEST_F(ContentFixture, PipesUseTheTopFloorRowAndSkipRoomsWithoutOne) {
     Room& start = Add(PLAIN_ROOM);
     context.StartRoom = &start;
     // A ledge: its Floor row 6 is the top floor row; its landing row is 5.
-    Room& ledged = Add(
-        "###########\n"
-        "#.........#\n"
-        "#.........#\n"
-        "#.........#\n"
-        "#.........#\n"
-        "#.........#\n"
-        "####......#\n"
-        "####......#\n"
-        "#.........#\n"
-        "#.........#\n"
-        "###########\n");
+    Room& ledged = Add("###########\n"
+                       "#.........#\n"
+                       "#.........#\n"
+                       "#.........#\n"
+                       "#.........#\n"
+                       "#.........#\n"
+                       "####......#\n"
+                       "####......#\n"
+                       "#.........#\n"
+                       "#.........#\n"
+                       "###########\n");
     Room& floorless = Add(PLAIN_ROOM);
-    for (int x = 1; x <= 9; ++x) {
-        floorless.Get(x, 10)->TileType = TileEnum::InvisibleWall;
-    }
-    start.Get(8, 9)->Platform = Tile::TileObject(0, 1);  // no landing at 8: any candidate
+    for (int x = 1; x <= 9; ++x) { floorless.Get(x, 10)->TileType = TileEnum::InvisibleWall; }
+    start.Get(8, 9)->Platform = Tile::TileObject(0, 1); // no landing at 8: any candidate
     random->Ranges = {4, 1};
     GeneratePipesLayer().Pass(context);
     // Start: 8 candidates; ledged: (1..3, 5); floorless: nothing, no draw.
@@ -124,10 +117,8 @@ TEST_F(ContentFixture, NoRichTileNoApples) {
     context.StartRoom = &start;
     random->Ranges.assign(81, 90);
     GenerateCurrencyLayer().Pass(context);
-    EXPECT_EQ(random->Draws.size(), 81u);  // one probability per open tile, no pick
-    for (const Tile& t : std::as_const(start).SequenceTiles()) {
-        EXPECT_FALSE(t.Props);
-    }
+    EXPECT_EQ(random->Draws.size(), 81u); // one probability per open tile, no pick
+    for (const Tile& t : std::as_const(start).SequenceTiles()) { EXPECT_FALSE(t.Props); }
 }
 
 /// Probabilities per open tile in SequenceTiles order: 50 everywhere but
@@ -135,14 +126,10 @@ TEST_F(ContentFixture, NoRichTileNoApples) {
 std::deque<int32_t> Probabilities(const Room& room, std::vector<std::pair<std::pair<int, int>, int>> rich) {
     std::deque<int32_t> values;
     for (const Tile& t : room.SequenceTiles()) {
-        if (t.TileType != TileEnum::Empty) {
-            continue;
-        }
+        if (t.TileType != TileEnum::Empty) { continue; }
         int value = 50;
         for (const auto& [cell, p] : rich) {
-            if (cell == std::make_pair(t.X, t.Y)) {
-                value = p;
-            }
+            if (cell == std::make_pair(t.X, t.Y)) { value = p; }
         }
         values.push_back(value);
     }
@@ -190,7 +177,7 @@ TEST_F(ContentFixture, RejectedSeedsSpendTheBudget) {
     context.StartRoom = &room;
     random->Ranges = Probabilities(room, {{{4, 4}, 95}});
     room.Get(4, 4)->Props.reset();
-    room.Get(4, 4)->Trap = Tile::TileObject(1, 1);  // taken after the candidates were made
+    room.Get(4, 4)->Trap = Tile::TileObject(1, 1); // taken after the candidates were made
     GenerateCurrencyLayer().Pass(context);
     EXPECT_FALSE(room.Get(4, 4)->Props);
 }
@@ -208,9 +195,7 @@ TEST_F(ContentFixture, ARejectedSeedKeepsItsChanceAndEveryPickSpendsTheBudget) {
     for (size_t i = 81; i < random->Draws.size(); ++i) {
         EXPECT_EQ(random->Draws[i], RangeDraw(0, 95)) << "pick " << i - 81;
     }
-    for (const Tile& t : std::as_const(room).SequenceTiles()) {
-        EXPECT_FALSE(t.Props);
-    }
+    for (const Tile& t : std::as_const(room).SequenceTiles()) { EXPECT_FALSE(t.Props); }
 
     // Two rows away the same door lets the seed through: one apple, one pick.
     rooms.clear();
@@ -232,7 +217,7 @@ TEST_F(ContentFixture, MobsAvoidTheStartRoomStartColumnsAndSideWalls) {
     Room& start = Add(PLAIN_ROOM);
     Room& room = Add(PLAIN_ROOM);
     context.StartRoom = &start;
-    room.Get(4, 2)->TileType = TileEnum::StarterPoint;  // a start point anywhere in column 4
+    room.Get(4, 2)->TileType = TileEnum::StarterPoint; // a start point anywhere in column 4
     GenerateMobsLayer mobs;
     struct Case {
         int X;
@@ -258,7 +243,7 @@ TEST_F(ContentFixture, OneMobPerUnit) {
     context.StartRoom = &start;
     // Candidates (2, 9), (3, 9) share unit (0, 2); (5, 9) is in unit (1, 2).
     KeepOnly(context, room, {{2, 9}, {3, 9}, {5, 9}, {6, 9}, {8, 9}});
-    random->Ranges = {3, 0, 0, 0};  // three attempts: (2, 9), then (3, 9), then (3, 9) again
+    random->Ranges = {3, 0, 0, 0}; // three attempts: (2, 9), then (3, 9), then (3, 9) again
     GenerateMobsLayer().Pass(context);
     EXPECT_EQ(random->Draws, (std::vector{RangeDraw(0, 4), RangeDraw(0, 4), RangeDraw(0, 3), RangeDraw(0, 3)}));
     EXPECT_TRUE(room.Get(2, 9)->Mob);
@@ -272,8 +257,8 @@ TEST_F(ContentFixture, PropsGetTwoAttemptsFromThreeCandidatesAndTheKeyMark) {
     Room& a = Add(PLAIN_ROOM);
     Room& b = Add(PLAIN_ROOM);
     context.StartRoom = &start;
-    KeepOnly(context, a, {{2, 9}, {5, 9}});          // two candidates: no draw at all
-    KeepOnly(context, b, {{2, 9}, {5, 9}, {8, 9}});  // three: Next(2, 2), then two picks
+    KeepOnly(context, a, {{2, 9}, {5, 9}});         // two candidates: no draw at all
+    KeepOnly(context, b, {{2, 9}, {5, 9}, {8, 9}}); // three: Next(2, 2), then two picks
     GeneratePropsLayer props;
     props.Pass(context);
     std::vector<ScriptedRandom::Draw> expected{RangeDraw(2, 2), RangeDraw(0, 2), RangeDraw(0, 1)};
@@ -282,7 +267,7 @@ TEST_F(ContentFixture, PropsGetTwoAttemptsFromThreeCandidatesAndTheKeyMark) {
     EXPECT_EQ(b.Get(2, 9)->Props->Id, 0);
     EXPECT_EQ(b.Get(2, 9)->Props->Params, 1) << "the content context's current room is the start room";
     ASSERT_TRUE(b.Get(5, 9)->Props);
-    EXPECT_EQ(b.Get(5, 9)->Props->Params, 1);  // Id 1
+    EXPECT_EQ(b.Get(5, 9)->Props->Params, 1); // Id 1
     EXPECT_FALSE(a.Get(2, 9)->Props);
     // Room order by identity hash, start room left out.
     const auto order = props.GetRooms(context);
@@ -295,7 +280,7 @@ TEST_F(ContentFixture, OnePropPerUnit) {
     Room& room = Add(PLAIN_ROOM);
     context.StartRoom = &start;
     KeepOnly(context, room, {{2, 9}, {3, 9}, {5, 9}, {6, 9}, {8, 9}});
-    GeneratePropsLayer().Pass(context);  // two attempts, both on the first live candidate
+    GeneratePropsLayer().Pass(context); // two attempts, both on the first live candidate
     EXPECT_EQ(random->Draws, (std::vector{RangeDraw(2, 2), RangeDraw(0, 4), RangeDraw(0, 3)}));
     EXPECT_TRUE(room.Get(2, 9)->Props);
     EXPECT_FALSE(room.Get(3, 9)->Props) << "(3, 9) shares the unit of (2, 9)";
@@ -306,7 +291,8 @@ TEST_F(ContentFixture, PropRulesKeepTwoRowsAndColumnsFromDoorsAndPipes) {
     // landing tiles of a generated room, so the set is made by hand here.
     Room& room = Add(PLAIN_ROOM);
     using Info = AbstractGenerateObjectsLayer::TileInfo;
-    std::vector<Info> candidates{Info(*room.Get(2, 5)), Info(*room.Get(5, 5)), Info(*room.Get(7, 2)), Info(*room.Get(8, 8))};
+    std::vector<Info> candidates{Info(*room.Get(2, 5)), Info(*room.Get(5, 5)), Info(*room.Get(7, 2)),
+                                 Info(*room.Get(8, 8))};
     room.Get(5, 5)->Props = Tile::TileObject(90001, 1);
     GeneratePropsLayer props;
     struct Case {
@@ -320,11 +306,11 @@ TEST_F(ContentFixture, PropRulesKeepTwoRowsAndColumnsFromDoorsAndPipes) {
         EXPECT_EQ(rules.IsValid(), c.Valid) << "candidate " << c.Index;
     }
     room.Get(5, 5)->Props.reset();
-    room.Get(8, 8)->Door = Door();  // a door on a candidate tile counts as well
+    room.Get(8, 8)->Door = Door(); // a door on a candidate tile counts as well
     Ruleset far;
     props.AddRules(far, candidates[0], candidates, room);
     EXPECT_TRUE(far.IsValid());
-    Ruleset column;  // (7, 2) is one column from the door at (8, 8)
+    Ruleset column; // (7, 2) is one column from the door at (8, 8)
     props.AddRules(column, candidates[2], candidates, room);
     EXPECT_FALSE(column.IsValid());
     Ruleset near;
@@ -344,7 +330,8 @@ TEST_F(ContentFixture, CeilingTrapDoorWindowReachesTwoLeftOneRight) {
         int X;
         bool Valid;
     };
-    for (const Case c : {Case{3, true}, Case{4, false}, Case{5, false}, Case{6, false}, Case{7, false}, Case{8, true}}) {
+    for (const Case c :
+         {Case{3, true}, Case{4, false}, Case{5, false}, Case{6, false}, Case{7, false}, Case{8, true}}) {
         EXPECT_EQ(traps.IsValidTile(context, room, *room.Get(c.X, 1)), c.Valid) << "column " << c.X;
     }
     EXPECT_FALSE(traps.IsValidTile(context, room, *room.Get(3, 2))) << "not under a ceiling";
@@ -372,7 +359,7 @@ TEST_F(ContentFixture, GroundTrapsPerUnitCountOnlyTheirOwnRun) {
     // layer in it does not stop a ground trap; a ground trap of this run does.
     room.Get(3, 8)->Trap = Tile::TileObject(4, 1504);
     KeepOnly(context, room, {{2, 9}, {3, 9}, {5, 9}, {8, 9}});
-    random->Ranges = {2, 0, 0};  // two attempts: (2, 9), then (3, 9)
+    random->Ranges = {2, 0, 0}; // two attempts: (2, 9), then (3, 9)
     GenerateTrapsLayer().Pass(context);
     ASSERT_TRUE(room.Get(2, 9)->Trap);
     EXPECT_EQ(room.Get(2, 9)->Trap->Id, 0);
@@ -399,13 +386,13 @@ TEST_F(ContentFixture, OneAxePerRoomAndItsBlockMustBeFree) {
     // A two-cell room on its own context: an axe in the first cell, then a
     // pick in the second cell passes the unit rule but not "one axe per
     // room", so nothing is written and its id is skipped.
-    auto wide = RoomFromAscii(std::string(22, '#') + "\n" + [] {
-        std::string rows;
-        for (int y = 1; y <= 9; ++y) {
-            rows += "#" + std::string(20, '.') + "#\n";
-        }
-        return rows;
-    }() + std::string(22, '#') + "\n");
+    auto wide = RoomFromAscii(std::string(22, '#') + "\n" +
+                              [] {
+                                  std::string rows;
+                                  for (int y = 1; y <= 9; ++y) { rows += "#" + std::string(20, '.') + "#\n"; }
+                                  return rows;
+                              }() +
+                              std::string(22, '#') + "\n");
     wide->Id = 9;
     BuildContext second;
     auto script = std::make_shared<ScriptedRandom>(std::vector<int32_t>{3, 0, 2, 2});
@@ -423,9 +410,7 @@ TEST_F(ContentFixture, OneAxePerRoomAndItsBlockMustBeFree) {
     EXPECT_EQ(wide->Get(4, 1)->Trap->YSize, 3);
     EXPECT_FALSE(wide->Get(15, 1)->Trap);
     EXPECT_EQ(layer.ObjectId, 3);
-    for (const Tile& t : std::as_const(start).SequenceTiles()) {
-        EXPECT_FALSE(t.Trap);
-    }
+    for (const Tile& t : std::as_const(start).SequenceTiles()) { EXPECT_FALSE(t.Trap); }
 }
 
 TEST_F(ContentFixture, BigRocksNeedEightFreeRowsAndCountAxes) {
@@ -441,7 +426,7 @@ TEST_F(ContentFixture, BigRocksNeedEightFreeRowsAndCountAxes) {
     room.Get(8, 9)->Trap = Tile::TileObject(0, 2000);
     EXPECT_FALSE(rocks.IsValidTile(context, room, *room.Get(4, 1))) << "the room holds an axe";
     room.Get(8, 9)->Trap.reset();
-    random->Ranges = {1};  // three candidates under the ceiling: one attempt, on (4, 1)
+    random->Ranges = {1}; // three candidates under the ceiling: one attempt, on (4, 1)
     rocks.Pass(context);
     ASSERT_TRUE(room.Get(4, 1)->Trap);
     EXPECT_EQ(room.Get(4, 1)->Trap->Params, 3000);

@@ -37,18 +37,17 @@ inline std::vector<std::shared_ptr<const Engine::ImagePixels>> ShippedTemplates(
 }
 
 /// A plain 11 x 11 room: walls all round, open inside.
-inline constexpr std::string_view PLAIN_ROOM =
-    "###########\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "#.........#\n"
-    "###########\n";
+inline constexpr std::string_view PLAIN_ROOM = "###########\n"
+                                               "#.........#\n"
+                                               "#.........#\n"
+                                               "#.........#\n"
+                                               "#.........#\n"
+                                               "#.........#\n"
+                                               "#.........#\n"
+                                               "#.........#\n"
+                                               "#.........#\n"
+                                               "#.........#\n"
+                                               "###########\n";
 
 /// The dungeon file with door numbers and platform ids zeroed: those come
 /// from process-wide counters; everything else must follow from the seed
@@ -56,12 +55,8 @@ inline constexpr std::string_view PLAIN_ROOM =
 inline std::string FileWithoutCounters(KorvanSystem::KS::Dungeon& d) {
     for (const auto& room : d.Rooms()) {
         for (KorvanSystem::KS::Tile& t : room->SequenceTiles()) {
-            if (t.Door) {
-                t.Door->Index = 0;
-            }
-            if (t.Platform) {
-                t.Platform->Id = 0;
-            }
+            if (t.Door) { t.Door->Index = 0; }
+            if (t.Platform) { t.Platform->Id = 0; }
         }
     }
     std::stringstream file;
@@ -78,13 +73,9 @@ inline std::string Redraw(std::string_view text, std::initializer_list<std::tupl
         rows.emplace_back(text.substr(start, end - start));
         start = end == std::string_view::npos ? text.size() : end + 1;
     }
-    for (const auto& [x, y, symbol] : marks) {
-        rows.at(static_cast<size_t>(y)).at(static_cast<size_t>(x)) = symbol;
-    }
+    for (const auto& [x, y, symbol] : marks) { rows.at(static_cast<size_t>(y)).at(static_cast<size_t>(x)) = symbol; }
     std::string out;
-    for (const std::string& row : rows) {
-        out += row + "\n";
-    }
+    for (const std::string& row : rows) { out += row + "\n"; }
     return out;
 }
 

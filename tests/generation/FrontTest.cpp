@@ -34,9 +34,7 @@ TEST(Front, ClockSeedIsTheLowThirtyTwoBitsOfTheTicks) {
         {0x7FFFFFFFLL, INT_MAX},
         {638400000000000000LL, static_cast<int32_t>(static_cast<uint32_t>(638400000000000000ULL & 0xFFFFFFFFULL))},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(KorvanDungeonGenerator::SeedFromTicks(c.Ticks), c.Seed) << c.Ticks;
-    }
+    for (const Case& c : cases) { EXPECT_EQ(KorvanDungeonGenerator::SeedFromTicks(c.Ticks), c.Seed) << c.Ticks; }
     // 2020-01-01 is tick 637134336000000000; the clock is past it and before 2100.
     const int64_t now = KorvanDungeonGenerator::UtcTicksNow();
     EXPECT_GT(now, 637134336000000000LL);
@@ -83,9 +81,7 @@ TEST(Front, NoTemplateOrATooSmallOneIsAnError) {
     try {
         small.Create();
         ADD_FAILURE();
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "Dimensione minima non rispettata.");
-    }
+    } catch (const std::invalid_argument& e) { EXPECT_STREQ(e.what(), "Dimensione minima non rispettata."); }
 }
 
 TEST(Front, PostProcessingOpensTheTileAboveEveryDoor) {
@@ -93,11 +89,11 @@ TEST(Front, PostProcessingOpensTheTileAboveEveryDoor) {
     std::vector<std::unique_ptr<Room>> rooms;
     rooms.push_back(std::make_unique<Room>(11, 11));
     Room& room = *rooms[0];
-    room.Get(0, 9)->Door = Door();   // side wall: the wall tile above goes
-    room.Get(5, 0)->Door = Door();   // top row: nothing above
-    room.Get(7, 10)->Door = Door();  // floor row: the inside tile above goes
-    room.Get(10, 6)->Door = Door();  // two side doors one above the other:
-    room.Get(10, 5)->Door = Door();  // a door tile is never deleted
+    room.Get(0, 9)->Door = Door();  // side wall: the wall tile above goes
+    room.Get(5, 0)->Door = Door();  // top row: nothing above
+    room.Get(7, 10)->Door = Door(); // floor row: the inside tile above goes
+    room.Get(10, 6)->Door = Door(); // two side doors one above the other:
+    room.Get(10, 5)->Door = Door(); // a door tile is never deleted
     Dungeon d(std::move(rooms));
     generator.PostProcessing(d, room);
     EXPECT_EQ(room.Get(0, 8), nullptr);
@@ -129,9 +125,9 @@ TEST(DungeonTool, SameSeedInTwoRunsWritesIdenticalFiles) {
     std::filesystem::create_directories(dir);
     for (const std::string seed : {"7", "-123456", "2147483647"}) {
         ASSERT_EQ(Tool("generate --seed " + seed + " -o " + (dir / "a.bin").string()), 0);
-        ASSERT_EQ(Tool("generate --seed " + seed + " -o " + (dir / "b.bin").string() + " --png " +
-                       (dir / "b.png").string()),
-                  0);
+        ASSERT_EQ(
+            Tool("generate --seed " + seed + " -o " + (dir / "b.bin").string() + " --png " + (dir / "b.png").string()),
+            0);
         const std::string a = Slurp(dir / "a.bin");
         EXPECT_FALSE(a.empty());
         EXPECT_EQ(a, Slurp(dir / "b.bin")) << "seed " << seed;

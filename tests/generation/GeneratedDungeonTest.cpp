@@ -36,12 +36,9 @@ Generated GenerateWithSeed(int32_t seed, int32_t maxRoom) {
     return g;
 }
 
-template <class F>
-void ForEachTile(const Dungeon& d, F f) {
+template <class F> void ForEachTile(const Dungeon& d, F f) {
     for (const auto& room : d.Rooms()) {
-        for (const Tile& t : std::as_const(*room).SequenceTiles()) {
-            f(*room, t);
-        }
+        for (const Tile& t : std::as_const(*room).SequenceTiles()) { f(*room, t); }
     }
 }
 
@@ -60,9 +57,7 @@ TEST_P(GeneratedDungeonTest, KeepsTheLayoutPromises) {
         std::map<std::pair<const Room*, const Room*>, int> links;
         int exits = 0;
         ForEachTile(d, [&](const Room& room, const Tile& t) {
-            if (!t.Door) {
-                return;
-            }
+            if (!t.Door) { return; }
             EXPECT_EQ(t.Door->RoomA, &room);
             if (t.Door->RoomB == nullptr) {
                 ++exits;
@@ -75,18 +70,12 @@ TEST_P(GeneratedDungeonTest, KeepsTheLayoutPromises) {
         // A linked door's direction names the kind of the tile its twin stands on,
         // and nothing is placed on a door tile.
         ForEachTile(d, [&](const Room& room, const Tile& t) {
-            if (!t.Door) {
-                return;
-            }
+            if (!t.Door) { return; }
             EXPECT_TRUE(!t.Mob && !t.Props && !t.Trap && !t.Platform) << "object on a door tile";
-            if (t.Door->RoomB == nullptr) {
-                return;
-            }
+            if (t.Door->RoomB == nullptr) { return; }
             const Tile* twin = nullptr;
             for (const Tile& other : std::as_const(*t.Door->RoomB).SequenceTiles()) {
-                if (other.Door && other.Door->RoomB == &room) {
-                    twin = &other;
-                }
+                if (other.Door && other.Door->RoomB == &room) { twin = &other; }
             }
             ASSERT_NE(twin, nullptr);
             const std::map<TileEnum, Door::DirectionEnum> arrival{{TileEnum::Ceil, Door::DirectionEnum::Top},
@@ -184,9 +173,7 @@ TEST_P(GeneratedDungeonTest, KeepsTheContentPromises) {
                 }
             }
             int axes = 0;
-            for (const Tile& t : std::as_const(*room).SequenceTiles()) {
-                axes += t.Trap && t.Trap->Params >= 2000;
-            }
+            for (const Tile& t : std::as_const(*room).SequenceTiles()) { axes += t.Trap && t.Trap->Params >= 2000; }
             EXPECT_LE(axes, 1);
         }
     }
@@ -239,7 +226,8 @@ TEST(GeneratedDungeon, SameSeedGivesTheSameDungeon) {
     for (const int32_t seed : {0, 1, -5, 77777, 2147483647}) {
         Generated a = GenerateWithSeed(seed, 20);
         Generated b = GenerateWithSeed(seed, 20);
-        EXPECT_EQ(GenerationTest::FileWithoutCounters(*a.Result), GenerationTest::FileWithoutCounters(*b.Result)) << "seed " << seed;
+        EXPECT_EQ(GenerationTest::FileWithoutCounters(*a.Result), GenerationTest::FileWithoutCounters(*b.Result))
+            << "seed " << seed;
     }
     Generated a = GenerateWithSeed(1, 20);
     Generated b = GenerateWithSeed(2, 20);

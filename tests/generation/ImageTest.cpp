@@ -18,8 +18,9 @@ PixelImage Gradient(int w, int h) {
     PixelImage image(w, h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            image.SetPixel(x, y, Rgba{static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 11),
-                                      static_cast<uint8_t>((x + y) * 3), static_cast<uint8_t>(255 - x)});
+            image.SetPixel(x, y,
+                           Rgba{static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 11),
+                                static_cast<uint8_t>((x + y) * 3), static_cast<uint8_t>(255 - x)});
         }
     }
     return image;
@@ -36,17 +37,13 @@ uint32_t Crc32(const uint8_t* data, size_t size) {
     uint32_t crc = 0xFFFFFFFFu;
     for (size_t i = 0; i < size; ++i) {
         crc ^= data[i];
-        for (int k = 0; k < 8; ++k) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
+        for (int k = 0; k < 8; ++k) { crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u))); }
     }
     return ~crc;
 }
 
 void PutBigEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (24 - 8 * i));
-    }
+    for (int i = 0; i < 4; ++i) { bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (24 - 8 * i)); }
 }
 
 TEST(PixelImage, RowsCountFromTheBottomEdge) {
@@ -81,7 +78,8 @@ TEST(Png, RoundTripKeepsEveryChannelAndTheOrientation) {
 TEST(Png, RefusesImagesLargerThanTheLimit) {
     std::vector<uint8_t> bytes = Encode(Gradient(11, 11));
     // IHDR starts at byte 8: length, "IHDR", width, height, ..., CRC at 29.
-    for (const auto& [w, h] : std::array<std::pair<uint32_t, uint32_t>, 3>{{{1025, 11}, {11, 1025}, {100000, 100000}}}) {
+    for (const auto& [w, h] :
+         std::array<std::pair<uint32_t, uint32_t>, 3>{{{1025, 11}, {11, 1025}, {100000, 100000}}}) {
         std::vector<uint8_t> big = bytes;
         PutBigEndian(big, 16, w);
         PutBigEndian(big, 20, h);

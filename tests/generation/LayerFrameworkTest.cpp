@@ -38,9 +38,7 @@ public:
 
     Sequence<ActionPtr> Actions(BuildContext&) override {
         ++Rounds;
-        for (ActionPtr a : Produce) {
-            co_yield a;
-        }
+        for (ActionPtr a : Produce) { co_yield a; }
     }
     bool CheckRules(BuildContext&) override { return Rules; }
     bool Ends() override { return Rounds >= RoundsBeforeEnd; }
@@ -97,9 +95,18 @@ TEST(Ruleset, EvaluatesInOrderAndStopsAtTheFirstFalse) {
     EXPECT_TRUE(empty.IsValid());
     std::vector<int> called;
     Ruleset rules;
-    rules.Add([&] { called.push_back(1); return true; });
-    rules.Add([&] { called.push_back(2); return false; });
-    rules.Add([&] { called.push_back(3); return true; });
+    rules.Add([&] {
+        called.push_back(1);
+        return true;
+    });
+    rules.Add([&] {
+        called.push_back(2);
+        return false;
+    });
+    rules.Add([&] {
+        called.push_back(3);
+        return true;
+    });
     EXPECT_FALSE(rules.IsValid());
     EXPECT_EQ(called, (std::vector<int>{1, 2}));
 }
@@ -132,30 +139,26 @@ TEST(Utils, HasDoorFindsTheFirstDoorOfASequence) {
 
 std::vector<std::pair<int, int>> Places(Sequence<Tile&> tiles) {
     std::vector<std::pair<int, int>> out;
-    for (Tile& t : tiles) {
-        out.emplace_back(t.X, t.Y);
-    }
+    for (Tile& t : tiles) { out.emplace_back(t.X, t.Y); }
     return out;
 }
 
 TEST(Utils, LandingSurfaceIsTheRowAboveFloorsAndAbovePlatformStarts) {
     auto room = RoomFromAscii(PLAIN_ROOM);
     std::vector<std::pair<int, int>> row9;
-    for (int x = 1; x <= 9; ++x) {
-        row9.emplace_back(x, 9);
-    }
+    for (int x = 1; x <= 9; ++x) { row9.emplace_back(x, 9); }
     EXPECT_EQ(Places(Utils::LandingSurface(*room)), row9);
 
     // A platform of length 3 at (4..6, 5): only its first tile carries a length.
     room->Get(4, 5)->Platform = Tile::TileObject(1, 3);
     room->Get(4, 5)->Platform->XSize = 3;
     room->Get(5, 5)->Platform = Tile::TileObject(1, 3);
-    room->Get(6, 9)->Platform = Tile::TileObject(2, 1);  // a tile holding a platform is no landing
+    room->Get(6, 9)->Platform = Tile::TileObject(2, 1); // a tile holding a platform is no landing
     auto surface = Places(Utils::LandingSurface(*room));
     EXPECT_NE(std::find(surface.begin(), surface.end(), std::make_pair(4, 4)), surface.end());
     EXPECT_EQ(std::find(surface.begin(), surface.end(), std::make_pair(5, 4)), surface.end());
     EXPECT_EQ(std::find(surface.begin(), surface.end(), std::make_pair(6, 9)), surface.end());
-    EXPECT_EQ(surface.size(), 9u);  // 8 floor landings + the one above the platform start
+    EXPECT_EQ(surface.size(), 9u); // 8 floor landings + the one above the platform start
 }
 
 TEST(Utils, CeilSurfaceIsTheRowUnderCeilingsWhateverItsKind) {
@@ -198,9 +201,7 @@ struct LoopFixture : ::testing::Test {
     }
     int Mobs() const {
         int n = 0;
-        for (const Tile& t : std::as_const(*room).SequenceTiles()) {
-            n += t.Mob.has_value();
-        }
+        for (const Tile& t : std::as_const(*room).SequenceTiles()) { n += t.Mob.has_value(); }
         return n;
     }
 };
@@ -215,9 +216,7 @@ TEST_F(LoopFixture, NoOrOneCandidatePlacesNothing) {
     BuildContext single;
     single.Random = random;
     single.Rooms = {room.get()};
-    for (int x = 2; x <= 9; ++x) {
-        single.InvalidateTiles(*room->Get(x, 9), "default");
-    }
+    for (int x = 2; x <= 9; ++x) { single.InvalidateTiles(*room->Get(x, 9), "default"); }
     layer.Pass(single);
     EXPECT_EQ(random->Draws, (std::vector{RangeDraw(0, 0)}));
     EXPECT_EQ(Mobs(), 0);
@@ -225,7 +224,7 @@ TEST_F(LoopFixture, NoOrOneCandidatePlacesNothing) {
 
 TEST_F(LoopFixture, PicksLiveCandidatesAndCountsIdsPerAcceptedPick) {
     KeepLandingTiles({2, 4, 6, 8});
-    random->Ranges = {2, 1, 1};  // two attempts; picks live[1] twice
+    random->Ranges = {2, 1, 1}; // two attempts; picks live[1] twice
     MobWriter layer;
     layer.Pass(context);
     EXPECT_EQ(random->Draws, (std::vector{RangeDraw(0, 3), RangeDraw(0, 3), RangeDraw(0, 2)}));
@@ -259,9 +258,9 @@ TEST_F(LoopFixture, BaseValidityKeepsOffTheStartPointAndTakenTiles) {
     };
     const Case cases[] = {
         {5, 5, [](Tile&) {}, true},
-        {3, 6, [](Tile&) {}, false},  // the start point itself
-        {3, 5, [](Tile&) {}, false},  // just above it
-        {3, 7, [](Tile&) {}, true},   // just below it
+        {3, 6, [](Tile&) {}, false}, // the start point itself
+        {3, 5, [](Tile&) {}, false}, // just above it
+        {3, 7, [](Tile&) {}, true},  // just below it
         {5, 5, [](Tile& t) { t.Mob = Tile::TileObject(1, 1); }, false},
         {6, 5, [](Tile& t) { t.Props = Tile::TileObject(1, 1); }, false},
         {7, 5, [](Tile& t) { t.Platform = Tile::TileObject(1, 1); }, false},
@@ -277,7 +276,7 @@ TEST_F(LoopFixture, BaseValidityKeepsOffTheStartPointAndTakenTiles) {
 TEST_F(LoopFixture, TheBaseRuleKeepsObjectsOffDoorTiles) {
     room->Get(5, 9)->Door = Door();
     KeepLandingTiles({3, 5, 7});
-    random->Ranges = {1, 1};  // one attempt, on (5, 9)
+    random->Ranges = {1, 1}; // one attempt, on (5, 9)
     MobWriter layer;
     layer.Pass(context);
     EXPECT_EQ(random->Draws, (std::vector{RangeDraw(0, 2), RangeDraw(0, 2)}));

@@ -37,9 +37,7 @@ public:
         LoadTemplates();
     }
     void LoadTemplates() override {
-        for (const auto text : texts) {
-            RoomsTemplate.push_back(RoomFromAscii(text));
-        }
+        for (const auto text : texts) { RoomsTemplate.push_back(RoomFromAscii(text)); }
     }
     void PostProcessing(Dungeon&, Room& room) override { PostProcessed.push_back(room.Id); }
 
@@ -57,8 +55,7 @@ TEST(Layout, NextCoordStepsOneCellOrTheRoomsSize) {
         Wall Direction;
         AbstractDungeonGenerator::Point Expected;
     };
-    const Case cases[] = {
-        {Wall::Left, {9, 5}}, {Wall::Right, {13, 5}}, {Wall::Ceil, {10, 4}}, {Wall::Floor, {10, 7}}};
+    const Case cases[] = {{Wall::Left, {9, 5}}, {Wall::Right, {13, 5}}, {Wall::Ceil, {10, 4}}, {Wall::Floor, {10, 7}}};
     for (const Case& c : cases) {
         const auto p = AbstractDungeonGenerator::NextCoord(wide, 10, 5, c.Direction);
         EXPECT_EQ(p.X, c.Expected.X) << ToString(c.Direction);
@@ -73,8 +70,8 @@ TEST(Layout, CellsOutsideTheWorldCountAsOccupied) {
         bool Free;
     };
     const Case cases[] = {
-        {0, 0, 11, 11, true},    {31, 31, 11, 11, true}, {-1, 0, 11, 11, false}, {0, -1, 11, 11, false},
-        {31, 0, 22, 11, false},  {0, 31, 11, 22, false}, {30, 30, 22, 22, true}, {32, 5, 11, 11, false},
+        {0, 0, 11, 11, true},   {31, 31, 11, 11, true}, {-1, 0, 11, 11, false}, {0, -1, 11, 11, false},
+        {31, 0, 22, 11, false}, {0, 31, 11, 22, false}, {30, 30, 22, 22, true}, {32, 5, 11, 11, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(g.IsWorldAvaiblesAt(c.X, c.Y, c.Width, c.Height), c.Free) << c.X << "," << c.Y;
@@ -219,14 +216,12 @@ TEST(Layout, TakeOnlyConnectedDropsUnreachableRoomsAndTheirDoors) {
     auto random = std::make_shared<ScriptedRandom>();
     TextGenerator g(random, {LINKABLE});
     std::vector<std::unique_ptr<Room>> rooms;
-    for (int i = 0; i < 4; ++i) {
-        rooms.push_back(g.CreateEmptyRoom({i, 0}, *random, i == 0 ? 0 : 1));
-    }
+    for (int i = 0; i < 4; ++i) { rooms.push_back(g.CreateEmptyRoom({i, 0}, *random, i == 0 ? 0 : 1)); }
     AbstractDungeonGenerator::LinkDefinition link;
     ASSERT_TRUE(g.LinkRoom(Wall::Right, *rooms[0], *rooms[2], link));
-    ASSERT_TRUE(g.LinkRoom(Wall::Left, *rooms[1], *rooms[3], link));  // 1 and 3 are an island
-    ASSERT_TRUE(g.LinkRoom(Wall::Ceil, *rooms[3], *rooms[2], link));  // ... reaching 2 one way only
-    rooms[2]->Get(5, 10)->Door.reset();                               // drop the way back
+    ASSERT_TRUE(g.LinkRoom(Wall::Left, *rooms[1], *rooms[3], link)); // 1 and 3 are an island
+    ASSERT_TRUE(g.LinkRoom(Wall::Ceil, *rooms[3], *rooms[2], link)); // ... reaching 2 one way only
+    rooms[2]->Get(5, 10)->Door.reset();                              // drop the way back
     Room* r0 = rooms[0].get();
     Room* r2 = rooms[2].get();
     const Dungeon d = g.TakeOnlyConnectedDungeon(Dungeon(std::move(rooms)));
@@ -252,12 +247,13 @@ TEST(Layout, RetriesWithAFreshContextSourceAndGivesUpAtTheBound) {
     }
     EXPECT_EQ(g.Attempts, 5);
     // Each failed attempt but the last asks the layout source for a new seed.
-    EXPECT_EQ(std::count(random->Draws.begin(), random->Draws.end(), GenerationTest::ScriptedRandom::Draw{GenerationTest::ScriptedRandom::Draw::Plain}), 4);
+    EXPECT_EQ(std::count(random->Draws.begin(), random->Draws.end(),
+                         GenerationTest::ScriptedRandom::Draw{GenerationTest::ScriptedRandom::Draw::Plain}),
+              4);
 
     TextGenerator none(std::make_shared<ScriptedRandom>(), {});
     EXPECT_THROW(none.Generate(), std::invalid_argument);
 }
-
 
 /// A walled room of any size, open inside, with red anchors at the given tiles.
 std::string WalledRoom(int width, int height, std::initializer_list<std::tuple<int, int, char>> anchors) {
@@ -272,9 +268,7 @@ std::string WalledRoom(int width, int height, std::initializer_list<std::tuple<i
     return GenerationTest::Redraw(text, anchors);
 }
 
-ScriptedRandom::Draw UnitDraw() {
-    return {ScriptedRandom::Draw::Unit};
-}
+ScriptedRandom::Draw UnitDraw() { return {ScriptedRandom::Draw::Unit}; }
 
 TEST(Layout, DrawsOfTwoBranchesTheFinalRoomAndTheExitComeInOrder) {
     // Every range draw answers its minimum, so every pick takes the first
@@ -297,9 +291,8 @@ TEST(Layout, DrawsOfTwoBranchesTheFinalRoomAndTheExitComeInOrder) {
         // depth 2: its child is placed, then 0.9 > 1/2 stops the branch.
         R(0, 2), R(0, 0), R(0, 1), R(0, 1), UnitDraw(),
         // start again, three rooms listed, not more than MaxRoom: Right of [Right, Floor, Ceil].
-        R(0, 2), R(0, 0), R(0, 1), R(0, 1),
-        R(0, 2), R(0, 0), R(0, 1), R(0, 1), UnitDraw(),
-        R(0, 2), R(0, 0), R(0, 1), R(0, 1), UnitDraw(),
+        R(0, 2), R(0, 0), R(0, 1), R(0, 1), R(0, 2), R(0, 0), R(0, 1), R(0, 1), UnitDraw(), R(0, 2), R(0, 0), R(0, 1),
+        R(0, 1), UnitDraw(),
         // final room among the two depth-2 rooms; the exit's wall, then its anchor.
         R(0, 1), R(0, 1), R(0, 0)};
     ASSERT_GE(random->Draws.size(), expected.size());
@@ -310,9 +303,7 @@ TEST(Layout, DrawsOfTwoBranchesTheFinalRoomAndTheExitComeInOrder) {
     // right branch 5, 6 and its stopped room 7. The dungeon lists them in the
     // order the connectivity search first reaches them.
     std::vector<int32_t> ids;
-    for (const auto& room : d.Rooms()) {
-        ids.push_back(room->Id);
-    }
+    for (const auto& room : d.Rooms()) { ids.push_back(room->Id); }
     EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 5, 6, 7, 3, 4}));
     struct Where {
         int32_t Id, X, Depth;
@@ -402,12 +393,12 @@ TEST(Layout, ANewRoomIsShiftedSoTheLinkedDoorsFaceEachOther) {
         const char* Name;
         std::string Start;
         std::string Dest;
-        int32_t Direction;  // the start room's first draw: 0 Left, 2 Floor
-        int32_t X, Y;       // where the new room's top-left cell lands
+        int32_t Direction; // the start room's first draw: 0 Left, 2 Floor
+        int32_t X, Y;      // where the new room's top-left cell lands
     };
     const Case cases[] = {
-        {"door in the lower cell of a tall room", WalledRoom(11, 11, {{0, 4, 'D'}}), WalledRoom(11, 22, {{10, 15, 'D'}}),
-         0, 15, 15},
+        {"door in the lower cell of a tall room", WalledRoom(11, 11, {{0, 4, 'D'}}),
+         WalledRoom(11, 22, {{10, 15, 'D'}}), 0, 15, 15},
         {"less than a cell apart", WalledRoom(11, 11, {{0, 9, 'D'}}), WalledRoom(11, 22, {{10, 19, 'D'}}), 0, 15, 16},
         {"negative shift", WalledRoom(11, 22, {{0, 15, 'D'}}), WalledRoom(11, 11, {{10, 4, 'D'}}), 0, 15, 17},
         {"negative, truncated toward zero", WalledRoom(11, 22, {{0, 15, 'D'}}), WalledRoom(11, 11, {{10, 9, 'D'}}), 0,
@@ -444,7 +435,7 @@ TEST(Layout, AShiftedRoomThatMeetsAnotherIsDroppedWithBothDoors) {
     auto start = g.CreateEmptyRoom(g.WorldCenter, *random, 0);
     g.SetWorldPositionForRoom(16, 16, *start);
     Room other(11, 11);
-    g.SetWorldPositionForRoom(15, 15, other);  // where the tall room would be shifted to
+    g.SetWorldPositionForRoom(15, 15, other); // where the tall room would be shifted to
     const int32_t doorsBefore = AbstractDungeonGenerator::doorIndex;
     std::vector<Room*> rooms;
     g.NextRoom(16, 16, start.get(), *random, rooms, 0);

@@ -29,7 +29,7 @@ struct PlatformFixture : ::testing::Test {
 TEST_F(PlatformFixture, StepUnderACeilingDoor) {
     room->Get(5, 0)->Door = Door();
     room->DeleteTile(2, 3);
-    room->Get(2, 0)->Door = Door();  // its step tile is gone: no step
+    room->Get(2, 0)->Door = Door(); // its step tile is gone: no step
     const int32_t first = GeneratePlatformsLayer::PlatformId;
     GeneratePlatformsLayer().Pass(context);
     const Tile& step = *room->Get(5, 3);
@@ -79,26 +79,20 @@ TEST_F(PlatformFixture, ADoorInTheBoxRejectsThePickAndSpendsTheBudget) {
     // A door inside every possible box: all 100 attempts fail.
     for (int y = 2; y <= 8; ++y) {
         for (int x = 0; x <= 10; x += 2) {
-            if (Tile* t = room->Get(x, y)) {
-                t->Door = Door();
-            }
+            if (Tile* t = room->Get(x, y)) { t->Door = Door(); }
         }
     }
     GeneratePlatformsLayer().Pass(context);
     // One count draw, then 100 attempts of two draws each.
     ASSERT_EQ(random->Draws.size(), 1u + 2u * 100u);
-    for (const Tile& t : std::as_const(*room).SequenceTiles()) {
-        EXPECT_FALSE(t.Platform);
-    }
+    for (const Tile& t : std::as_const(*room).SequenceTiles()) { EXPECT_FALSE(t.Platform); }
 }
 
 TEST_F(PlatformFixture, TooFewEntriesMeansNoRandomPlatformAndNoDraw) {
     // Cut away most of the cell's middle rows: fewer than 27 entries.
     for (int y = 3; y <= 7; ++y) {
         for (int x = 1; x <= 9; ++x) {
-            if (x != 5) {
-                room->DeleteTile(x, y);
-            }
+            if (x != 5) { room->DeleteTile(x, y); }
         }
     }
     GeneratePlatformsLayer().Pass(context);
@@ -106,27 +100,24 @@ TEST_F(PlatformFixture, TooFewEntriesMeansNoRandomPlatformAndNoDraw) {
 }
 
 TEST_F(PlatformFixture, InvisibleWallsAreEntriesOfEveryCell) {
-    auto wide = RoomFromAscii(
-        "######################\n"
-        "#....................#\n"
-        "#....................#\n"
-        "#....................#\n"
-        "#....................#\n"
-        "#....................#\n"
-        "#....................#\n"
-        "#....................#\n"
-        "#....................#\n"
-        "#................G...#\n"
-        "######################\n");
+    auto wide = RoomFromAscii("######################\n"
+                              "#....................#\n"
+                              "#....................#\n"
+                              "#....................#\n"
+                              "#....................#\n"
+                              "#....................#\n"
+                              "#....................#\n"
+                              "#....................#\n"
+                              "#....................#\n"
+                              "#................G...#\n"
+                              "######################\n");
     context.Rooms = {wide.get()};
     GeneratePlatformsLayer().Pass(context);
     // Each of the two cells counts 45 + 1 entries: still Next(3, 5); after even
     // rows go, 27 + 1 (the green tile is in row 9) live entries in each cell.
     std::vector<Draw> counts;
     for (const Draw& d : random->Draws) {
-        if (d.Min == 3) {
-            counts.push_back(d);
-        }
+        if (d.Min == 3) { counts.push_back(d); }
     }
     ASSERT_EQ(counts.size(), 2u);
     EXPECT_EQ(random->Draws[1], RangeDraw(0, 27));
@@ -139,7 +130,7 @@ TEST_F(PlatformFixture, CheckRulesFindsOverlappingPlatformsOfTheCurrentRoom) {
     room->Get(2, 5)->Platform->XSize = 3;
     room->Get(7, 5)->Platform = Tile::TileObject(2, 2);
     room->Get(7, 5)->Platform->XSize = 2;
-    EXPECT_TRUE(layer.CheckRules(context));  // columns 2..5 and 7..9 do not meet
+    EXPECT_TRUE(layer.CheckRules(context)); // columns 2..5 and 7..9 do not meet
     room->Get(5, 7)->Platform = Tile::TileObject(3, 1);
     EXPECT_FALSE(layer.CheckRules(context));
     const auto box = GeneratePlatformsLayer::Area(*room->Get(2, 5));

@@ -27,11 +27,11 @@ TEST(Random, MapsRawValuesOntoRanges) {
     };
     const Case cases[] = {
         {0u, 5, 10, 5},
-        {0xFFFFFFFFu, 5, 10, 9},          // never the upper bound
+        {0xFFFFFFFFu, 5, 10, 9}, // never the upper bound
         {0x80000000u, 0, 2, 1},
         {0x7FFFFFFFu, 0, 2, 0},
-        {0xFFFFFFFFu, 7, 7, 7},           // an empty range gives min
-        {0u, INT_MIN, INT_MAX, INT_MIN},  // the widest range does not overflow
+        {0xFFFFFFFFu, 7, 7, 7},          // an empty range gives min
+        {0u, INT_MIN, INT_MAX, INT_MIN}, // the widest range does not overflow
         {0xFFFFFFFFu, INT_MIN, INT_MAX, INT_MAX - 1},
         {0xFFFFFFFFu, -3, 0, -1},
     };

@@ -30,12 +30,8 @@ public:
 
     int32_t Next(int32_t min, int32_t max) override {
         Draws.push_back({Draw::Range, min, max});
-        if (max < min) {
-            throw std::invalid_argument("empty range");
-        }
-        if (Ranges.empty()) {
-            return min;
-        }
+        if (max < min) { throw std::invalid_argument("empty range"); }
+        if (Ranges.empty()) { return min; }
         const int32_t value = Ranges.front();
         Ranges.pop_front();
         EXPECT_TRUE(min == max ? value == min : (value >= min && value < max))
@@ -44,18 +40,14 @@ public:
     }
     int32_t Next() override {
         Draws.push_back({Draw::Plain});
-        if (Plains.empty()) {
-            return 0;
-        }
+        if (Plains.empty()) { return 0; }
         const int32_t value = Plains.front();
         Plains.pop_front();
         return value;
     }
     double NextDouble() override {
         Draws.push_back({Draw::Unit});
-        if (Units.empty()) {
-            return 0.0;
-        }
+        if (Units.empty()) { return 0.0; }
         const double value = Units.front();
         Units.pop_front();
         return value;
@@ -71,9 +63,7 @@ public:
     std::vector<Draw> Draws;
 };
 
-inline ScriptedRandom::Draw RangeDraw(int32_t min, int32_t max) {
-    return {ScriptedRandom::Draw::Range, min, max};
-}
+inline ScriptedRandom::Draw RangeDraw(int32_t min, int32_t max) { return {ScriptedRandom::Draw::Range, min, max}; }
 
 inline void PrintTo(const ScriptedRandom::Draw& d, std::ostream* os) {
     *os << (d.Type == ScriptedRandom::Draw::Range ? "Next(" + std::to_string(d.Min) + ", " + std::to_string(d.Max) + ")"

@@ -37,52 +37,43 @@ TEST(TemplateReader, PlainRoomGetsWallsCornersAndAnOpenInside) {
     EXPECT_EQ(KindAt(*room, 0, 10), TileEnum::CornerTopLeft);
     EXPECT_EQ(KindAt(*room, 10, 10), TileEnum::CornerTopRight);
     int open = 0;
-    for (const Tile& t : std::as_const(*room).SequenceTiles()) {
-        open += t.TileType == TileEnum::Empty;
-    }
+    for (const Tile& t : std::as_const(*room).SequenceTiles()) { open += t.TileType == TileEnum::Empty; }
     EXPECT_EQ(open, 81);
 }
 
 TEST(TemplateReader, RedPixelsBecomeAnchorsInSequenceOrderCornersNeverFound) {
-    const auto room = RoomFromAscii(
-        "D####D####D\n"
-        "D.........D\n"
-        "#.........#\n"
-        "#.........#\n"
-        "#.........#\n"
-        "#.........#\n"
-        "#.........#\n"
-        "#.........#\n"
-        "#.........#\n"
-        "D.........#\n"
-        "D####D#####\n");
+    const auto room = RoomFromAscii("D####D####D\n"
+                                    "D.........D\n"
+                                    "#.........#\n"
+                                    "#.........#\n"
+                                    "#.........#\n"
+                                    "#.........#\n"
+                                    "#.........#\n"
+                                    "#.........#\n"
+                                    "#.........#\n"
+                                    "D.........#\n"
+                                    "D####D#####\n");
     std::vector<std::pair<int, int>> anchors;
-    for (const Tile* t : room->DoorsAnchors) {
-        anchors.emplace_back(t->X, t->Y);
-    }
+    for (const Tile* t : room->DoorsAnchors) { anchors.emplace_back(t->X, t->Y); }
     // Bottom row first, left to right, as SequenceTiles.
     const std::vector<std::pair<int, int>> expected{{0, 10}, {5, 10}, {0, 9}, {0, 1}, {10, 1}, {0, 0}, {5, 0}, {10, 0}};
     EXPECT_EQ(anchors, expected);
     const auto left = room->FindAnchors(Room::WallEnum::Left);
-    ASSERT_EQ(left->size(), 2u);  // (0, 9) and (0, 1); the corners are not LeftWall
+    ASSERT_EQ(left->size(), 2u); // (0, 9) and (0, 1); the corners are not LeftWall
     EXPECT_EQ(room->FindAnchors(Room::WallEnum::Ceil)->front()->X, 5);
     EXPECT_EQ(room->FindAnchors(Room::WallEnum::Floor)->front()->Y, 10);
 }
 
 TEST(TemplateReader, TwoCellWideImageMakesSideAnchorsOnBothEdges) {
     std::string text = std::string(22, '#') + "\n";
-    for (int y = 1; y <= 9; ++y) {
-        text += "D" + std::string(20, '.') + "D\n";
-    }
+    for (int y = 1; y <= 9; ++y) { text += "D" + std::string(20, '.') + "D\n"; }
     text += std::string(22, '#') + "\n";
     const auto room = RoomFromAscii(text);
     const auto left = room->FindAnchors(Room::WallEnum::Left);
     const auto right = room->FindAnchors(Room::WallEnum::Right);
     ASSERT_EQ(left->size(), 9u);
     ASSERT_EQ(right->size(), 9u);
-    for (const Tile* t : *right) {
-        EXPECT_EQ(t->X, 21);
-    }
+    for (const Tile* t : *right) { EXPECT_EQ(t->X, 21); }
 }
 
 TEST(TemplateReader, InteriorWallKindsFollowTheirNeighbours) {
@@ -94,10 +85,10 @@ TEST(TemplateReader, InteriorWallKindsFollowTheirNeighbours) {
     };
     const Case cases[] = {
         {BLACK, BLACK, BLUE, TileEnum::RightWall},
-        {Rgba{0, 0, 0, 0}, BLACK, BLUE, TileEnum::RightWall},  // black whatever its alpha
+        {Rgba{0, 0, 0, 0}, BLACK, BLUE, TileEnum::RightWall}, // black whatever its alpha
         {BLUE, BLACK, BLUE, TileEnum::Ceil},
         {BLUE, BLUE, BLUE, TileEnum::Floor},
-        {Rgba{255, 0, 255, 9}, BLACK, BLUE, TileEnum::Ceil},   // any visible pixel with full blue
+        {Rgba{255, 0, 255, 9}, BLACK, BLUE, TileEnum::Ceil}, // any visible pixel with full blue
         {RED, BLACK, BLUE, TileEnum::LeftWall},
         {Rgba{0, 255, 0, 255}, BLUE, RED, TileEnum::LeftWall},
         {Rgba{0, 0, 255, 0}, BLACK, BLUE, TileEnum::LeftWall}, // invisible blue is not a wall neighbour
@@ -105,9 +96,7 @@ TEST(TemplateReader, InteriorWallKindsFollowTheirNeighbours) {
     for (const Case& c : cases) {
         PixelImage image = Engine::PixelImage(11, 11);
         for (int y = 0; y < 11; ++y) {
-            for (int x = 0; x < 11; ++x) {
-                image.SetPixel(x, y, BLACK);
-            }
+            for (int x = 0; x < 11; ++x) { image.SetPixel(x, y, BLACK); }
         }
         image.SetPixel(4, 5, c.Left);
         image.SetPixel(5, 6, c.Below);
@@ -122,9 +111,7 @@ TEST(TemplateReader, InteriorWallKindsFollowTheirNeighbours) {
 TEST(TemplateReader, TransparencyGreenAndOtherColours) {
     PixelImage image(11, 11);
     for (int y = 0; y < 11; ++y) {
-        for (int x = 0; x < 11; ++x) {
-            image.SetPixel(x, y, Rgba{10, 20, 30, 255});
-        }
+        for (int x = 0; x < 11; ++x) { image.SetPixel(x, y, Rgba{10, 20, 30, 255}); }
     }
     image.SetPixel(3, 3, Rgba{255, 0, 0, 0});   // transparent red: no tile, no anchor
     image.SetPixel(4, 4, Rgba{0, 0, 0, 128});   // semi-transparent black: open
@@ -142,9 +129,7 @@ TEST(TemplateReader, TransparencyGreenAndOtherColours) {
 TEST(TemplateReader, PixelRowsCountFromTheBottomOfThePicture) {
     PixelImage image(11, 11);
     for (int y = 0; y < 11; ++y) {
-        for (int x = 0; x < 11; ++x) {
-            image.SetPixel(x, y, BLACK);
-        }
+        for (int x = 0; x < 11; ++x) { image.SetPixel(x, y, BLACK); }
     }
     image.SetPixel(3, 1, Rgba{0, 255, 0, 255});
     const auto room = ReadRoomTemplate(image);
@@ -158,9 +143,7 @@ TEST(TemplateReader, ImagesUnderElevenPixelsAreRefused) {
         try {
             ReadRoomTemplate(PixelImage(w, h));
             ADD_FAILURE() << w << " x " << h << " accepted";
-        } catch (const std::invalid_argument& e) {
-            EXPECT_STREQ(e.what(), "Dimensione minima non rispettata.");
-        }
+        } catch (const std::invalid_argument& e) { EXPECT_STREQ(e.what(), "Dimensione minima non rispettata."); }
     }
 }
 
@@ -177,20 +160,18 @@ TEST(TemplateReader, ShippedTemplatesKeepTheirPromises) {
             for (int x = 0; x < room->Width; ++x) {
                 const Tile* t = room->Get(x, y);
                 cutAway = cutAway || t == nullptr;
-                if (t == nullptr) {
-                    continue;
-                }
+                if (t == nullptr) { continue; }
                 invisible = invisible || t->TileType == TileEnum::InvisibleWall;
                 ledge = ledge || (t->TileType == TileEnum::Floor && y < room->Height - 1);
             }
         }
-        for (const auto wall : {Room::WallEnum::Left, Room::WallEnum::Right, Room::WallEnum::Ceil, Room::WallEnum::Floor}) {
-            if (!room->FindAnchors(wall)->empty()) {
-                linkable.insert(wall);
-            }
+        for (const auto wall :
+             {Room::WallEnum::Left, Room::WallEnum::Right, Room::WallEnum::Ceil, Room::WallEnum::Floor}) {
+            if (!room->FindAnchors(wall)->empty()) { linkable.insert(wall); }
         }
         // Every template can hold an exit door.
-        EXPECT_FALSE(room->FindAnchors(Room::WallEnum::Left)->empty() && room->FindAnchors(Room::WallEnum::Right)->empty())
+        EXPECT_FALSE(room->FindAnchors(Room::WallEnum::Left)->empty() &&
+                     room->FindAnchors(Room::WallEnum::Right)->empty())
             << "template " << i;
         // Side anchors at least two rows apart: a door opens the tile above it.
         for (const auto wall : {Room::WallEnum::Left, Room::WallEnum::Right}) {
@@ -214,9 +195,7 @@ TEST(TemplateReader, ShippedTemplatesKeepTheirPromises) {
     EXPECT_EQ(start->Get(2, 2)->TileType, TileEnum::Empty);
     int topFloor = start->Height;
     for (const Tile& t : std::as_const(*start).SequenceTiles()) {
-        if (t.TileType == TileEnum::Floor) {
-            topFloor = std::min(topFloor, t.Y);
-        }
+        if (t.TileType == TileEnum::Floor) { topFloor = std::min(topFloor, t.Y); }
     }
     ASSERT_NE(start->Get(8, topFloor - 1), nullptr);
     EXPECT_EQ(start->Get(8, topFloor - 1)->TileType, TileEnum::Empty);

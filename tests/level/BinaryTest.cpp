@@ -7,77 +7,68 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
-namespace
-{
-    namespace fs = std::filesystem;
+namespace {
+namespace fs = std::filesystem;
 
-    struct Outcome
-    {
-        int status = -1;
-        std::string err;
-    };
+struct Outcome {
+    int status = -1;
+    std::string err;
+};
 
-    class GameBinary : public testing::Test
-    {
-    protected:
-        fs::path dir;
+class GameBinary : public testing::Test {
+protected:
+    fs::path dir;
 
-        void SetUp() override
-        {
-            dir = fs::path(PUPS_BINARY_DIR) / "tests" / "level-binary" /
-                  testing::UnitTest::GetInstance()->current_test_info()->name();
-            fs::remove_all(dir);
-            fs::create_directories(dir);
-        }
-
-        fs::path Write(const std::string& name, const std::string& text) const
-        {
-            const fs::path p = dir / name;
-            std::ofstream(p, std::ios::binary) << text;
-            return p;
-        }
-
-        static std::string Read(const fs::path& p)
-        {
-            std::ifstream in(p, std::ios::binary);
-            std::ostringstream s;
-            s << in.rdbuf();
-            return s.str();
-        }
-
-        Outcome Start(const std::string& args) const
-        {
-            const fs::path err = dir / "stderr.txt";
-            const std::string command = std::string(PUPS_GAME_BINARY) + " --headless --profile-dir '" + (dir / "profile").string() +
-                                        "' " + args + " > '" + (dir / "stdout.txt").string() + "' 2> '" + err.string() + "'";
-            const int raw = std::system(command.c_str());
-            Outcome r;
-            r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-            r.err = Read(err);
-            return r;
-        }
-    };
-
-    int Lines(const std::string& text)
-    {
-        int n = 0;
-        for (char c : text) n += c == '\n';
-        return n;
+    void SetUp() override {
+        dir = fs::path(PUPS_BINARY_DIR) / "tests" / "level-binary" /
+              testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
     }
-}
 
-TEST_F(GameBinary, RefusesBadArgumentsAndBadInputLinesWithOneMessage)
-{
+    fs::path Write(const std::string& name, const std::string& text) const {
+        const fs::path p = dir / name;
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+
+    static std::string Read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    Outcome Start(const std::string& args) const {
+        const fs::path err = dir / "stderr.txt";
+        const std::string command = std::string(PUPS_GAME_BINARY) + " --headless --profile-dir '" +
+                                    (dir / "profile").string() + "' " + args + " > '" + (dir / "stdout.txt").string() +
+                                    "' 2> '" + err.string() + "'";
+        const int raw = std::system(command.c_str());
+        Outcome r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.err = Read(err);
+        return r;
+    }
+};
+
+int Lines(const std::string& text) {
+    int n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+} // namespace
+
+TEST_F(GameBinary, RefusesBadArgumentsAndBadInputLinesWithOneMessage) {
     const fs::path badKey = Write("bad-key.txt", "# keys\nwait ready\n5 Sideways down\n");
     const fs::path badLine = Write("bad-line.txt", "0 Left down\nsoon quit\n");
     const fs::path badWait = Write("bad-wait.txt", "wait forever\n");
     const fs::path damaged = Write("damaged.dungeon", "not a dungeon at all");
-    const struct
-    {
+    const struct {
         std::string args;
         std::string says;
     } rows[] = {
@@ -90,35 +81,34 @@ TEST_F(GameBinary, RefusesBadArgumentsAndBadInputLinesWithOneMessage)
         {"--dungeon '" + (dir / "missing.dungeon").string() + "'", "missing.dungeon"},
         {"--dungeon '" + damaged.string() + "'", damaged.string() + ": not a dungeon file"},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         const Outcome r = Start(row.args + " --frames 2");
         EXPECT_EQ(r.status, 2) << row.args;
         EXPECT_NE(r.err.find(row.says), std::string::npos) << row.args << ": " << r.err;
-        if (row.args.rfind("--input", 0) == 0 || row.args.find("damaged") != std::string::npos)
-        {
+        if (row.args.rfind("--input", 0) == 0 || row.args.find("damaged") != std::string::npos) {
             EXPECT_EQ(Lines(r.err), 1) << r.err;
         }
     }
 }
 
-TEST_F(GameBinary, AWaitStillUnmetAtTheLastFrameExitsWithThree)
-{
+TEST_F(GameBinary, AWaitStillUnmetAtTheLastFrameExitsWithThree) {
     const fs::path script = Write("wait.txt", "wait scene VandrelHUD\n0 quit\n");
     EXPECT_EQ(Start("--frames 30 --seed 4 --input '" + script.string() + "'").status, 3);
     // Met waits and a quit end the run normally, before the frame limit.
     const fs::path met = Write("met.txt", "wait scene GamePlayScene\nwait ready\n10 quit\n");
     const fs::path dump = dir / "state.json";
-    EXPECT_EQ(Start("--frames 20000 --seed 4 --input '" + met.string() + "' --dump-state '" + dump.string() + "'").status, 0);
+    EXPECT_EQ(
+        Start("--frames 20000 --seed 4 --input '" + met.string() + "' --dump-state '" + dump.string() + "'").status, 0);
     const auto state = nlohmann::json::parse(Read(dump));
     EXPECT_LT(state["frame"].get<int>(), 20000);
 }
 
-TEST_F(GameBinary, DumpsTheStateAfterAScriptedWalk)
-{
-    const fs::path script = Write("walk.txt", "wait ready\n# run right for a quarter second\n30 Right down\n45 Right up\n100 quit\n");
+TEST_F(GameBinary, DumpsTheStateAfterAScriptedWalk) {
+    const fs::path script =
+        Write("walk.txt", "wait ready\n# run right for a quarter second\n30 Right down\n45 Right up\n100 quit\n");
     const fs::path dump = dir / "state.json";
-    const Outcome r = Start("--frames 20000 --seed 9 --input '" + script.string() + "' --dump-state '" + dump.string() + "'");
+    const Outcome r =
+        Start("--frames 20000 --seed 9 --input '" + script.string() + "' --dump-state '" + dump.string() + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     const auto state = nlohmann::ordered_json::parse(Read(dump));
     std::vector<std::string> keys;
@@ -139,11 +129,9 @@ TEST_F(GameBinary, DumpsTheStateAfterAScriptedWalk)
     EXPECT_NE(Read(dir / "profile" / "game.log").find("Started scene GamePlayScene"), std::string::npos);
 }
 
-TEST_F(GameBinary, TheDumpTellsWhereThePlayerIsWhetherItStandsAndWhichSeedPlays)
-{
+TEST_F(GameBinary, TheDumpTellsWhereThePlayerIsWhetherItStandsAndWhichSeedPlays) {
     const std::string stored = std::string(PUPS_SOURCE_DIR) + "/tests/level/data/seed9-small.dungeon";
-    const struct
-    {
+    const struct {
         const char* what;
         std::string args;
         std::string script;
@@ -160,38 +148,31 @@ TEST_F(GameBinary, TheDumpTellsWhereThePlayerIsWhetherItStandsAndWhichSeedPlays)
         {"jumping", "--seed 7", "wait ready\n90 Space down\n100 Space up\n110 quit\n", 10.24, NAN, "Rising", false, 7},
         {"a seed above 2^31", "--seed 3000000000", "wait ready\n0 quit\n", NAN, NAN, "", false, 3000000000LL},
         // A stored dungeon has no seed of its own: the run's seed is reported.
-        {"a stored dungeon", "--seed 5 --dungeon '" + stored + "'", "wait ready\n80 quit\n", NAN, NAN, "OnTheGround", true, 5},
+        {"a stored dungeon", "--seed 5 --dungeon '" + stored + "'", "wait ready\n80 quit\n", NAN, NAN, "OnTheGround",
+         true, 5},
     };
-    for (const auto& row : rows)
-    {
+    for (const auto& row : rows) {
         const fs::path script = Write("script.txt", row.script);
         const fs::path dump = dir / "state.json";
         fs::remove(dump);
-        const Outcome r = Start("--frames 20000 " + row.args + " --input '" + script.string() + "' --dump-state '" + dump.string() + "'");
+        const Outcome r = Start("--frames 20000 " + row.args + " --input '" + script.string() + "' --dump-state '" +
+                                dump.string() + "'");
         ASSERT_EQ(r.status, 0) << row.what << ": " << r.err;
         const auto state = nlohmann::json::parse(Read(dump));
         EXPECT_EQ(state["seed"].get<long long>(), row.seed) << row.what;
         EXPECT_EQ(state["room"]["name"], "Room" + std::to_string(state["room"]["id"].get<int>())) << row.what;
         const auto& player = state["player"];
         ASSERT_TRUE(player.is_object()) << row.what;
-        if (!std::isnan(row.x))
-        {
-            EXPECT_NEAR(player["x"].get<double>(), row.x, 0.05) << row.what;
-        }
-        if (!std::isnan(row.y))
-        {
-            EXPECT_NEAR(player["y"].get<double>(), row.y, 0.05) << row.what;
-        }
-        if (!row.state.empty())
-        {
+        if (!std::isnan(row.x)) { EXPECT_NEAR(player["x"].get<double>(), row.x, 0.05) << row.what; }
+        if (!std::isnan(row.y)) { EXPECT_NEAR(player["y"].get<double>(), row.y, 0.05) << row.what; }
+        if (!row.state.empty()) {
             EXPECT_EQ(player["state"], row.state) << row.what;
             EXPECT_EQ(player["grounded"].get<bool>(), row.grounded) << row.what;
         }
     }
 }
 
-TEST_F(GameBinary, ASideDoorwayTakesAPuppyThatSlidDownTheWallAboveIt)
-{
+TEST_F(GameBinary, ASideDoorwayTakesAPuppyThatSlidDownTheWallAboveIt) {
     const std::string data = std::string(PUPS_SOURCE_DIR) + "/tests/level/data/";
     const fs::path dump = dir / "state.json";
     const Outcome r = Start("--frames 20000 --seed 9 --dungeon '" + data + "seed9-small.dungeon' --input '" + data +
@@ -202,18 +183,17 @@ TEST_F(GameBinary, ASideDoorwayTakesAPuppyThatSlidDownTheWallAboveIt)
     EXPECT_EQ(state["player"]["state"], "OnTheGround");
 }
 
-TEST_F(GameBinary, TheDumpsRoomIsTheOneThePlayerIsInWhileATransitionRuns)
-{
+TEST_F(GameBinary, TheDumpsRoomIsTheOneThePlayerIsInWhileATransitionRuns) {
     // Seed 7: running right from the spawn point reaches the start room's right
     // doorway; the next room is asked for some frames before the player is
     // moved to its left doorway. Dumps on both sides of that moment.
     const fs::path dump = dir / "state.json";
     std::set<std::string> rooms;
-    for (int quit = 158; quit <= 186; quit += 4)
-    {
+    for (int quit = 158; quit <= 186; quit += 4) {
         const fs::path script = Write("run.txt", "wait ready\n30 Right down\n75 Space down\n85 Space up\n" +
                                                      std::to_string(quit) + " quit\n");
-        const Outcome r = Start("--frames 20000 --seed 7 --input '" + script.string() + "' --dump-state '" + dump.string() + "'");
+        const Outcome r =
+            Start("--frames 20000 --seed 7 --input '" + script.string() + "' --dump-state '" + dump.string() + "'");
         ASSERT_EQ(r.status, 0) << r.err;
         const auto state = nlohmann::json::parse(Read(dump));
         const std::string room = state["room"]["name"];
@@ -225,11 +205,10 @@ TEST_F(GameBinary, TheDumpsRoomIsTheOneThePlayerIsInWhileATransitionRuns)
     EXPECT_EQ(rooms.size(), 2u);
 }
 
-TEST_F(GameBinary, TheSameSeedDrawsTheSamePicture)
-{
+TEST_F(GameBinary, TheSameSeedDrawsTheSamePicture) {
     const fs::path a = dir / "a.png", b = dir / "b.png";
     ASSERT_EQ(Start("--frames 1600 --seed 21 --screenshot '" + a.string() + "'").status, 0);
     ASSERT_EQ(Start("--frames 1600 --seed 21 --screenshot '" + b.string() + "'").status, 0);
     EXPECT_EQ(Read(a), Read(b));
-    EXPECT_GT(Read(a).size(), 10000u);  // a picture, not an empty frame
+    EXPECT_GT(Read(a).size(), 10000u); // a picture, not an empty frame
 }

@@ -13,77 +13,70 @@
 #include "platform/core/Engine.h"
 #include "platform/input/GameInput.h"
 
-namespace Pups
-{
-    class BixGameSession;
-    class KorvanDungeonGenerator;
-    class KorvanDungeonRenderer;
-    class KorvanLevelHandler;
-    class KorvanRoomRegistry;
-    class LocalBunnyPlayer;
-}
+namespace Pups {
+class BixGameSession;
+class KorvanDungeonGenerator;
+class KorvanDungeonRenderer;
+class KorvanLevelHandler;
+class KorvanRoomRegistry;
+class LocalBunnyPlayer;
+} // namespace Pups
 
-namespace Pups::Testing
-{
-    /// Counts "OnKSDungeonReady" and samples the loading progress every frame.
-    class ReadyProbe : public Engine::Component
-    {
-    public:
-        int Ready = 0;
-        int ReadyFrame = -1;
-        int Frames = 0;
-        std::vector<float> Progress;
-        static const Engine::MessageTable& Messages();
-        void OnKSDungeonReady(const KorvanSystem::KS::Dungeon* dungeon);
+namespace Pups::Testing {
+/// Counts "OnKSDungeonReady" and samples the loading progress every frame.
+class ReadyProbe : public Engine::Component {
+public:
+    int Ready = 0;
+    int ReadyFrame = -1;
+    int Frames = 0;
+    std::vector<float> Progress;
+    static const Engine::MessageTable& Messages();
+    void OnKSDungeonReady(const KorvanSystem::KS::Dungeon* dungeon);
 
-    protected:
-        void Update() override;
-    };
+protected:
+    void Update() override;
+};
 
-    /// Frame length of the headless game binary.
-    constexpr float FRAME = 1.0f / 60.0f;
+/// Frame length of the headless game binary.
+constexpr float FRAME = 1.0f / 60.0f;
 
-    class LevelWorld
-    {
-    public:
-        /// Loads "GamePlayScene" with the given seed (or stored dungeon).
-        explicit LevelWorld(std::optional<std::int32_t> seed, std::optional<std::vector<std::uint8_t>> dungeon = {},
-                            int maxRooms = 20);
-        ~LevelWorld();
+class LevelWorld {
+public:
+    /// Loads "GamePlayScene" with the given seed (or stored dungeon).
+    explicit LevelWorld(std::optional<std::int32_t> seed, std::optional<std::vector<std::uint8_t>> dungeon = {},
+                        int maxRooms = 20);
+    ~LevelWorld();
 
-        Engine::Runtime runtime;
-        std::unique_ptr<Engine::GameInput> input;
-        ReadyProbe* probe = nullptr;
+    Engine::Runtime runtime;
+    std::unique_ptr<Engine::GameInput> input;
+    ReadyProbe* probe = nullptr;
 
-        void Frames(int n) { runtime.RunFrames(n, FRAME); }
-        /// Runs frames until the dungeon is announced; false after `limit`.
-        bool UntilReady(int limit = 20000);
-        /// Runs frames until `done` holds; false after `limit`.
-        template <class F>
-        bool Until(F done, int limit)
-        {
-            for (int i = 0; i < limit; ++i)
-            {
-                if (done()) return true;
-                Frames(1);
-            }
-            return done();
+    void Frames(int n) { runtime.RunFrames(n, FRAME); }
+    /// Runs frames until the dungeon is announced; false after `limit`.
+    bool UntilReady(int limit = 20000);
+    /// Runs frames until `done` holds; false after `limit`.
+    template <class F> bool Until(F done, int limit) {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            Frames(1);
         }
-        void Key(const char* name, bool down);
+        return done();
+    }
+    void Key(const char* name, bool down);
 
-        Engine::GameObject* Dungeon() const;
-        KorvanDungeonGenerator* Front() const;
-        KorvanDungeonRenderer* Renderer() const;
-        KorvanLevelHandler* Handler() const;
-        KorvanRoomRegistry* Registry() const;
-        BixGameSession* Session() const;
-        LocalBunnyPlayer* Player() const;
-        Engine::GameObject* ActiveRoom() const;
-    };
+    Engine::GameObject* Dungeon() const;
+    KorvanDungeonGenerator* Front() const;
+    KorvanDungeonRenderer* Renderer() const;
+    KorvanLevelHandler* Handler() const;
+    KorvanRoomRegistry* Registry() const;
+    BixGameSession* Session() const;
+    LocalBunnyPlayer* Player() const;
+    Engine::GameObject* ActiveRoom() const;
+};
 
-    /// The first seed from 1 up whose start room has a doorway in its left
-    /// wall one row above the floor, so walking left reaches it.
-    std::int32_t FindSeedWithWalkableDoor();
-    /// The first seed from 1 up whose start room has a linked trapdoor in its floor.
-    std::int32_t FindSeedWithFloorDoor();
-}
+/// The first seed from 1 up whose start room has a doorway in its left
+/// wall one row above the floor, so walking left reaches it.
+std::int32_t FindSeedWithWalkableDoor();
+/// The first seed from 1 up whose start room has a linked trapdoor in its floor.
+std::int32_t FindSeedWithFloorDoor();
+} // namespace Pups::Testing

@@ -14,77 +14,70 @@
 #include "platform/picture/SpriteRenderer.h"
 #include "platform/picture/Window.h"
 
-namespace Pups::Testing
-{
-    namespace
-    {
-        class MemorySettings : public Engine::WindowSettingsStore
-        {
-        public:
-            std::optional<int> GetInt(const std::string&) override { return std::nullopt; }
-            void SetInt(const std::string&, int) override {}
-            void Flush() override {}
-        };
+namespace Pups::Testing {
+namespace {
+class MemorySettings : public Engine::WindowSettingsStore {
+public:
+    std::optional<int> GetInt(const std::string&) override { return std::nullopt; }
+    void SetInt(const std::string&, int) override {}
+    void Flush() override {}
+};
 
-        Engine::Bitmap Capture(Engine::PictureSystem& picture, LevelWorld& world)
-        {
-            picture.RequestCapture();
-            world.Frames(1);
-            return picture.CapturedFrame().value_or(Engine::Bitmap());
-        }
-
-        int Near(const Engine::Rgba8& a, const Engine::Rgba8& b)
-        {
-            return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-        }
-    }
-
-    TEST(StartRoomPicture, ShowsTheDungeonAndThePuppyWhereItStands)
-    {
-        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-            GTEST_SKIP() << "no display (the CI step runs this under xvfb-run)";
-        MemorySettings settings;
-        Engine::WindowOptions options;
-        options.Settings = &settings;
-        options.VSync = false;
-        LevelWorld world(13);
-        world.runtime.SetHeadless(false);
-        std::unique_ptr<Engine::Window> window = Engine::Window::Open(options);
-        ASSERT_TRUE(window);
-        SDL_SetWindowSize(window->Native(), 1280, 720);
-        Engine::PictureSystem picture(window->GetGraphics());
-        ASSERT_TRUE(world.UntilReady());
-        world.Frames(120);
-
-        const Engine::Bitmap with = Capture(picture, world);
-        ASSERT_FALSE(with.Empty());
-        // The floor's moss catches the light along the start room's bottom.
-        const Engine::Rgba8 moss = Engine::ToRgba8(Engine::Color::FromHex("#93c657"));
-        int mossPixels = 0;
-        for (int y = 0; y < with.Height(); ++y)
-            for (int x = 0; x < with.Width(); ++x) mossPixels += Near(with.Get(x, y), moss) < 12;
-        EXPECT_GT(mossPixels, 500);
-
-        // Hide the puppy: what changes is the puppy, around its place on screen.
-        LocalBunnyPlayer* player = world.Player();
-        ASSERT_NE(player, nullptr);
-        for (auto* r : player->Object().GetComponentsInChildren<Engine::SpriteRenderer>()) r->SetEnabled(false);
-        const Engine::Bitmap without = Capture(picture, world);
-        ASSERT_EQ(without.Width(), with.Width());
-        const Engine::Vector2 at = Engine::Camera::Main()->WorldToScreenPoint(player->GetTransform().Position());
-        const float scale = static_cast<float>(with.Width()) / 1920.0f;
-        long changed = 0;
-        double sx = 0, sy = 0;
-        for (int y = 0; y < with.Height(); ++y)
-            for (int x = 0; x < with.Width(); ++x)
-                if (Near(with.Get(x, y), without.Get(x, y)) > 30)
-                {
-                    ++changed;
-                    sx += x;
-                    sy += y;
-                }
-        ASSERT_GT(changed, 400) << "the puppy is not in the picture";
-        EXPECT_NEAR(sx / static_cast<double>(changed), at.x * scale, 80 * scale);
-        EXPECT_NEAR(sy / static_cast<double>(changed), at.y * scale, 120 * scale);
-    }
+Engine::Bitmap Capture(Engine::PictureSystem& picture, LevelWorld& world) {
+    picture.RequestCapture();
+    world.Frames(1);
+    return picture.CapturedFrame().value_or(Engine::Bitmap());
 }
+
+int Near(const Engine::Rgba8& a, const Engine::Rgba8& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+} // namespace
+
+TEST(StartRoomPicture, ShowsTheDungeonAndThePuppyWhereItStands) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display (the CI step runs this under xvfb-run)";
+    MemorySettings settings;
+    Engine::WindowOptions options;
+    options.Settings = &settings;
+    options.VSync = false;
+    LevelWorld world(13);
+    world.runtime.SetHeadless(false);
+    std::unique_ptr<Engine::Window> window = Engine::Window::Open(options);
+    ASSERT_TRUE(window);
+    SDL_SetWindowSize(window->Native(), 1280, 720);
+    Engine::PictureSystem picture(window->GetGraphics());
+    ASSERT_TRUE(world.UntilReady());
+    world.Frames(120);
+
+    const Engine::Bitmap with = Capture(picture, world);
+    ASSERT_FALSE(with.Empty());
+    // The floor's moss catches the light along the start room's bottom.
+    const Engine::Rgba8 moss = Engine::ToRgba8(Engine::Color::FromHex("#93c657"));
+    int mossPixels = 0;
+    for (int y = 0; y < with.Height(); ++y)
+        for (int x = 0; x < with.Width(); ++x) mossPixels += Near(with.Get(x, y), moss) < 12;
+    EXPECT_GT(mossPixels, 500);
+
+    // Hide the puppy: what changes is the puppy, around its place on screen.
+    LocalBunnyPlayer* player = world.Player();
+    ASSERT_NE(player, nullptr);
+    for (auto* r : player->Object().GetComponentsInChildren<Engine::SpriteRenderer>()) r->SetEnabled(false);
+    const Engine::Bitmap without = Capture(picture, world);
+    ASSERT_EQ(without.Width(), with.Width());
+    const Engine::Vector2 at = Engine::Camera::Main()->WorldToScreenPoint(player->GetTransform().Position());
+    const float scale = static_cast<float>(with.Width()) / 1920.0f;
+    long changed = 0;
+    double sx = 0, sy = 0;
+    for (int y = 0; y < with.Height(); ++y)
+        for (int x = 0; x < with.Width(); ++x)
+            if (Near(with.Get(x, y), without.Get(x, y)) > 30) {
+                ++changed;
+                sx += x;
+                sy += y;
+            }
+    ASSERT_GT(changed, 400) << "the puppy is not in the picture";
+    EXPECT_NEAR(sx / static_cast<double>(changed), at.x * scale, 80 * scale);
+    EXPECT_NEAR(sy / static_cast<double>(changed), at.y * scale, 120 * scale);
+}
+} // namespace Pups::Testing

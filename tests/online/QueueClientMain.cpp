@@ -19,28 +19,24 @@
 
 using namespace Pups;
 
-namespace
-{
-    void Queue(VandrelApi& api, int label)
-    {
-        GameResultHistory history;
-        history.LevelSeed = "42";
-        history.PuppyId = 1;
-        history.GameState = 1;
-        history.Apple = 1;
-        history.GameTime = label;
-        api.SendGameResult(history);
-        std::printf("queued %d\n", label);
-        std::fflush(stdout);
-    }
+namespace {
+void Queue(VandrelApi& api, int label) {
+    GameResultHistory history;
+    history.LevelSeed = "42";
+    history.PuppyId = 1;
+    history.GameState = 1;
+    history.Apple = 1;
+    history.GameTime = label;
+    api.SendGameResult(history);
+    std::printf("queued %d\n", label);
+    std::fflush(stdout);
 }
+} // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::string folder, url;
     int labelBase = 1, before = 0, during = 0;
-    for (int i = 1; i + 1 < argc; i += 2)
-    {
+    for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const std::string value = argv[i + 1];
         if (option == "--folder")
@@ -54,9 +50,10 @@ int main(int argc, char** argv)
         else if (option == "--queue-during")
             during = std::atoi(value.c_str());
     }
-    if (folder.empty() || url.empty())
-    {
-        std::fprintf(stderr, "usage: pups-queue-client --folder DIR --url BASE [--label-base N] [--queue N] [--queue-during N]\n");
+    if (folder.empty() || url.empty()) {
+        std::fprintf(
+            stderr,
+            "usage: pups-queue-client --folder DIR --url BASE [--label-base N] [--queue N] [--queue-during N]\n");
         return 2;
     }
     Engine::Log::SetStderrEnabled(false);
@@ -76,28 +73,21 @@ int main(int argc, char** argv)
     auth.Initialize(false);
 
     int label = labelBase;
-    for (int i = 0; i < before; ++i)
-        Queue(api, label++);
+    for (int i = 0; i < before; ++i) Queue(api, label++);
 
     auto lastQueued = std::chrono::steady_clock::now();
-    for (;;)
-    {
+    for (;;) {
         auto drain = api.TickSend();
-        while (!drain.IsDone())
-        {
-            if (during > 0 && std::chrono::steady_clock::now() - lastQueued > std::chrono::milliseconds(30))
-            {
+        while (!drain.IsDone()) {
+            if (during > 0 && std::chrono::steady_clock::now() - lastQueued > std::chrono::milliseconds(30)) {
                 Queue(api, label++);
                 --during;
                 lastQueued = std::chrono::steady_clock::now();
             }
-            if (Engine::MainThread::Drain() == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (Engine::MainThread::Drain() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        if (drain.Failed())
-            return 1;
-        if (during == 0 && api.PendingActions().empty())
-            break;
+        if (drain.Failed()) return 1;
+        if (during == 0 && api.PendingActions().empty()) break;
     }
     std::printf("drained\n");
     std::fflush(stdout);

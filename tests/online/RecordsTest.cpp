@@ -7,21 +7,16 @@
 using namespace Pups;
 using nlohmann::json;
 
-TEST(DateTimeText, IsoFormKeepsUpToSevenFractionDigitsWithoutTrailingZeros)
-{
-    const struct
-    {
+TEST(DateTimeText, IsoFormKeepsUpToSevenFractionDigitsWithoutTrailingZeros) {
+    const struct {
         std::int64_t fraction;
         const char* text;
     } cases[] = {
-        {0, "2026-03-04T05:06:07Z"},
-        {1, "2026-03-04T05:06:07.0000001Z"},
-        {1230000, "2026-03-04T05:06:07.123Z"},
-        {9999999, "2026-03-04T05:06:07.9999999Z"},
+        {0, "2026-03-04T05:06:07Z"},           {1, "2026-03-04T05:06:07.0000001Z"},
+        {1230000, "2026-03-04T05:06:07.123Z"}, {9999999, "2026-03-04T05:06:07.9999999Z"},
         {5000000, "2026-03-04T05:06:07.5Z"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const DateTime time = DateTime::FromUtc(2026, 3, 4, 5, 6, 7, c.fraction);
         EXPECT_EQ(FormatIsoTime(time), c.text);
         const auto parsed = ParseIsoTime(c.text);
@@ -33,8 +28,7 @@ TEST(DateTimeText, IsoFormKeepsUpToSevenFractionDigitsWithoutTrailingZeros)
     EXPECT_EQ(ParseIsoTime("2026-03-04T05:06:07.12")->Ticks, DateTime::FromUtc(2026, 3, 4, 5, 6, 7, 1200000).Ticks);
 }
 
-TEST(DateTimeText, RejectsOtherForms)
-{
+TEST(DateTimeText, RejectsOtherForms) {
     for (const char* text : {"", "2026-03-04", "2026-03-04 05:06:07Z", "2026-13-04T05:06:07Z", "2026-02-30T05:06:07Z",
                              "2026-03-04T24:00:00Z", "2026-03-04T05:06:07.12345678Z", "2026-03-04T05:06:07.Z",
                              "2026-03-04T05:06:07+01:00", "20x6-03-04T05:06:07Z"})
@@ -43,8 +37,7 @@ TEST(DateTimeText, RejectsOtherForms)
         EXPECT_FALSE(ParsePlainTime(text)) << text;
 }
 
-TEST(DateTimeText, PlainFormIsSecondsInUtc)
-{
+TEST(DateTimeText, PlainFormIsSecondsInUtc) {
     const DateTime time = DateTime::FromUtc(2025, 12, 31, 23, 59, 58, 9999999);
     EXPECT_EQ(FormatPlainTime(time), "2025-12-31 23:59:58");
     EXPECT_EQ(ParsePlainTime("2025-12-31 23:59:58")->Ticks, DateTime::FromUtc(2025, 12, 31, 23, 59, 58).Ticks);
@@ -52,17 +45,14 @@ TEST(DateTimeText, PlainFormIsSecondsInUtc)
     EXPECT_EQ(DateTime::FromSystem(std::chrono::system_clock::time_point{}).Ticks, DateTime::UNIX_EPOCH_TICKS);
 }
 
-TEST(PuppyLink, AddExpCountsThresholdsStrictlyBelowTheTotal)
-{
-    const struct
-    {
+TEST(PuppyLink, AddExpCountsThresholdsStrictlyBelowTheTotal) {
+    const struct {
         std::int32_t start, gained, exp, level;
     } cases[] = {
-        {0, 50, 50, 1},   {0, 0, 0, 1},        {0, 200, 200, 1},    {200, 1, 201, 2},  {0, 600, 600, 2},
+        {0, 50, 50, 1},   {0, 0, 0, 1},         {0, 200, 200, 1},      {200, 1, 201, 2},          {0, 600, 600, 2},
         {0, 601, 601, 3}, {41999, 1, 42000, 9}, {42000, 1, 42001, 10}, {1000000, 5, 1000005, 10},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         VDPuppyLink link;
         link.Exp = c.start;
         link.AddExp(c.gained);
@@ -75,20 +65,17 @@ TEST(PuppyLink, AddExpCountsThresholdsStrictlyBelowTheTotal)
     EXPECT_EQ(huge.Exp, 2147483647);
 }
 
-namespace
-{
-    VDPuppyLink Link(std::int32_t idPuppy, std::int32_t unlocked, const char* updated = "2026-01-01 10:00:00")
-    {
-        VDPuppyLink link;
-        link.IdPuppy = idPuppy;
-        link.Unlocked = unlocked;
-        link.UpdatedAt = updated;
-        return link;
-    }
+namespace {
+VDPuppyLink Link(std::int32_t idPuppy, std::int32_t unlocked, const char* updated = "2026-01-01 10:00:00") {
+    VDPuppyLink link;
+    link.IdPuppy = idPuppy;
+    link.Unlocked = unlocked;
+    link.UpdatedAt = updated;
+    return link;
 }
+} // namespace
 
-TEST(PlayerRecord, MergeTakesServerDatesAndStatsAndKeepsLocalTexts)
-{
+TEST(PlayerRecord, MergeTakesServerDatesAndStatsAndKeepsLocalTexts) {
     VDAPIPlayers local;
     local.Name = "Local";
     local.Puppies = std::vector<VDPuppyLink>{Link(1, 2), Link(2, 0), Link(3, 1)};
@@ -111,8 +98,7 @@ TEST(PlayerRecord, MergeTakesServerDatesAndStatsAndKeepsLocalTexts)
     // Server links in ascending order: 2 replaces the local 2 (moved to the end), then 5.
     ASSERT_EQ(local.Puppies->size(), 4u);
     const std::int32_t order[] = {1, 3, 2, 5};
-    for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_EQ((*local.Puppies)[i].IdPuppy, order[i]);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ((*local.Puppies)[i].IdPuppy, order[i]);
     EXPECT_EQ((*local.Puppies)[2].Unlocked, 2);
 
     const VDAPIPlayers before = local;
@@ -130,8 +116,7 @@ TEST(PlayerRecord, MergeTakesServerDatesAndStatsAndKeepsLocalTexts)
     EXPECT_EQ(json(*local.Stats), json(VDAPIStats{}));
 }
 
-TEST(PlayerRecord, JsonUsesTheBackendMemberNames)
-{
+TEST(PlayerRecord, JsonUsesTheBackendMemberNames) {
     VDAPIPlayers player;
     player.ServerId = "12";
     player.PlayerId = "device";
@@ -150,8 +135,7 @@ TEST(PlayerRecord, JsonUsesTheBackendMemberNames)
     EXPECT_EQ(json::parse(R"({"id":41})").get<VDAPIPlayers>().ServerId, "41");
 }
 
-TEST(RequestBodies, UnlockBodyHoldsItsMembersBesideTheCommonOnes)
-{
+TEST(RequestBodies, UnlockBodyHoldsItsMembersBesideTheCommonOnes) {
     StarterRequest request;
     request.PlayerId = "device-1";
     request.Name = "Ada";
@@ -165,8 +149,7 @@ TEST(RequestBodies, UnlockBodyHoldsItsMembersBesideTheCommonOnes)
                                     "starter":4,"paid_apples":200,"unlock":2})"));
 }
 
-TEST(RequestBodies, GameResultKeepsHistoryMembersInside)
-{
+TEST(RequestBodies, GameResultKeepsHistoryMembersInside) {
     GameResultRequest request;
     request.PlayerId = "device-1";
     request.GoogleId = "g-1";
@@ -183,16 +166,14 @@ TEST(RequestBodies, GameResultKeepsHistoryMembersInside)
     EXPECT_EQ(body["google_id"], "g-1");
     EXPECT_FALSE(body.contains("apple_id"));
     std::vector<std::string> inside;
-    for (const auto& [member, value] : body["history"].items())
-        inside.push_back(member);
+    for (const auto& [member, value] : body["history"].items()) inside.push_back(member);
     // game_ends_at was not set, so nine of the ten members are there and no common one.
     EXPECT_EQ(inside, (std::vector<std::string>{"apple", "gained_exp", "game_starts_at", "game_state", "game_time",
                                                 "golden_apple", "id_puppy", "level_seed", "tag"}));
     EXPECT_EQ(body["history"]["tag"], "RESULT");
 }
 
-TEST(RequestBodies, RosterIsAnEscapedArrayTextWithNullsWritten)
-{
+TEST(RequestBodies, RosterIsAnEscapedArrayTextWithNullsWritten) {
     std::map<std::int32_t, VDPuppyLink> links;
     EXPECT_EQ(WriteRoster(links), "[]");
     links[3] = Link(3, 1);
@@ -212,8 +193,7 @@ TEST(RequestBodies, RosterIsAnEscapedArrayTextWithNullsWritten)
     EXPECT_EQ(json::parse(text)["roster"], roster);
 }
 
-TEST(StoredTexts, PuppiesDictionaryOfOneFreedPuppy)
-{
+TEST(StoredTexts, PuppiesDictionaryOfOneFreedPuppy) {
     VDPuppyLink freed;
     freed.IdPlayer = "device-1";
     freed.IdPuppy = 3;
@@ -222,8 +202,9 @@ TEST(StoredTexts, PuppiesDictionaryOfOneFreedPuppy)
     freed.UpdatedAt = "2026-05-06 07:08:09";
     const std::map<std::int32_t, VDPuppyLink> links{{3, freed}};
     const std::string text = WritePuppiesDict(links);
-    EXPECT_EQ(text, R"({"3":{"id":0,"id_player":"device-1","id_puppy":3,"unlocked":1,"created_at":"2026-05-06 07:08:09",)"
-                    R"("updated_at":"2026-05-06 07:08:09","info":null,"puppy_exp":0,"puppy_level":0}})");
+    EXPECT_EQ(text,
+              R"({"3":{"id":0,"id_player":"device-1","id_puppy":3,"unlocked":1,"created_at":"2026-05-06 07:08:09",)"
+              R"("updated_at":"2026-05-06 07:08:09","info":null,"puppy_exp":0,"puppy_level":0}})");
     const auto back = ReadPuppiesDict(text);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(json(back.at(3)), json(freed));
@@ -231,10 +212,11 @@ TEST(StoredTexts, PuppiesDictionaryOfOneFreedPuppy)
     EXPECT_EQ(WritePuppiesDict({}), "{}");
 }
 
-TEST(StoredTexts, BytesThatAreNotUtf8AreReplacedInsteadOfFailingTheWrite)
-{
-    const std::string bad = "Ad\xff" "a";
-    const std::string replaced = "Ad\xef\xbf\xbd" "a";
+TEST(StoredTexts, BytesThatAreNotUtf8AreReplacedInsteadOfFailingTheWrite) {
+    const std::string bad = "Ad\xff"
+                            "a";
+    const std::string replaced = "Ad\xef\xbf\xbd"
+                                 "a";
     VDPuppyLink link = Link(2, 1);
     link.IdPlayer = bad;
     StarterRequest request;
@@ -243,12 +225,17 @@ TEST(StoredTexts, BytesThatAreNotUtf8AreReplacedInsteadOfFailingTheWrite)
     action.Data = bad;
     const std::pair<const char*, std::function<std::string()>> writers[] = {
         {"body", [&] { return WriteBody(request); }},
-        {"puppies", [&] { return WritePuppiesDict({{2, link}}); }},
-        {"roster", [&] { return WriteRoster({{2, link}}); }},
+        {"puppies",
+         [&] {
+             return WritePuppiesDict({{2, link}});
+         }},
+        {"roster",
+         [&] {
+             return WriteRoster({{2, link}});
+         }},
         {"queue", [&] { return WriteQueue({action}); }},
     };
-    for (const auto& [name, write] : writers)
-    {
+    for (const auto& [name, write] : writers) {
         std::string text;
         ASSERT_NO_THROW(text = write()) << name;
         EXPECT_EQ(text.find(bad), std::string::npos) << name;
@@ -257,23 +244,23 @@ TEST(StoredTexts, BytesThatAreNotUtf8AreReplacedInsteadOfFailingTheWrite)
     }
 }
 
-TEST(StoredTexts, PuppiesDictionaryOfAnotherShapeIsRefused)
-{
-    for (const char* text : {"{", "[]", R"({"x":{}})", R"({"3":5})", R"({"3":{"unlocked":"two"}})", R"({"99999999999":{}})"})
+TEST(StoredTexts, PuppiesDictionaryOfAnotherShapeIsRefused) {
+    for (const char* text :
+         {"{", "[]", R"({"x":{}})", R"({"3":5})", R"({"3":{"unlocked":"two"}})", R"({"99999999999":{}})"})
         EXPECT_ANY_THROW(ReadPuppiesDict(text)) << text;
 }
 
-TEST(StoredTexts, QueueOfAFreshSession)
-{
+TEST(StoredTexts, QueueOfAFreshSession) {
     VDPendingAction action;
     action.Id = "S638712345678901234\t1";
     action.URL = "players/session";
     action.Data = R"({"player_id":"device-1","roster":"[]"})";
     action.CreatedAt = DateTime::FromUtc(2026, 12, 23, 20, 1, 2, 5000);
     const std::string text = WriteQueue({action});
-    EXPECT_EQ(text, R"([{"Id":"S638712345678901234\t1","URL":"players/session",)"
-                    R"("Data":"{\"player_id\":\"device-1\",\"roster\":\"[]\"}","CreatedAt":"2026-12-23T20:01:02.0005Z",)"
-                    R"("SentDate":null}])");
+    EXPECT_EQ(text,
+              R"([{"Id":"S638712345678901234\t1","URL":"players/session",)"
+              R"("Data":"{\"player_id\":\"device-1\",\"roster\":\"[]\"}","CreatedAt":"2026-12-23T20:01:02.0005Z",)"
+              R"("SentDate":null}])");
     const auto back = ReadQueue(text);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].Id, action.Id);
@@ -285,15 +272,14 @@ TEST(StoredTexts, QueueOfAFreshSession)
     EXPECT_EQ(ReadQueue(WriteQueue({action, action}))[1].SentDate, action.SentDate);
 }
 
-TEST(StoredTexts, QueueOfAnotherShapeIsRefused)
-{
+TEST(StoredTexts, QueueOfAnotherShapeIsRefused) {
     for (const char* text : {"", "{", "{}", "[1]", R"([{"Id":"a"}])", R"([{"CreatedAt":"yesterday"}])",
                              R"([{"CreatedAt":"2026-01-01T00:00:00Z","SentDate":"soon"}])",
                              R"([{"CreatedAt":"2026-01-01T00:00:00Z","URL":7}])"})
         EXPECT_ANY_THROW(ReadQueue(text)) << text;
 }
 
-TEST(LevelTable, RunningTotalsOfTheIncrements)
-{
-    EXPECT_EQ(RunningLevelTotals(), (std::array<std::int32_t, 10>{0, 200, 600, 1200, 2000, 4000, 7000, 12000, 22000, 42000}));
+TEST(LevelTable, RunningTotalsOfTheIncrements) {
+    EXPECT_EQ(RunningLevelTotals(),
+              (std::array<std::int32_t, 10>{0, 200, 600, 1200, 2000, 4000, 7000, 12000, 22000, 42000}));
 }

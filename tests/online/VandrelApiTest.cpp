@@ -8,37 +8,32 @@ using namespace OnlineTest;
 using namespace Pups;
 using nlohmann::json;
 
-namespace
-{
-    class VandrelApiTest : public ::testing::Test
-    {
-    protected:
-        std::filesystem::path folder = FreshFolder("api");
-        Engine::LogCapture log;
-        LocalBackend backend{folder};
+namespace {
+class VandrelApiTest : public ::testing::Test {
+protected:
+    std::filesystem::path folder = FreshFolder("api");
+    Engine::LogCapture log;
+    LocalBackend backend{folder};
 
-        ~VandrelApiTest() override { std::filesystem::remove_all(folder); }
+    ~VandrelApiTest() override { std::filesystem::remove_all(folder); }
 
-        std::vector<std::string> Messages() const { return log.Lines(Engine::LogLevel::Message); }
-        std::vector<std::string> Errors() const { return log.Lines(Engine::LogLevel::Error); }
+    std::vector<std::string> Messages() const { return log.Lines(Engine::LogLevel::Message); }
+    std::vector<std::string> Errors() const { return log.Lines(Engine::LogLevel::Error); }
 
-        // Paths the server was asked for, in order.
-        std::vector<std::string> Paths()
-        {
-            std::vector<std::string> paths;
-            for (const auto& line : backend.Requests())
-            {
-                const auto at = line.find(" /api/");
-                paths.push_back(line.substr(at + 6, line.find(' ', at + 1) - at - 6) + " " +
-                                line.substr(line.find(' ', at + 1) + 1, 3));
-            }
-            return paths;
+    // Paths the server was asked for, in order.
+    std::vector<std::string> Paths() {
+        std::vector<std::string> paths;
+        for (const auto& line : backend.Requests()) {
+            const auto at = line.find(" /api/");
+            paths.push_back(line.substr(at + 6, line.find(' ', at + 1) - at - 6) + " " +
+                            line.substr(line.find(' ', at + 1) + 1, 3));
         }
-    };
-}
+        return paths;
+    }
+};
+} // namespace
 
-TEST_F(VandrelApiTest, FirstGameActionOfAProcessIsNumberTwoAfterTheSession)
-{
+TEST_F(VandrelApiTest, FirstGameActionOfAProcessIsNumberTwoAfterTheSession) {
     ASSERT_TRUE(backend.Started());
     Client client(folder, backend.BaseAddress());
     EXPECT_TRUE(client.api->Session.empty());
@@ -67,18 +62,15 @@ TEST_F(VandrelApiTest, FirstGameActionOfAProcessIsNumberTwoAfterTheSession)
     EXPECT_EQ(backend.Show("device-test")["players"].size(), 1u);
 }
 
-TEST_F(VandrelApiTest, QueueDrainsStrictlyInOrder)
-{
+TEST_F(VandrelApiTest, QueueDrainsStrictlyInOrder) {
     Client client(folder, backend.BaseAddress());
-    for (int i = 1; i <= 6; ++i)
-        client.api->SendGameResult(Result(i, i % 2 ? 1 : 2));
+    for (int i = 1; i <= 6; ++i) client.api->SendGameResult(Result(i, i % 2 ? 1 : 2));
     client.api->RequestUnlockPuppy(4, 2, 0);
     ASSERT_TRUE(client.Drain());
 
     const json player = backend.Show("device-test")["players"][0];
     ASSERT_EQ(player["history"].size(), 6u);
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(player["history"][i]["game_time"], i + 1);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(player["history"][i]["game_time"], i + 1);
     EXPECT_EQ(player["stats"]["winned_game"], 3);
     EXPECT_EQ(player["puppies"][0]["id_puppy"], 4);
     const auto paths = Paths();
@@ -87,8 +79,7 @@ TEST_F(VandrelApiTest, QueueDrainsStrictlyInOrder)
     EXPECT_EQ(paths.back(), "players/client/me/unlock 200");
 }
 
-TEST_F(VandrelApiTest, ServerErrorIsRetriedWithOneLinePerAttemptAndHoldsBackTheRest)
-{
+TEST_F(VandrelApiTest, ServerErrorIsRetriedWithOneLinePerAttemptAndHoldsBackTheRest) {
     backend.SetFaults({500, 3, "players/session", 0});
     Client client(folder, backend.BaseAddress());
     client.api->SelectStarter(1);
@@ -102,8 +93,7 @@ TEST_F(VandrelApiTest, ServerErrorIsRetriedWithOneLinePerAttemptAndHoldsBackTheR
                                                  "players/session 200", "players/client/me 200"}));
 }
 
-TEST_F(VandrelApiTest, UnavailableIsRetriedSilently)
-{
+TEST_F(VandrelApiTest, UnavailableIsRetriedSilently) {
     backend.SetFaults({503, 4, "", 0});
     Client client(folder, backend.BaseAddress());
     client.api->UpdatePlayerInfo();
@@ -114,8 +104,7 @@ TEST_F(VandrelApiTest, UnavailableIsRetriedSilently)
     EXPECT_EQ(backend.Show("device-test")["players"].size(), 1u);
 }
 
-TEST_F(VandrelApiTest, NotFoundEndsTheAction)
-{
+TEST_F(VandrelApiTest, NotFoundEndsTheAction) {
     backend.SetFaults({404, 1, "players/client/me/unlock", 0});
     Client client(folder, backend.BaseAddress());
     client.api->RequestUnlockPuppy(5, 2, 200);
@@ -127,8 +116,7 @@ TEST_F(VandrelApiTest, NotFoundEndsTheAction)
     EXPECT_TRUE(backend.Show("device-test")["players"][0]["puppies"].empty());
 }
 
-TEST_F(VandrelApiTest, AnswerThatNeverComesIsATimeOutAndRetried)
-{
+TEST_F(VandrelApiTest, AnswerThatNeverComesIsATimeOutAndRetried) {
     backend.SetFaults({0, 0, "", 1500});
     Client client(folder, backend.BaseAddress());
     auto settings = client.api->GetSettings();
@@ -145,8 +133,7 @@ TEST_F(VandrelApiTest, AnswerThatNeverComesIsATimeOutAndRetried)
     EXPECT_TRUE(impatient.PendingActions().empty());
 }
 
-TEST_F(VandrelApiTest, ActionInFlightStaysFirstInTheStoredQueue)
-{
+TEST_F(VandrelApiTest, ActionInFlightStaysFirstInTheStoredQueue) {
     backend.SetFaults({500, 1000000, "players/session", 0});
     Client client(folder, backend.BaseAddress());
     client.api->UpdatePlayerInfo();
@@ -174,8 +161,7 @@ TEST_F(VandrelApiTest, ActionInFlightStaysFirstInTheStoredQueue)
     EXPECT_EQ(backend.Show("device-test")["players"][0]["history"].size(), 1u);
 }
 
-TEST_F(VandrelApiTest, OfflineActionsAreStoredAndLoadedByTheNextProcess)
-{
+TEST_F(VandrelApiTest, OfflineActionsAreStoredAndLoadedByTheNextProcess) {
     {
         Client offline(folder, "http://127.0.0.1:1/api/");
         offline.api->SelectStarter(2);
@@ -188,8 +174,7 @@ TEST_F(VandrelApiTest, OfflineActionsAreStoredAndLoadedByTheNextProcess)
     EXPECT_EQ(backend.Show("device-test")["players"][0]["history"].size(), 1u);
 }
 
-TEST_F(VandrelApiTest, DamagedStoredQueueIsKeptAndTheClientGoesOn)
-{
+TEST_F(VandrelApiTest, DamagedStoredQueueIsKeptAndTheClientGoesOn) {
     {
         Engine::SettingsStore store(folder / "settings.db");
         store.SetStringNow("api_background", "[{\"Id\":\"S1\\t1\",\"URL\":\"players/session\"");
@@ -203,8 +188,7 @@ TEST_F(VandrelApiTest, DamagedStoredQueueIsKeptAndTheClientGoesOn)
     EXPECT_EQ(backend.Show("device-test")["players"].size(), 1u);
 }
 
-TEST_F(VandrelApiTest, DestroyPlayerEndsTheSessionItBelongsTo)
-{
+TEST_F(VandrelApiTest, DestroyPlayerEndsTheSessionItBelongsTo) {
     Client client(folder, backend.BaseAddress());
     client.api->SendGameResult(Result(1));
     const std::string first = client.api->Session;
@@ -221,8 +205,7 @@ TEST_F(VandrelApiTest, DestroyPlayerEndsTheSessionItBelongsTo)
     EXPECT_TRUE(player["history"].empty());
 }
 
-TEST_F(VandrelApiTest, AlreadySentActionsAreDropped)
-{
+TEST_F(VandrelApiTest, AlreadySentActionsAreDropped) {
     {
         Engine::SettingsStore store(folder / "settings.db");
         VDPendingAction sent;
@@ -239,54 +222,47 @@ TEST_F(VandrelApiTest, AlreadySentActionsAreDropped)
     EXPECT_EQ(client.store.GetString("api_background"), "[]");
 }
 
-namespace
-{
-    struct SeenRequest
-    {
-        std::string Method, Path, GameName, GameVersion, PacketId, ContentType, Body;
-    };
+namespace {
+struct SeenRequest {
+    std::string Method, Path, GameName, GameVersion, PacketId, ContentType, Body;
+};
 
-    // Records what arrives, answering "OK" to everything.
-    class RecordingServer
-    {
-    public:
-        RecordingServer()
-        {
-            const auto record = [this](const httplib::Request& request, httplib::Response& response) {
-                std::lock_guard lock(mutex);
-                seen.push_back({request.method, request.path, request.get_header_value("GameName"),
-                                request.get_header_value("GameVersion"), request.get_header_value("PacketId"),
-                                request.get_header_value("Content-Type"), request.body});
-                response.set_content("OK", "text/plain");
-            };
-            server.Get(".*", record);
-            server.Post(".*", record);
-            port = server.bind_to_any_port("127.0.0.1");
-            thread = std::thread([this] { server.listen_after_bind(); });
-        }
-        ~RecordingServer()
-        {
-            server.stop();
-            thread.join();
-        }
-        std::string BaseAddress() const { return "http://127.0.0.1:" + std::to_string(port) + "/api/"; }
-        std::vector<SeenRequest> Seen()
-        {
+// Records what arrives, answering "OK" to everything.
+class RecordingServer {
+public:
+    RecordingServer() {
+        const auto record = [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(mutex);
-            return seen;
-        }
+            seen.push_back({request.method, request.path, request.get_header_value("GameName"),
+                            request.get_header_value("GameVersion"), request.get_header_value("PacketId"),
+                            request.get_header_value("Content-Type"), request.body});
+            response.set_content("OK", "text/plain");
+        };
+        server.Get(".*", record);
+        server.Post(".*", record);
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+    }
+    ~RecordingServer() {
+        server.stop();
+        thread.join();
+    }
+    std::string BaseAddress() const { return "http://127.0.0.1:" + std::to_string(port) + "/api/"; }
+    std::vector<SeenRequest> Seen() {
+        std::lock_guard lock(mutex);
+        return seen;
+    }
 
-    private:
-        httplib::Server server;
-        int port = 0;
-        std::thread thread;
-        std::mutex mutex;
-        std::vector<SeenRequest> seen;
-    };
-}
+private:
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+    std::mutex mutex;
+    std::vector<SeenRequest> seen;
+};
+} // namespace
 
-TEST_F(VandrelApiTest, EveryRequestCarriesTheGameHeadersAndPostsTheirPacketId)
-{
+TEST_F(VandrelApiTest, EveryRequestCarriesTheGameHeadersAndPostsTheirPacketId) {
     RecordingServer recorder;
     Client client(folder, recorder.BaseAddress());
     auto settings = client.api->GetSettings();
@@ -308,14 +284,12 @@ TEST_F(VandrelApiTest, EveryRequestCarriesTheGameHeadersAndPostsTheirPacketId)
     EXPECT_EQ(seen[0].Method, "GET");
     EXPECT_EQ(seen[0].Path, "/api/players/client");
     EXPECT_EQ(seen[0].PacketId, "");
-    for (const auto& request : seen)
-    {
+    for (const auto& request : seen) {
         EXPECT_EQ(request.GameName, "Dungeon Pups Test") << request.Path;
         EXPECT_EQ(request.GameVersion, "3.4.5") << request.Path;
     }
     const char* const paths[] = {"/api/players/session", "/api/players/client/me/unlock"};
-    for (std::size_t i = 0; i < 2; ++i)
-    {
+    for (std::size_t i = 0; i < 2; ++i) {
         const SeenRequest& post = seen[i + 1];
         EXPECT_EQ(post.Method, "POST");
         EXPECT_EQ(post.Path, paths[i]);
@@ -333,30 +307,26 @@ TEST_F(VandrelApiTest, EveryRequestCarriesTheGameHeadersAndPostsTheirPacketId)
     EXPECT_FALSE(unlock.contains("google_id"));
 }
 
-namespace
-{
-    class VersionCheckTest : public ::testing::Test
-    {
-    protected:
-        std::filesystem::path folder = FreshFolder("version");
-        Engine::LogCapture log;
-        ~VersionCheckTest() override { std::filesystem::remove_all(folder); }
+namespace {
+class VersionCheckTest : public ::testing::Test {
+protected:
+    std::filesystem::path folder = FreshFolder("version");
+    Engine::LogCapture log;
+    ~VersionCheckTest() override { std::filesystem::remove_all(folder); }
 
-        bool Check(const std::string& base, const std::string& version)
-        {
-            Client client(folder, base);
-            auto settings = client.api->GetSettings();
-            settings.ProductVersion = version;
-            VandrelApi api(settings);
-            auto result = api.CheckVersion();
-            EXPECT_TRUE(Await(result));
-            return result.Result();
-        }
-    };
-}
+    bool Check(const std::string& base, const std::string& version) {
+        Client client(folder, base);
+        auto settings = client.api->GetSettings();
+        settings.ProductVersion = version;
+        VandrelApi api(settings);
+        auto result = api.CheckVersion();
+        EXPECT_TRUE(Await(result));
+        return result.Result();
+    }
+};
+} // namespace
 
-TEST_F(VersionCheckTest, OkGivesTrueOtherBodiesFalseFailuresTrue)
-{
+TEST_F(VersionCheckTest, OkGivesTrueOtherBodiesFalseFailuresTrue) {
     LocalBackend backend(folder, "1.10");
     EXPECT_TRUE(Check(backend.BaseAddress(), "1.10.0"));
     EXPECT_TRUE(Check(backend.BaseAddress(), "2.0"));

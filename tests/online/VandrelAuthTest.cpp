@@ -6,37 +6,30 @@ using namespace OnlineTest;
 using namespace Pups;
 using nlohmann::json;
 
-namespace
-{
-    class VandrelAuthTest : public ::testing::Test
-    {
-    protected:
-        std::filesystem::path folder = FreshFolder("auth");
-        Engine::LogCapture log;
-        LocalBackend backend{folder};
+namespace {
+class VandrelAuthTest : public ::testing::Test {
+protected:
+    std::filesystem::path folder = FreshFolder("auth");
+    Engine::LogCapture log;
+    LocalBackend backend{folder};
 
-        ~VandrelAuthTest() override { std::filesystem::remove_all(folder); }
+    ~VandrelAuthTest() override { std::filesystem::remove_all(folder); }
 
-        void Account(bool refuse)
-        {
-            Engine::SettingsStore store(folder / "settings.db");
-            store.SetString("Services.Id", "g-123");
-            store.SetString("Services.Name", "Pup Player");
-            store.SetString("Services.Email", "pup@example.org");
-            store.SetString("Services.Avatar", "https://example.org/pup.png");
-            store.SetInt("Services.Refuse", refuse ? 1 : 0);
-            store.SetString("PlayerName", "");
-        }
+    void Account(bool refuse) {
+        Engine::SettingsStore store(folder / "settings.db");
+        store.SetString("Services.Id", "g-123");
+        store.SetString("Services.Name", "Pup Player");
+        store.SetString("Services.Email", "pup@example.org");
+        store.SetString("Services.Avatar", "https://example.org/pup.png");
+        store.SetInt("Services.Refuse", refuse ? 1 : 0);
+        store.SetString("PlayerName", "");
+    }
 
-        json LastBody(Client& client)
-        {
-            return json::parse(*client.api->PendingActions().back().Data);
-        }
-    };
-}
+    json LastBody(Client& client) { return json::parse(*client.api->PendingActions().back().Data); }
+};
+} // namespace
 
-TEST_F(VandrelAuthTest, SignedInPlayerCarriesTheServicesId)
-{
+TEST_F(VandrelAuthTest, SignedInPlayerCarriesTheServicesId) {
     Account(false);
     Client client(folder, backend.BaseAddress(), true);
 
@@ -62,8 +55,7 @@ TEST_F(VandrelAuthTest, SignedInPlayerCarriesTheServicesId)
     EXPECT_EQ(backend.Show("device-test")["players"][0]["google_id"], "g-123");
 }
 
-TEST_F(VandrelAuthTest, RefusedSignInStillSendsThePlayerUnderTheDeviceId)
-{
+TEST_F(VandrelAuthTest, RefusedSignInStillSendsThePlayerUnderTheDeviceId) {
     Account(true);
     Client client(folder, backend.BaseAddress(), true);
 
@@ -79,8 +71,7 @@ TEST_F(VandrelAuthTest, RefusedSignInStillSendsThePlayerUnderTheDeviceId)
     EXPECT_TRUE(backend.Show("device-test")["players"][0]["google_id"].is_null());
 }
 
-TEST_F(VandrelAuthTest, WithoutPlatformTheProfileIsStillPushed)
-{
+TEST_F(VandrelAuthTest, WithoutPlatformTheProfileIsStillPushed) {
     Client client(folder, backend.BaseAddress());
     auto login = client.auth->Login();
     ASSERT_TRUE(Await(login));
@@ -88,8 +79,7 @@ TEST_F(VandrelAuthTest, WithoutPlatformTheProfileIsStillPushed)
     ASSERT_EQ(client.api->PendingActions().size(), 2u);
 }
 
-TEST_F(VandrelAuthTest, SecondInstanceLeavesTheFirstInCharge)
-{
+TEST_F(VandrelAuthTest, SecondInstanceLeavesTheFirstInCharge) {
     Client client(folder, backend.BaseAddress());
     VandrelAuth::Options options;
     options.DeviceId = "other-device";
@@ -102,8 +92,7 @@ TEST_F(VandrelAuthTest, SecondInstanceLeavesTheFirstInCharge)
     EXPECT_EQ(LastBody(client)["player_id"], "device-test");
 }
 
-TEST_F(VandrelAuthTest, DestroyDataResetsTheRemotePlayer)
-{
+TEST_F(VandrelAuthTest, DestroyDataResetsTheRemotePlayer) {
     Client client(folder, backend.BaseAddress());
     client.manager->Storage.MeleRosse = 40;
     client.auth->RemotePlayer.GoogleId = "g-9";
@@ -118,8 +107,7 @@ TEST_F(VandrelAuthTest, DestroyDataResetsTheRemotePlayer)
     EXPECT_EQ(client.auth->PlayerId(), "device-test");
 }
 
-TEST(VandrelAuthAndroidLogin, RefusedWhenNeverInitialised)
-{
+TEST(VandrelAuthAndroidLogin, RefusedWhenNeverInitialised) {
     Engine::LogCapture log;
     Engine::MainThread::MarkCurrentAsMain();
     Engine::DesktopGameServices services(nullptr);
@@ -131,8 +119,7 @@ TEST(VandrelAuthAndroidLogin, RefusedWhenNeverInitialised)
     EXPECT_EQ(CountContaining(log.Lines(Engine::LogLevel::Message), "VandrelAuthAndroid login refused, not init!"), 1u);
 }
 
-TEST(DesktopGameServices, ProviderThatIsGoneIsNoLongerActive)
-{
+TEST(DesktopGameServices, ProviderThatIsGoneIsNoLongerActive) {
     {
         Engine::DesktopGameServices services(nullptr);
         services.Activate();
@@ -141,8 +128,7 @@ TEST(DesktopGameServices, ProviderThatIsGoneIsNoLongerActive)
     EXPECT_EQ(Engine::ActiveGameServices(), nullptr);
 }
 
-TEST_F(VandrelAuthTest, CreationCopiesTheProfileIntoTheRemotePlayer)
-{
+TEST_F(VandrelAuthTest, CreationCopiesTheProfileIntoTheRemotePlayer) {
     {
         Engine::SettingsStore store(folder / "settings.db");
         store.SetString("PlayerName", "Ada");
@@ -166,14 +152,12 @@ TEST_F(VandrelAuthTest, CreationCopiesTheProfileIntoTheRemotePlayer)
     EXPECT_TRUE(client.api->PendingActions().empty());
 }
 
-TEST_F(VandrelAuthTest, VersionCheckPassesOnFailureAndStopsAnOutdatedClient)
-{
+TEST_F(VandrelAuthTest, VersionCheckPassesOnFailureAndStopsAnOutdatedClient) {
     std::filesystem::create_directories(folder / "strict");
     LocalBackend strict(folder / "strict", "999");
     const std::pair<std::string, bool> cases[] = {
         {strict.BaseAddress(), false}, {backend.BaseAddress(), true}, {"http://127.0.0.1:1/api/", true}};
-    for (const auto& [address, current] : cases)
-    {
+    for (const auto& [address, current] : cases) {
         Client client(folder, address);
         auto check = client.auth->CheckVersion();
         ASSERT_TRUE(Await(check)) << address;

@@ -13,8 +13,7 @@ namespace {
 
 // SDL's "dummy" driver consumes samples at the real rate without a sound
 // card, so the SDL_mixer path runs in CI too.
-TEST(AudioDevice, SdlMixerPullsSamplesAndPlayersFinish)
-{
+TEST(AudioDevice, SdlMixerPullsSamplesAndPlayersFinish) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     AudioSystem audio(AudioSystem::Options{AudioSystem::BackendEnum::Device, 44100});
     unsetenv("SDL_AUDIODRIVER");
@@ -43,8 +42,7 @@ TEST(AudioDevice, SdlMixerPullsSamplesAndPlayersFinish)
     EXPECT_FALSE(source.IsPlaying());
 }
 
-TEST(AudioDevice, UnavailableDeviceFallsBackToSilentWithAnError)
-{
+TEST(AudioDevice, UnavailableDeviceFallsBackToSilentWithAnError) {
     LogCapture log;
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     AudioSystem audio(AudioSystem::Options{AudioSystem::BackendEnum::Device, 44100});
@@ -59,8 +57,7 @@ TEST(AudioDevice, UnavailableDeviceFallsBackToSilentWithAnError)
     EXPECT_NEAR(source.Time(), 0.5f, 1e-4);
 }
 
-TEST(AudioDevice, EnvironmentCanForceSilence)
-{
+TEST(AudioDevice, EnvironmentCanForceSilence) {
     setenv("PUPS_AUDIO", "silent", 1);
     AudioSystem audio;
     unsetenv("PUPS_AUDIO");

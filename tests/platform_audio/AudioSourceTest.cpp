@@ -12,9 +12,9 @@ namespace {
 
 // A clip of `seconds` at 1000 frames a second whose every sample is `level`,
 // so the output of the mixer shows the gain directly.
-AudioClipRef Flat(const char* name, float seconds, float level = 1.0f)
-{
-    return std::make_shared<const AudioClip>(name, 1000, 1, std::vector<float>(static_cast<std::size_t>(seconds * 1000), level));
+AudioClipRef Flat(const char* name, float seconds, float level = 1.0f) {
+    return std::make_shared<const AudioClip>(name, 1000, 1,
+                                             std::vector<float>(static_cast<std::size_t>(seconds * 1000), level));
 }
 
 struct SilentAudio : testing::Test {
@@ -23,16 +23,14 @@ struct SilentAudio : testing::Test {
     AudioClipRef blip = Flat("blip", 0.25f);
 
     /// First left sample of the next mixed millisecond (the mix also moves time on by 1 ms).
-    float Output()
-    {
+    float Output() {
         float frame[2];
         audio.Mixer()->Mix(frame, 1);
         return frame[0];
     }
 };
 
-TEST_F(SilentAudio, ClipPlaysOnceAndStopsAtItsEnd)
-{
+TEST_F(SilentAudio, ClipPlaysOnceAndStopsAtItsEnd) {
     ASSERT_TRUE(audio.IsSilent());
     AudioSource source(audio);
     source.SetClip(music);
@@ -49,8 +47,7 @@ TEST_F(SilentAudio, ClipPlaysOnceAndStopsAtItsEnd)
     EXPECT_FLOAT_EQ(source.Time(), 0.0f);
 }
 
-TEST_F(SilentAudio, LoopWrapsTimeUntilLoopIsSwitchedOff)
-{
+TEST_F(SilentAudio, LoopWrapsTimeUntilLoopIsSwitchedOff) {
     AudioSource source(audio);
     source.SetClip(music);
     source.SetLoop(true);
@@ -67,8 +64,7 @@ TEST_F(SilentAudio, LoopWrapsTimeUntilLoopIsSwitchedOff)
     EXPECT_FALSE(source.IsPlaying());
 }
 
-TEST_F(SilentAudio, OneShotsPlayOnTopAndDoNotCountAsPlaying)
-{
+TEST_F(SilentAudio, OneShotsPlayOnTopAndDoNotCountAsPlaying) {
     AudioSource source(audio);
     source.PlayOneShot(blip);
     EXPECT_FALSE(source.IsPlaying());
@@ -89,8 +85,7 @@ TEST_F(SilentAudio, OneShotsPlayOnTopAndDoNotCountAsPlaying)
     EXPECT_FALSE(source.IsPlayingOneShot());
 }
 
-TEST_F(SilentAudio, MutedPlayerIsSilentButItsTimeGoesOn)
-{
+TEST_F(SilentAudio, MutedPlayerIsSilentButItsTimeGoesOn) {
     AudioSource source(audio);
     source.SetClip(music);
     source.SetMute(true);
@@ -109,8 +104,7 @@ TEST_F(SilentAudio, MutedPlayerIsSilentButItsTimeGoesOn)
     EXPECT_FALSE(source.IsPlaying()); // muted or not, the clip ended on time
 }
 
-TEST_F(SilentAudio, VolumeOneShotScaleAndMasterVolumeMultiply)
-{
+TEST_F(SilentAudio, VolumeOneShotScaleAndMasterVolumeMultiply) {
     AudioSource source(audio);
     source.SetVolume(0.5f);
     source.PlayOneShot(blip, 0.5f);
@@ -126,8 +120,7 @@ TEST_F(SilentAudio, VolumeOneShotScaleAndMasterVolumeMultiply)
     EXPECT_FLOAT_EQ(audio.MasterVolume(), 0.0f);
 }
 
-TEST_F(SilentAudio, StopEndsTheClipAndEveryOneShot)
-{
+TEST_F(SilentAudio, StopEndsTheClipAndEveryOneShot) {
     AudioSource source(audio);
     source.SetClip(music);
     source.Play();
@@ -144,8 +137,7 @@ TEST_F(SilentAudio, StopEndsTheClipAndEveryOneShot)
     EXPECT_NEAR(source.Time(), 0.2f, 1e-4);
 }
 
-TEST_F(SilentAudio, TimeSeeksWhilePlayingAndSetsTheStartWhileStopped)
-{
+TEST_F(SilentAudio, TimeSeeksWhilePlayingAndSetsTheStartWhileStopped) {
     AudioSource source(audio);
     source.SetClip(music);
     source.SetTime(1.5f);
@@ -165,8 +157,7 @@ TEST_F(SilentAudio, TimeSeeksWhilePlayingAndSetsTheStartWhileStopped)
     EXPECT_FLOAT_EQ(source.Time(), 2.0f);
 }
 
-TEST_F(SilentAudio, PlayRestartsAndChangingTheClipStopsTheOldOne)
-{
+TEST_F(SilentAudio, PlayRestartsAndChangingTheClipStopsTheOldOne) {
     AudioSource source(audio);
     source.SetClip(music);
     source.Play();
@@ -186,8 +177,7 @@ TEST_F(SilentAudio, PlayRestartsAndChangingTheClipStopsTheOldOne)
     EXPECT_FALSE(source.IsPlaying());
 }
 
-TEST_F(SilentAudio, DestroyedPlayerLeavesNothingPlaying)
-{
+TEST_F(SilentAudio, DestroyedPlayerLeavesNothingPlaying) {
     {
         AudioSource source(audio);
         source.SetClip(music);
@@ -199,8 +189,7 @@ TEST_F(SilentAudio, DestroyedPlayerLeavesNothingPlaying)
     EXPECT_EQ(audio.Mixer()->ActiveVoices(), 0);
 }
 
-TEST(AudioClip, RejectsMalformedPcm)
-{
+TEST(AudioClip, RejectsMalformedPcm) {
     struct Case {
         int Rate;
         int Channels;
@@ -215,8 +204,7 @@ TEST(AudioClip, RejectsMalformedPcm)
     EXPECT_FLOAT_EQ(stereo.Length(), 0.25f);
 }
 
-TEST(AudioClip, SameNameNeedsTwoClips)
-{
+TEST(AudioClip, SameNameNeedsTwoClips) {
     auto a = Flat("theme", 0.1f);
     auto b = Flat("theme", 0.2f);
     auto c = Flat("other", 0.1f);
@@ -230,8 +218,7 @@ TEST(AudioClip, SameNameNeedsTwoClips)
 
 namespace {
 
-TEST(SilentAudioInTheGame, FrameLoopMovesTimeOnAndHeadlessMeansSilent)
-{
+TEST(SilentAudioInTheGame, FrameLoopMovesTimeOnAndHeadlessMeansSilent) {
     Engine::Runtime runtime;
     runtime.SetHeadless(true);
     Engine::AudioSystem audio(Engine::AudioSystem::Options{Engine::AudioSystem::BackendEnum::Silent, 1000});

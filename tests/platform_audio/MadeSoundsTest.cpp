@@ -11,27 +11,21 @@ using namespace Engine;
 
 namespace {
 
-float Peak(const AudioClip& clip)
-{
+float Peak(const AudioClip& clip) {
     float peak = 0.0f;
-    for (float s : clip.Samples())
-        peak = std::max(peak, std::fabs(s));
+    for (float s : clip.Samples()) peak = std::max(peak, std::fabs(s));
     return peak;
 }
 
-float Rms(const AudioClip& clip)
-{
+float Rms(const AudioClip& clip) {
     double sum = 0.0;
-    for (float s : clip.Samples())
-        sum += static_cast<double>(s) * s;
+    for (float s : clip.Samples()) sum += static_cast<double>(s) * s;
     return static_cast<float>(std::sqrt(sum / static_cast<double>(std::max<std::size_t>(1, clip.Samples().size()))));
 }
 
-float Mean(const AudioClip& clip)
-{
+float Mean(const AudioClip& clip) {
     double sum = 0.0;
-    for (float s : clip.Samples())
-        sum += s;
+    for (float s : clip.Samples()) sum += s;
     return static_cast<float>(sum / static_cast<double>(std::max<std::size_t>(1, clip.Samples().size())));
 }
 
@@ -41,14 +35,13 @@ struct Expectation {
     float MaxSeconds;
 };
 
-TEST(MadeSounds, EveryGameSoundExistsIsAudibleAndDoesNotClip)
-{
+TEST(MadeSounds, EveryGameSoundExistsIsAudibleAndDoesNotClip) {
     const Expectation sounds[] = {
-        {"jump", 0.1f, 0.5f},          {"grip", 0.05f, 0.3f},      {"hit", 0.1f, 0.5f},
-        {"slash", 0.1f, 0.5f},         {"pickup", 0.1f, 0.5f},     {"explosion", 0.5f, 2.0f},
-        {"footsteps", 0.2f, 1.0f},     {"ui_click", 0.02f, 0.15f}, {"locked", 0.2f, 0.8f},
-        {"unlocked", 0.3f, 1.0f},      {"death", 0.6f, 2.0f},      {"music_dungeon", 8.0f, 40.0f},
-        {"music_home", 8.0f, 40.0f},   {"music_gameover", 4.0f, 20.0f},
+        {"jump", 0.1f, 0.5f},        {"grip", 0.05f, 0.3f},           {"hit", 0.1f, 0.5f},
+        {"slash", 0.1f, 0.5f},       {"pickup", 0.1f, 0.5f},          {"explosion", 0.5f, 2.0f},
+        {"footsteps", 0.2f, 1.0f},   {"ui_click", 0.02f, 0.15f},      {"locked", 0.2f, 0.8f},
+        {"unlocked", 0.3f, 1.0f},    {"death", 0.6f, 2.0f},           {"music_dungeon", 8.0f, 40.0f},
+        {"music_home", 8.0f, 40.0f}, {"music_gameover", 4.0f, 20.0f},
     };
     ASSERT_EQ(MadeSounds::Names().size(), std::size(sounds));
     for (const Expectation& e : sounds) {
@@ -61,13 +54,11 @@ TEST(MadeSounds, EveryGameSoundExistsIsAudibleAndDoesNotClip)
         EXPECT_LE(Peak(*clip), 1.0f) << e.Name;
         EXPECT_GT(Rms(*clip), 0.02f) << e.Name;
         EXPECT_LT(std::fabs(Mean(*clip)), 0.02f) << e.Name; // an offset thumps at start and end
-        for (float s : clip->Samples())
-            ASSERT_TRUE(std::isfinite(s)) << e.Name;
+        for (float s : clip->Samples()) ASSERT_TRUE(std::isfinite(s)) << e.Name;
     }
 }
 
-TEST(MadeSounds, ClipsAreSharedAndTheSameOnEveryRun)
-{
+TEST(MadeSounds, ClipsAreSharedAndTheSameOnEveryRun) {
     std::thread worker([] { MadeSounds::PreloadAll(); });
     AudioClipRef early = MadeSounds::Get("music_home"); // while the worker may be making it too
     worker.join();
@@ -79,8 +70,7 @@ TEST(MadeSounds, ClipsAreSharedAndTheSameOnEveryRun)
     EXPECT_EQ(MadeSounds::Make("pickup", 22050)->SampleRate(), 22050);
 }
 
-TEST(MadeSounds, EffectsFadeOutAndLoopsJoinWithoutAClick)
-{
+TEST(MadeSounds, EffectsFadeOutAndLoopsJoinWithoutAClick) {
     for (std::string_view name : MadeSounds::Names()) {
         AudioClipRef clip = MadeSounds::Get(name);
         const auto& s = clip->Samples();
@@ -92,8 +82,7 @@ TEST(MadeSounds, EffectsFadeOutAndLoopsJoinWithoutAClick)
     }
 }
 
-TEST(MadeSounds, UnknownNameIsLoggedAndGivesNothing)
-{
+TEST(MadeSounds, UnknownNameIsLoggedAndGivesNothing) {
     LogCapture log;
     EXPECT_EQ(MadeSounds::Get("trumpet"), nullptr);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "trumpet"));

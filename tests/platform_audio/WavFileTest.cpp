@@ -14,8 +14,7 @@ namespace {
 
 // Read back with SDL's own WAV loader, so the header is checked by a reader
 // we did not write.
-TEST(WavFile, SdlReadsBackWhatWasWritten)
-{
+TEST(WavFile, SdlReadsBackWhatWasWritten) {
     Testing::TempFolder folder("pups-wav");
     auto path = folder / "stereo.wav";
     AudioClip clip("s", 22050, 2, {0.0f, 0.5f, -0.5f, 1.0f, 2.0f, -3.0f});
@@ -31,13 +30,11 @@ TEST(WavFile, SdlReadsBackWhatWasWritten)
     ASSERT_EQ(bytes, 12u);
     const auto* s = reinterpret_cast<const Sint16*>(data);
     const Sint16 expected[] = {0, 16384, -16384, 32767, 32767, -32767}; // out of range is clamped
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(s[i], expected[i]) << i;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(s[i], expected[i]) << i;
     SDL_FreeWAV(data);
 }
 
-TEST(WavFile, UnwritablePathIsLogged)
-{
+TEST(WavFile, UnwritablePathIsLogged) {
     Testing::TempFolder folder("pups-wav");
     LogCapture log;
     AudioClip clip("s", 100, 1, {0.0f});

@@ -39,7 +39,7 @@ TEST_F(LifecycleTest, HooksRunInDocumentedOrderOverALife) {
     p->SetEnabled(false);
     p->SetEnabled(true);
     Frames(1);
-    EXPECT_EQ(TakeJournal(), (Strings{"a.OnDisable", "a.OnEnable"}));  // Start only once
+    EXPECT_EQ(TakeJournal(), (Strings{"a.OnDisable", "a.OnEnable"})); // Start only once
 
     Destroy(o);
     EXPECT_TRUE(TakeJournal().empty()) << "destruction waits for the end of the frame";
@@ -49,7 +49,7 @@ TEST_F(LifecycleTest, HooksRunInDocumentedOrderOverALife) {
 
 TEST_F(LifecycleTest, StartRunsBeforeTheFirstPhysicsStepAndUpdate) {
     auto* w = scene().CreateObject("W")->AddComponent<StartWatcher>();
-    Frames(1, 0.05f);  // two physics steps in the first frame
+    Frames(1, 0.05f); // two physics steps in the first frame
     EXPECT_EQ(w->fixedBeforeStart, 0);
     EXPECT_EQ(w->updatesBeforeStart, 0);
     EXPECT_EQ(w->fixed, 2);
@@ -90,8 +90,8 @@ TEST_F(LifecycleTest, ActivationCascadesThroughTheSubtree) {
     child->AddComponent<Probe>("child");
     grandchild->AddComponent<Probe>("grand");
     sleeper->AddComponent<Probe>("sleeper");
-    EXPECT_EQ(TakeJournal(), (Strings{"root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable",
-                                      "grand.Awake", "grand.OnEnable"}))
+    EXPECT_EQ(TakeJournal(), (Strings{"root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable", "grand.Awake",
+                                      "grand.OnEnable"}))
         << "a component of an inactive object does not wake";
 
     root->SetActive(false);
@@ -104,8 +104,8 @@ TEST_F(LifecycleTest, ActivationCascadesThroughTheSubtree) {
     EXPECT_TRUE(TakeJournal().empty());
 
     root->SetActive(true);
-    EXPECT_EQ(TakeJournal(), (Strings{"root.OnEnable", "child.OnEnable", "grand.OnEnable", "sleeper.Awake",
-                                      "sleeper.OnEnable"}));
+    EXPECT_EQ(TakeJournal(),
+              (Strings{"root.OnEnable", "child.OnEnable", "grand.OnEnable", "sleeper.Awake", "sleeper.OnEnable"}));
 
     // A child switched off by itself stays off when its parent comes back.
     child->SetActive(false);
@@ -138,8 +138,8 @@ TEST_F(LifecycleTest, DestructionIsDeferredAndHandlesEmptyAfterwards) {
     TakeJournal();
 
     Destroy(parent);
-    Destroy(parent);  // again
-    Destroy(child);   // a child of something already going
+    Destroy(parent); // again
+    Destroy(child);  // a child of something already going
     Destroy(c);
     EXPECT_TRUE(parent->IsDestroying());
     EXPECT_TRUE(c->IsDestroying());
@@ -183,7 +183,7 @@ TEST_F(LifecycleTest, DelayedDestroyUsesGameTime) {
     GameObject* o = scene().CreateObject("O");
     Handle<GameObject> h = o;
     Destroy(o, 0.1f);
-    Frames(4);  // 0.08 s
+    Frames(4); // 0.08 s
     EXPECT_TRUE(h);
     Time::SetTimeScale(0);
     Frames(10);
@@ -418,8 +418,8 @@ TEST_F(LifecycleTest, FrameRunsItsPhasesInOrder) {
     trace.clear();
     MainThread::Post([&] { trace.push_back("Dispatch"); });
     Frames(1);
-    EXPECT_EQ(trace, (Strings{"Begin", "FixedUpdate", "Physics", "Update", "Invoke", "Dispatch", "Task",
-                              "LateUpdate", "EndOfFrame", "Render"}));
+    EXPECT_EQ(trace, (Strings{"Begin", "FixedUpdate", "Physics", "Update", "Invoke", "Dispatch", "Task", "LateUpdate",
+                              "EndOfFrame", "Render"}));
 }
 
 TEST_F(LifecycleTest, PhysicsStepsFollowTheAccumulator) {
@@ -440,7 +440,7 @@ TEST_F(LifecycleTest, PhysicsStepsFollowTheAccumulator) {
     }
 
     steps = 0;
-    Frames(1, 0.03f);  // one step, half a step left over
+    Frames(1, 0.03f); // one step, half a step left over
     EXPECT_EQ(steps, 1);
     EXPECT_NEAR(lastAlpha, 0.5f, 1e-3);
 }
@@ -489,4 +489,4 @@ TEST_F(LifecycleTest, ClockValues) {
     EXPECT_TRUE(log.Contains(LogLevel::Error, "SetTimeScale"));
 }
 
-}  // namespace
+} // namespace

@@ -41,9 +41,10 @@ class LoudListener : public Listener {
 public:
     using Listener::Listener;
     static const MessageTable& Messages() {
-        static const auto table = MessageTable::Of<LoudListener>(Listener::Messages(), {
-            {"Shout", &LoudListener::Shout},
-        });
+        static const auto table =
+            MessageTable::Of<LoudListener>(Listener::Messages(), {
+                                                                     {"Shout", &LoudListener::Shout},
+                                                                 });
         return table;
     }
     void Count() override { Heard().push_back(label + ":COUNT"); }
@@ -114,15 +115,14 @@ TEST_F(MessageTest, ArgumentsConvertOrAreRefused) {
         o->SendMessage(c.message, c.arg);
         EXPECT_EQ(TakeHeard(), c.heard) << c.message;
     }
-    EXPECT_EQ(log.Lines(LogLevel::Error),
-              (Strings{"Message Seconds to Trap: the argument has the wrong type",
-                       "Message Room to Trap: the argument has the wrong type"}));
+    EXPECT_EQ(log.Lines(LogLevel::Error), (Strings{"Message Seconds to Trap: the argument has the wrong type",
+                                                   "Message Room to Trap: the argument has the wrong type"}));
 }
 
 /// Stands for game data passed by reference.
 struct Attack {
     int damage = 0;
-    explicit Attack(int d) : damage(d) {}  // no default constructor on purpose
+    explicit Attack(int d) : damage(d) {} // no default constructor on purpose
 };
 
 /// Takes arguments as base pointers and by reference.
@@ -148,12 +148,12 @@ TEST_F(MessageTest, ObjectPointersConvertAlongTheirClassesAndValuesPassByReferen
     auto* deaf = scene().CreateObject("Rock")->AddComponent<Deaf>();
     Attack hit(3);
 
-    o->SendMessage("OnKillSomething", loud);   // derived pointer to a base parameter
-    o->SendMessage("ByListener", loud);        // to a middle class
-    o->SendMessage("ByListener", static_cast<Component*>(loud));  // base pointer back down
-    o->SendMessage("OnMakeAttack", Attack(5)); // by value
-    o->SendMessage("OnMakeAttack", &hit);      // by pointer, read as a reference
-    o->SendMessage("ByListener", deaf);        // not a Listener: refused
+    o->SendMessage("OnKillSomething", loud);                     // derived pointer to a base parameter
+    o->SendMessage("ByListener", loud);                          // to a middle class
+    o->SendMessage("ByListener", static_cast<Component*>(loud)); // base pointer back down
+    o->SendMessage("OnMakeAttack", Attack(5));                   // by value
+    o->SendMessage("OnMakeAttack", &hit);                        // by pointer, read as a reference
+    o->SendMessage("ByListener", deaf);                          // not a Listener: refused
     EXPECT_EQ(TakeHeard(), (Strings{"killed Boar", "listener loud", "listener loud", "attack 5", "attack 3"}));
     EXPECT_EQ(log.Lines(LogLevel::Error), (Strings{"Message ByListener to Killer: the argument has the wrong type"}));
 }
@@ -184,9 +184,8 @@ TEST_F(MessageTest, RequiredReceiverIsReportedByName) {
     o->AddComponent<Listener>("l");
     o->SendMessage("Ping", {}, SendMessageOptions::RequireReceiver);
     o->BroadcastMessage("OnKSDungeonReady", {}, SendMessageOptions::RequireReceiver);
-    EXPECT_EQ(log.Lines(LogLevel::Error),
-              (Strings{"No receiver for message OnRoomEnable sent to Dungeon",
-                       "No receiver for message OnKSDungeonReady sent to Dungeon"}));
+    EXPECT_EQ(log.Lines(LogLevel::Error), (Strings{"No receiver for message OnRoomEnable sent to Dungeon",
+                                                   "No receiver for message OnKSDungeonReady sent to Dungeon"}));
 }
 
 /// On "Ping": destroys its sibling and adds a new child to the parent.
@@ -239,7 +238,7 @@ class InvokeTest : public CoreFixture {};
 
 TEST_F(InvokeTest, DelayedCallRunsOnceWhenGameTimeIsDue) {
     auto* t = scene().CreateObject("T")->AddComponent<Ticker>();
-    t->Invoke("Hide", 0.1f);  // game time now 0: due at frame 5 of 20 ms
+    t->Invoke("Hide", 0.1f); // game time now 0: due at frame 5 of 20 ms
     EXPECT_TRUE(t->IsInvoking("Hide"));
     Frames(4);
     EXPECT_TRUE(t->calls.empty());
@@ -251,7 +250,7 @@ TEST_F(InvokeTest, DelayedCallRunsOnceWhenGameTimeIsDue) {
 TEST_F(InvokeTest, TimeScaleZeroHoldsCallsAndScaleOneReleasesThem) {
     auto* t = scene().CreateObject("T")->AddComponent<Ticker>();
     t->InvokeRepeating("Tick", 0.04f, 0.04f);
-    Frames(4);  // t = 0.08
+    Frames(4); // t = 0.08
     EXPECT_EQ(t->calls, (Strings{"Tick@2", "Tick@4"}));
     Time::SetTimeScale(0);
     Frames(20);
@@ -264,7 +263,7 @@ TEST_F(InvokeTest, TimeScaleZeroHoldsCallsAndScaleOneReleasesThem) {
 TEST_F(InvokeTest, RepeatingCatchesUpOnALongFrameAndCancels) {
     auto* t = scene().CreateObject("T")->AddComponent<Ticker>();
     t->InvokeRepeating("Tick", 0, 0.05f);
-    Frames(1, 0.3f);  // due at 0, 0.05, ... 0.3
+    Frames(1, 0.3f); // due at 0, 0.05, ... 0.3
     EXPECT_EQ(t->calls.size(), 7u);
     t->CancelInvoke("Tick");
     Frames(10);
@@ -278,7 +277,7 @@ TEST_F(InvokeTest, CallsOfDestroyedComponentsNeverRun) {
     auto* other = scene().CreateObject("U")->AddComponent<Ticker>();
     t->Invoke("Hide", 0.02f);
     other->Invoke("Hide", 0.02f);
-    other->SetEnabled(false);  // disabled components still get their calls
+    other->SetEnabled(false); // disabled components still get their calls
     Destroy(o);
     Frames(3);
     EXPECT_EQ(other->calls, (Strings{"Hide@1"}));
@@ -293,4 +292,4 @@ TEST_F(InvokeTest, UnknownMethodIsAnError) {
     EXPECT_FALSE(t->IsInvoking());
 }
 
-}  // namespace
+} // namespace

@@ -51,4 +51,4 @@ protected:
     }
 };
 
-}  // namespace CoreTest
+} // namespace CoreTest

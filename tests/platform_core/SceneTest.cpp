@@ -69,10 +69,10 @@ TEST_F(SceneTest, SingleLoadReplacesScenesButKeepsPersistentObjects) {
     Strings unloaded;
     SceneManager::SceneUnloaded().AddListener([&](const std::string& n) { unloaded.push_back(n); });
 
-    SceneManager::LoadScene(1);  // VandrelHUD, by build index
+    SceneManager::LoadScene(1); // VandrelHUD, by build index
     EXPECT_EQ(LoadedNames(), (Strings{"VandrelHUD"}));
-    EXPECT_EQ(TakeJournal(), (Strings{"IntroScene.OnDisable", "IntroScene.OnDestroy", "VandrelHUD.Awake",
-                                      "VandrelHUD.OnEnable"}));
+    EXPECT_EQ(TakeJournal(),
+              (Strings{"IntroScene.OnDisable", "IntroScene.OnDestroy", "VandrelHUD.Awake", "VandrelHUD.OnEnable"}));
     EXPECT_EQ(unloaded, (Strings{"IntroScene"}));
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0].first, "VandrelHUD");
@@ -228,7 +228,7 @@ TEST_F(SceneTest, ComponentsHearWhenTheirObjectChangesScene) {
     DontDestroyOnLoad(player);
     DontDestroyOnLoad(player);
     player->SetParent(GameObject::Find("VandrelHUDRoot"));
-    player->SetParent(nullptr);  // stays in VandrelHUD
+    player->SetParent(nullptr); // stays in VandrelHUD
     const Strings expected{"GamePlayScene>Persistent", "Persistent>VandrelHUD"};
     EXPECT_EQ(onPlayer->moves, expected);
     EXPECT_EQ(onHat->moves, expected);
@@ -249,4 +249,4 @@ TEST_F(SceneTest, ObjectsGoToTheActiveScene) {
     EXPECT_EQ(SceneManager::SceneCount(), 3);
 }
 
-}  // namespace
+} // namespace

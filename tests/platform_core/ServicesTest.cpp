@@ -5,8 +5,8 @@
 #include <map>
 #include <sstream>
 
-#include "Probe.h"
 #include "../platform_services/TempFolder.h"
+#include "Probe.h"
 
 using namespace Engine;
 using CoreTest::CoreFixture;
@@ -73,7 +73,7 @@ TEST_F(ServicesTest, EachSceneHasItsOwnServices) {
     EXPECT_EQ(a.Service<Counter>().value, 3);
     EXPECT_EQ(b.FindService<Counter>(), nullptr);
 
-    Frames(3, 0.03f);  // 4 steps, a quarter... half step left
+    Frames(3, 0.03f); // 4 steps, a quarter... half step left
     EXPECT_EQ(a.Service<World>().steps, 4);
     EXPECT_EQ(b.Service<World>().steps, 4);
     EXPECT_NEAR(a.Service<World>().lastAlpha, 0.5f, 1e-3);
@@ -162,4 +162,4 @@ TEST_F(ServicesTest, EventsCallListenersAndDropDeadOwners) {
     EXPECT_EQ(scored.ListenerCount(), 1u) << "the dead owner's listener was dropped";
 }
 
-}  // namespace
+} // namespace

@@ -126,4 +126,4 @@ TEST(StressTest, RandomTreeSurgeryKeepsTheLifecycleRules) {
     Chaos::destroyCalls = nullptr;
 }
 
-}  // namespace
+} // namespace

@@ -70,7 +70,7 @@ public:
     Task Parent() {
         co_await Child(0.04f);
         Note("parent");
-        co_await Child(0);  // a child that ends at its first step... after one frame
+        co_await Child(0); // a child that ends at its first step... after one frame
         Note("parent again");
     }
     Task Instant() {
@@ -85,7 +85,7 @@ public:
         Alive a;
         co_await NextFrame();
         SetEnabled(false);
-        Note("after disable");  // runs on: the task ends at its next wait
+        Note("after disable"); // runs on: the task ends at its next wait
         co_await NextFrame();
         Note("never");
     }
@@ -102,7 +102,7 @@ class TaskTest : public CoreFixture {
 protected:
     Runner* MakeRunner() {
         Runner* r = scene().CreateObject("Runner")->AddComponent<Runner>();
-        CoreFixture::Frames(1);  // started, one update done
+        CoreFixture::Frames(1); // started, one update done
         return r;
     }
 };
@@ -208,7 +208,8 @@ TEST_F(TaskTest, TasksStopWithTheirComponent) {
     const Case cases[] = {
         {"disabled", [](Runner& r) { r.SetEnabled(false); }},
         {"deactivated", [](Runner& r) { r.Object().SetActive(false); }},
-        {"parent deactivated", [](Runner& r) {
+        {"parent deactivated",
+         [](Runner& r) {
              GameObject* p = r.GetScene().CreateObject("P");
              r.Object().SetParent(p);
              p->SetActive(false);
@@ -359,9 +360,9 @@ TEST_F(AsyncTest, FailureReachesCatchAndFinally) {
     Async<std::string> op = RunAsync([]() -> std::string { throw std::runtime_error("no network"); });
     std::string caught;
     bool thenRan = false, finallyRan = false;
-    op.Then([&](const std::string&) { thenRan = true; })
-        .Catch([&](const std::string& e) { caught = e; })
-        .Finally([&] { finallyRan = true; });
+    op.Then([&](const std::string&) { thenRan = true; }).Catch([&](const std::string& e) { caught = e; }).Finally([&] {
+        finallyRan = true;
+    });
     ASSERT_TRUE(FramesUntil([&] { return op.IsDone(); }));
     EXPECT_TRUE(op.Failed());
     EXPECT_EQ(caught, "no network");
@@ -386,4 +387,4 @@ TEST_F(AsyncTest, CompletedFromAnyThreadOnlyOnce) {
     EXPECT_EQ(runs, 1);
 }
 
-}  // namespace
+} // namespace

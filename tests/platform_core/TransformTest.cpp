@@ -20,7 +20,8 @@ TEST(MathTest, EulerAnglesRoundTrip) {
         Quaternion back = Quaternion::Euler(q.EulerAngles());
         // Same rotation: both turn a test vector the same way.
         Vector3 v{0.3f, -1.2f, 2.0f};
-        ExpectNear(q * v, back * v, "euler " + std::to_string(e.x) + "," + std::to_string(e.y) + "," + std::to_string(e.z));
+        ExpectNear(q * v, back * v,
+                   "euler " + std::to_string(e.x) + "," + std::to_string(e.y) + "," + std::to_string(e.z));
     }
     ExpectNear(Quaternion::Euler(0, 0, 37).EulerAngles(), {0, 0, 37}, "plain z angle");
     ExpectNear(Quaternion::Euler(0, 0, 90) * Vector3::Right(), Vector3::Up(), "z turns x toward y");
@@ -51,7 +52,7 @@ TEST_F(TransformTest, WorldValuesComposeThroughParents) {
     a->transform.SetLocalPosition({10, 0, 0});
     a->transform.SetLocalEulerAngles({0, 0, 90});
     a->transform.SetLocalScale({2, 2, 2});
-    b->transform.SetLocalPosition({1, 0, 0});  // 2 units along A's rotated x: +y
+    b->transform.SetLocalPosition({1, 0, 0}); // 2 units along A's rotated x: +y
     c->transform.SetLocalPosition({0, 1, 0});
 
     ExpectNear(b->transform.Position(), {10, 2, 0}, "b");
@@ -88,4 +89,4 @@ TEST_F(TransformTest, ReparentingKeepsWorldOrLocalAsAsked) {
     ExpectNear(kid->transform.Position(), {9.5f, 10, 0}, "so the world moved");
 }
 
-}  // namespace
+} // namespace

@@ -14,18 +14,15 @@ namespace {
 class MemoryStorage : public BindingStorage {
 public:
     std::map<std::string, std::string> Values;
-    std::optional<std::string> ReadText(const std::string& key) const override
-    {
+    std::optional<std::string> ReadText(const std::string& key) const override {
         auto it = Values.find(key);
-        if (it == Values.end())
-            return std::nullopt;
+        if (it == Values.end()) return std::nullopt;
         return it->second;
     }
     void WriteText(const std::string& key, const std::string& value) override { Values[key] = value; }
 };
 
-KeyCode Key(const char* name)
-{
+KeyCode Key(const char* name) {
     auto key = KeyFromName(name);
     EXPECT_TRUE(key.has_value()) << name;
     return key.value_or(0);
@@ -36,22 +33,29 @@ struct DefaultKeyCase {
     std::optional<DesktopAction> Action;
 };
 
-TEST(KeyBindings, DefaultsDriveTheExpectedActions)
-{
+TEST(KeyBindings, DefaultsDriveTheExpectedActions) {
     const DefaultKeyCase cases[] = {
-        {"Left", DesktopAction::Left},     {"A", DesktopAction::Left},        {"Right", DesktopAction::Right},
-        {"D", DesktopAction::Right},       {"Up", DesktopAction::Up},         {"W", DesktopAction::Up},
-        {"Down", DesktopAction::Down},     {"S", DesktopAction::Down},        {"Space", DesktopAction::Jump},
-        {"X", DesktopAction::Action},      {"Left Ctrl", DesktopAction::Action}, {"Right Ctrl", DesktopAction::Action},
-        {"Escape", DesktopAction::Pause},  {"J", std::nullopt},               {"Return", std::nullopt},
+        {"Left", DesktopAction::Left},
+        {"A", DesktopAction::Left},
+        {"Right", DesktopAction::Right},
+        {"D", DesktopAction::Right},
+        {"Up", DesktopAction::Up},
+        {"W", DesktopAction::Up},
+        {"Down", DesktopAction::Down},
+        {"S", DesktopAction::Down},
+        {"Space", DesktopAction::Jump},
+        {"X", DesktopAction::Action},
+        {"Left Ctrl", DesktopAction::Action},
+        {"Right Ctrl", DesktopAction::Action},
+        {"Escape", DesktopAction::Pause},
+        {"J", std::nullopt},
+        {"Return", std::nullopt},
     };
     KeyBindings b = KeyBindings::Defaults();
-    for (const auto& c : cases)
-        EXPECT_EQ(b.ActionFor(Key(c.Key)), c.Action) << c.Key;
+    for (const auto& c : cases) EXPECT_EQ(b.ActionFor(Key(c.Key)), c.Action) << c.Key;
 }
 
-TEST(KeyBindings, RebindingReplacesTheDefaultAndTakesTheKeyFromOtherActions)
-{
+TEST(KeyBindings, RebindingReplacesTheDefaultAndTakesTheKeyFromOtherActions) {
     KeyBindings b = KeyBindings::Defaults();
     auto changed = b.Bind(DesktopAction::Jump, {Key("J")});
     EXPECT_EQ(changed, std::vector<DesktopAction>{DesktopAction::Jump});
@@ -67,8 +71,7 @@ TEST(KeyBindings, RebindingReplacesTheDefaultAndTakesTheKeyFromOtherActions)
     EXPECT_TRUE(b.Bind(DesktopAction::Jump, {Key("X")}).empty()); // nothing changes
 }
 
-TEST(KeyBindings, SavedBindingsComeBackAfterLoading)
-{
+TEST(KeyBindings, SavedBindingsComeBackAfterLoading) {
     MemoryStorage storage;
     KeyBindings b = KeyBindings::Defaults();
     b.Save(storage, b.Bind(DesktopAction::Jump, {Key("X"), Key("Keypad ,")}));
@@ -79,14 +82,12 @@ TEST(KeyBindings, SavedBindingsComeBackAfterLoading)
     std::vector<std::string> problems;
     KeyBindings loaded = KeyBindings::Load(storage, &problems);
     EXPECT_TRUE(problems.empty());
-    for (DesktopAction a : AllDesktopActions)
-        EXPECT_EQ(loaded.KeysFor(a), b.KeysFor(a)) << DesktopActionName(a);
+    for (DesktopAction a : AllDesktopActions) EXPECT_EQ(loaded.KeysFor(a), b.KeysFor(a)) << DesktopActionName(a);
     EXPECT_EQ(loaded.ActionFor(Key("X")), DesktopAction::Jump);
     EXPECT_EQ(loaded.ActionFor(Key("Escape")), std::nullopt);
 }
 
-TEST(KeyBindings, BadStoredTextKeepsTheDefaultAndIsNotOverwritten)
-{
+TEST(KeyBindings, BadStoredTextKeepsTheDefaultAndIsNotOverwritten) {
     const char* bad[] = {"[\"NoSuchKey\"]", "Space", "[1]", "{\"a\":1}", "[\"Space\""};
     for (const char* text : bad) {
         MemoryStorage storage;
@@ -102,8 +103,7 @@ TEST(KeyBindings, BadStoredTextKeepsTheDefaultAndIsNotOverwritten)
     }
 }
 
-TEST(DesktopControls, KeysMakeAUnitStickAndOppositeKeysCancel)
-{
+TEST(DesktopControls, KeysMakeAUnitStickAndOppositeKeysCancel) {
     struct Case {
         std::vector<const char*> Keys;
         StickVector Expected;
@@ -122,16 +122,14 @@ TEST(DesktopControls, KeysMakeAUnitStickAndOppositeKeysCancel)
     };
     for (const Case& c : cases) {
         DesktopControls controls;
-        for (const char* k : c.Keys)
-            controls.KeyDown(Key(k));
+        for (const char* k : c.Keys) controls.KeyDown(Key(k));
         controls.Update();
         EXPECT_NEAR(controls.Stick().x, c.Expected.x, 1e-6) << c.Keys.size();
         EXPECT_NEAR(controls.Stick().y, c.Expected.y, 1e-6) << c.Keys.size();
     }
 }
 
-TEST(DesktopControls, ButtonEdgesLastOneFrameAndATapIsNotLost)
-{
+TEST(DesktopControls, ButtonEdgesLastOneFrameAndATapIsNotLost) {
     DesktopControls controls;
     controls.KeyDown(Key("Space"));
     controls.KeyUp(Key("Space")); // down and up between two frames
@@ -154,8 +152,7 @@ TEST(DesktopControls, ButtonEdgesLastOneFrameAndATapIsNotLost)
     EXPECT_FALSE(controls.WasReleased(DesktopButton::Action));
 }
 
-TEST(DesktopControls, RebindingTakesEffectOnTheNextFrame)
-{
+TEST(DesktopControls, RebindingTakesEffectOnTheNextFrame) {
     DesktopControls controls;
     controls.Bindings().Bind(DesktopAction::Jump, {Key("K")});
     controls.KeyDown(Key("Space"));
@@ -166,15 +163,14 @@ TEST(DesktopControls, RebindingTakesEffectOnTheNextFrame)
     EXPECT_TRUE(controls.WasPressed(DesktopButton::Jump));
 }
 
-TEST(DesktopControls, DeadZoneZeroesSmallDeflectionsAndRescalesTheRest)
-{
+TEST(DesktopControls, DeadZoneZeroesSmallDeflectionsAndRescalesTheRest) {
     struct Case {
         StickVector Raw;
         StickVector Expected;
     };
     const Case cases[] = {
-        {{0.2f, 0.0f}, {0, 0}},        {{0.15f, -0.15f}, {0, 0}},      {{0.25f, 0.0f}, {0, 0}},
-        {{0.625f, 0.0f}, {0.5f, 0}},   {{0.0f, -1.0f}, {0, -1}},       {{1.0f, 1.0f}, {std::sqrt(0.5f), std::sqrt(0.5f)}},
+        {{0.2f, 0.0f}, {0, 0}},      {{0.15f, -0.15f}, {0, 0}}, {{0.25f, 0.0f}, {0, 0}},
+        {{0.625f, 0.0f}, {0.5f, 0}}, {{0.0f, -1.0f}, {0, -1}},  {{1.0f, 1.0f}, {std::sqrt(0.5f), std::sqrt(0.5f)}},
     };
     for (const Case& c : cases) {
         StickVector v = ApplyDeadZone(c.Raw, 0.25f);
@@ -183,8 +179,7 @@ TEST(DesktopControls, DeadZoneZeroesSmallDeflectionsAndRescalesTheRest)
     }
 }
 
-TEST(DesktopControls, PadsSteerAndPressAndTheDpadWinsOverTheStick)
-{
+TEST(DesktopControls, PadsSteerAndPressAndTheDpadWinsOverTheStick) {
     DesktopControls controls;
     PadState pad;
     pad.StickX = 0.1f; // inside the dead zone
@@ -216,11 +211,10 @@ TEST(DesktopControls, PadsSteerAndPressAndTheDpadWinsOverTheStick)
     EXPECT_TRUE(controls.WasReleased(DesktopButton::Jump));
 }
 
-TEST(Gamepads, JoystickWithoutMappingUsesTheDefaultLayout)
-{
+TEST(Gamepads, JoystickWithoutMappingUsesTheDefaultLayout) {
     JoystickMapping mapping;
     RawJoystick raw;
-    raw.Axes = {32767, -32768};  // right and up on the device (its y axis points down)
+    raw.Axes = {32767, -32768}; // right and up on the device (its y axis points down)
     raw.Buttons = {false, false, true, false, false, false, false, false, false, true};
     raw.Hat = SDL_HAT_LEFT | SDL_HAT_DOWN;
     PadState s = mapping.Map(raw);

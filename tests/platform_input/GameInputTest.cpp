@@ -1,6 +1,6 @@
+#include "platform/input/GameInput.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
-#include "platform/input/GameInput.h"
 #include "platform/picture/Canvas.h"
 #include "platform/picture/UiFactory.h"
 
@@ -19,8 +19,7 @@ struct GameInputFixture : testing::Test {
     Handle<Button> right;
     std::vector<std::string> heard;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         runtime.SetHeadless(true);
         Scene& scene = SceneManager::CreateScene("GameInputTest");
         SceneManager::SetActiveScene(scene);
@@ -32,8 +31,10 @@ struct GameInputFixture : testing::Test {
         right = b;
         for (auto [button, name] : {std::pair{a, "left"}, std::pair{b, "right"}}) {
             std::string n = name;
-            button->OnPointerEnterEvent.AddListener([this, n](int id) { heard.push_back("enter " + n + " " + std::to_string(id)); });
-            button->OnPointerExitEvent.AddListener([this, n](int id) { heard.push_back("exit " + n + " " + std::to_string(id)); });
+            button->OnPointerEnterEvent.AddListener(
+                [this, n](int id) { heard.push_back("enter " + n + " " + std::to_string(id)); });
+            button->OnPointerExitEvent.AddListener(
+                [this, n](int id) { heard.push_back("exit " + n + " " + std::to_string(id)); });
             button->OnClick.AddListener([this, n] { heard.push_back("click " + n); });
         }
         runtime.RunFrame(1.0f / 60.0f); // lay the canvas out
@@ -43,11 +44,15 @@ struct GameInputFixture : testing::Test {
 // Screen points are y up; the canvas is 1080 high without a window.
 ScreenPoint AtReference(float x, float y) { return {x, 1080.0f - y}; }
 
-TEST_F(GameInputFixture, FingerSlidingAcrossTwoButtonsEntersAndLeavesEach)
-{
+TEST_F(GameInputFixture, FingerSlidingAcrossTwoButtonsEntersAndLeavesEach) {
     GameInput game(runtime, nullptr, &ui, InputSystem::Options{.Gamepads = false});
     InputScript script;
-    script.At(0).Press(0, AtReference(150, 150)).At(1).Move(0, AtReference(450, 150)).At(2).Move(0, AtReference(350, 150));
+    script.At(0)
+        .Press(0, AtReference(150, 150))
+        .At(1)
+        .Move(0, AtReference(450, 150))
+        .At(2)
+        .Move(0, AtReference(350, 150));
     script.At(3).Release(0);
     game.Input().SetScript(script);
     runtime.RunFrames(5, 1.0f / 60.0f);
@@ -55,21 +60,19 @@ TEST_F(GameInputFixture, FingerSlidingAcrossTwoButtonsEntersAndLeavesEach)
     EXPECT_FALSE(ui.TrackHover);
 }
 
-TEST_F(GameInputFixture, ScriptedTapClicksAButtonAndTwoFingersAreKeptApart)
-{
+TEST_F(GameInputFixture, ScriptedTapClicksAButtonAndTwoFingersAreKeptApart) {
     GameInput game(runtime, nullptr, &ui, InputSystem::Options{.Gamepads = false});
     InputScript script;
     script.At(0).Press(0, AtReference(500, 200)).At(1).Release(0);
     script.At(3).Press(0, AtReference(150, 150)).Press(1, AtReference(450, 150)).At(4).Release(1).At(5).Release(0);
     game.Input().SetScript(script);
     runtime.RunFrames(7, 1.0f / 60.0f);
-    EXPECT_EQ(heard, (std::vector<std::string>{"enter right 0", "exit right 0", "click right", "enter left 0",
-                                               "enter right 1", "exit right 1", "click right", "exit left 0",
-                                               "click left"}));
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"enter right 0", "exit right 0", "click right", "enter left 0", "enter right 1",
+                                        "exit right 1", "click right", "exit left 0", "click left"}));
 }
 
-TEST_F(GameInputFixture, HitTestConvertsScreenPointsToReferencePixels)
-{
+TEST_F(GameInputFixture, HitTestConvertsScreenPointsToReferencePixels) {
     GameInput game(runtime, nullptr, &ui, InputSystem::Options{.Gamepads = false});
     EXPECT_EQ(game.ToReference({10, 1070}), (Vector2{10, 10}));
     game.Input().Tracker().Press(1, AtReference(120, 280));

@@ -19,10 +19,8 @@ bool HaveDisplay() { return std::getenv("DISPLAY") != nullptr || std::getenv("WA
 
 // In a real window the mouse and touch-screen fingers land on the same UI
 // element, whatever the window's size and letterbox.
-TEST(InputDisplay, MouseAndFingersMapThroughTheWindowOntoTheUi)
-{
-    if (!HaveDisplay())
-        GTEST_SKIP() << "no display (the CI step runs this under xvfb-run)";
+TEST(InputDisplay, MouseAndFingersMapThroughTheWindowOntoTheUi) {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display (the CI step runs this under xvfb-run)";
     Runtime runtime;
     MemoryWindowSettings settings;
     WindowOptions options;

@@ -13,23 +13,17 @@ constexpr PointerTarget JumpButton = 1;
 constexpr PointerTarget ActionButton = 2;
 
 // Two buttons side by side: jump on [0,100) x [0,100), action on [200,300) x [0,100).
-PointerTarget HitTwoButtons(ScreenPoint p)
-{
-    if (p.y < 0 || p.y >= 100)
-        return NoPointerTarget;
-    if (p.x >= 0 && p.x < 100)
-        return JumpButton;
-    if (p.x >= 200 && p.x < 300)
-        return ActionButton;
+PointerTarget HitTwoButtons(ScreenPoint p) {
+    if (p.y < 0 || p.y >= 100) return NoPointerTarget;
+    if (p.x >= 0 && p.x < 100) return JumpButton;
+    if (p.x >= 200 && p.x < 300) return ActionButton;
     return NoPointerTarget;
 }
 
-std::string Describe(const std::vector<PointerEvent>& events)
-{
+std::string Describe(const std::vector<PointerEvent>& events) {
     std::ostringstream out;
     for (const PointerEvent& e : events) {
-        if (out.tellp() > 0)
-            out << ' ';
+        if (out.tellp() > 0) out << ' ';
         out << (e.Kind == PointerEvent::KindEnum::Enter ? "enter" : "exit") << e.Target << "/f" << e.FingerId;
     }
     return out.str();
@@ -39,15 +33,13 @@ struct PointerRouting : testing::Test {
     TouchTracker tracker;
     PointerRouter router;
 
-    std::string Frame()
-    {
+    std::string Frame() {
         tracker.Update();
         return Describe(router.Update(tracker.Touches(), HitTwoButtons));
     }
 };
 
-TEST_F(PointerRouting, FingerSlidingAcrossTwoButtonsExitsOneBeforeEnteringTheOther)
-{
+TEST_F(PointerRouting, FingerSlidingAcrossTwoButtonsExitsOneBeforeEnteringTheOther) {
     tracker.Press(1, {50, 50});
     EXPECT_EQ(Frame(), "enter1/f0");
     EXPECT_EQ(router.TargetUnder(0), JumpButton);
@@ -65,8 +57,7 @@ TEST_F(PointerRouting, FingerSlidingAcrossTwoButtonsExitsOneBeforeEnteringTheOth
     EXPECT_EQ(Frame(), "");
 }
 
-TEST_F(PointerRouting, EachFingerEntersAndExitsOnItsOwn)
-{
+TEST_F(PointerRouting, EachFingerEntersAndExitsOnItsOwn) {
     tracker.Press(1, {10, 10});
     tracker.Press(2, {210, 10});
     EXPECT_EQ(Frame(), "enter1/f0 enter2/f1");
@@ -79,8 +70,7 @@ TEST_F(PointerRouting, EachFingerEntersAndExitsOnItsOwn)
     EXPECT_EQ(router.FingersOver(ActionButton), 1);
 }
 
-TEST_F(PointerRouting, CancelledAndVanishedFingersExit)
-{
+TEST_F(PointerRouting, CancelledAndVanishedFingersExit) {
     tracker.Press(1, {10, 10});
     tracker.Press(2, {210, 10});
     Frame();
@@ -92,23 +82,20 @@ TEST_F(PointerRouting, CancelledAndVanishedFingersExit)
     EXPECT_EQ(router.FingersOver(ActionButton), 0);
 }
 
-TEST_F(PointerRouting, TouchStartingOutsideEntersWhenItSlidesOn)
-{
+TEST_F(PointerRouting, TouchStartingOutsideEntersWhenItSlidesOn) {
     tracker.Press(1, {150, 50});
     EXPECT_EQ(Frame(), "");
     tracker.Move(1, {50, 50});
     EXPECT_EQ(Frame(), "enter1/f0");
 }
 
-TEST_F(PointerRouting, WithoutHitTestNothingIsEntered)
-{
+TEST_F(PointerRouting, WithoutHitTestNothingIsEntered) {
     tracker.Press(1, {50, 50});
     tracker.Update();
     EXPECT_TRUE(router.Update(tracker.Touches(), nullptr).empty());
 }
 
-TEST_F(PointerRouting, ListenersHearOnlyTheirTargetAndMayUnlistenWhileCalled)
-{
+TEST_F(PointerRouting, ListenersHearOnlyTheirTargetAndMayUnlistenWhileCalled) {
     std::vector<std::string> heard;
     PointerRouter::ListenerId second = 0;
     router.Listen(JumpButton, [&](const PointerEvent& e) {

@@ -12,22 +12,19 @@ using namespace Engine;
 
 namespace {
 
-std::string TextOf(GameObject& panel, const char* child)
-{
+std::string TextOf(GameObject& panel, const char* child) {
     GameObject* o = panel.FindChild(child);
     Text* t = o ? o->GetComponent<Text>() : nullptr;
     return t ? t->GetText() : "<missing " + std::string(child) + ">";
 }
 
 // Centre of a UI element as a screen point (y up) of a headless game.
-ScreenPoint CentreOf(GameObject& element)
-{
+ScreenPoint CentreOf(GameObject& element) {
     RectF r = element.GetComponent<RectTransform>()->ScreenRect();
     return {r.x + r.w / 2, static_cast<float>(REFERENCE_HEIGHT) - (r.y + r.h / 2)};
 }
 
-TEST(SandboxInputPanel, ShowsTouchesAndKeysAndPlaysMusicFromItsButton)
-{
+TEST(SandboxInputPanel, ShowsTouchesAndKeysAndPlaysMusicFromItsButton) {
     Runtime runtime;
     runtime.SetHeadless(true);
     UiEventSystem ui;

@@ -11,15 +11,11 @@ using namespace Engine;
 
 namespace {
 
-TEST(InputScript, ParseRejectsBadLinesNamingThem)
-{
+TEST(InputScript, ParseRejectsBadLinesNamingThem) {
     const std::pair<const char*, const char*> bad[] = {
-        {"0 press 1 10", "line 1"},
-        {"# ok\nfive press 1 1 1", "line 2"},
-        {"0 jump 1", "unknown step"},
-        {"0 keydown NoSuchKey", "unknown key"},
-        {"-1 release 0", "negative"},
-        {"3 release 1 extra", "unexpected"},
+        {"0 press 1 10", "line 1"},   {"# ok\nfive press 1 1 1", "line 2"},
+        {"0 jump 1", "unknown step"}, {"0 keydown NoSuchKey", "unknown key"},
+        {"-1 release 0", "negative"}, {"3 release 1 extra", "unexpected"},
     };
     for (const auto& [text, message] : bad) {
         try {
@@ -31,8 +27,7 @@ TEST(InputScript, ParseRejectsBadLinesNamingThem)
     }
 }
 
-TEST(InputScript, BuilderAndTextGiveTheSameFrames)
-{
+TEST(InputScript, BuilderAndTextGiveTheSameFrames) {
     InputScript text = InputScript::Parse("# a tap and a key\n"
                                           "2 press 0 10 10\n"
                                           "  \n"
@@ -40,7 +35,13 @@ TEST(InputScript, BuilderAndTextGiveTheSameFrames)
                                           "4 release 0\n"
                                           "4 keyup Left Ctrl\n");
     InputScript built;
-    built.At(2).Press(0, {10, 10}).At(0).KeyDown(*KeyFromName("Left Ctrl")).At(4).Release(0).KeyUp(*KeyFromName("Left Ctrl"));
+    built.At(2)
+        .Press(0, {10, 10})
+        .At(0)
+        .KeyDown(*KeyFromName("Left Ctrl"))
+        .At(4)
+        .Release(0)
+        .KeyUp(*KeyFromName("Left Ctrl"));
     ASSERT_EQ(text.Steps().size(), built.Steps().size());
     for (std::size_t i = 0; i < text.Steps().size(); ++i) {
         EXPECT_EQ(text.Steps()[i].Frame, built.Steps()[i].Frame);
@@ -50,12 +51,16 @@ TEST(InputScript, BuilderAndTextGiveTheSameFrames)
     EXPECT_EQ(text.LastFrame(), 4);
 }
 
-TEST(ScriptedInput, DrivesTouchesKeysAndPointersThroughTheInputSystem)
-{
+TEST(ScriptedInput, DrivesTouchesKeysAndPointersThroughTheInputSystem) {
     InputSystem input(InputSystem::Options{.Gamepads = false});
     input.SetHitTest([](ScreenPoint p) { return p.x < 100 ? PointerTarget{7} : NoPointerTarget; });
     InputScript script;
-    script.At(0).Drag(0, {50, 10}, {250, 10}, 2).At(1).KeyDown(*KeyFromName("Space")).At(2).KeyUp(*KeyFromName("Space"));
+    script.At(0)
+        .Drag(0, {50, 10}, {250, 10}, 2)
+        .At(1)
+        .KeyDown(*KeyFromName("Space"))
+        .At(2)
+        .KeyUp(*KeyFromName("Space"));
     input.SetScript(script);
 
     input.Update(); // frame 0
@@ -84,8 +89,7 @@ TEST(ScriptedInput, DrivesTouchesKeysAndPointersThroughTheInputSystem)
 
 namespace {
 
-TEST(InputScript, LoadReadsAFileAndNamesItInErrors)
-{
+TEST(InputScript, LoadReadsAFileAndNamesItInErrors) {
     Testing::TempFolder folder("pups-script");
     const std::filesystem::path& dir = folder.Path();
     auto good = dir / "good.script";

@@ -7,8 +7,7 @@ using namespace Engine;
 
 namespace {
 
-SDL_Event MouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0)
-{
+SDL_Event MouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
     SDL_Event e{};
     e.type = type;
     e.button.button = button;
@@ -18,8 +17,7 @@ SDL_Event MouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT,
     return e;
 }
 
-SDL_Event MouseMotion(int x, int y, Uint32 which = 0)
-{
+SDL_Event MouseMotion(int x, int y, Uint32 which = 0) {
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
     e.motion.which = which;
@@ -28,8 +26,7 @@ SDL_Event MouseMotion(int x, int y, Uint32 which = 0)
     return e;
 }
 
-SDL_Event Finger(Uint32 type, SDL_TouchID device, SDL_FingerID finger, float x, float y)
-{
+SDL_Event Finger(Uint32 type, SDL_TouchID device, SDL_FingerID finger, float x, float y) {
     SDL_Event e{};
     e.type = type;
     e.tfinger.touchId = device;
@@ -39,8 +36,7 @@ SDL_Event Finger(Uint32 type, SDL_TouchID device, SDL_FingerID finger, float x, 
     return e;
 }
 
-SDL_Event Key(Uint32 type, SDL_Scancode code, Uint8 repeat = 0)
-{
+SDL_Event Key(Uint32 type, SDL_Scancode code, Uint8 repeat = 0) {
     SDL_Event e{};
     e.type = type;
     e.key.keysym.scancode = code;
@@ -53,21 +49,18 @@ struct SdlInput : testing::Test {
     DesktopControls desktop;
     SdlInputSource source{touches, desktop};
 
-    void SetUp() override
-    {
+    void SetUp() override {
         source.WindowSize = [](std::uint32_t) { return ScreenSize{800, 600}; };
         source.MouseFinger = SdlInputSource::MouseFingerEnum::Always;
     }
 
-    const std::vector<Touch>& Frame()
-    {
+    const std::vector<Touch>& Frame() {
         touches.Update();
         return touches.Touches();
     }
 };
 
-TEST_F(SdlInput, LeftMouseButtonIsOneFingerWithYUp)
-{
+TEST_F(SdlInput, LeftMouseButtonIsOneFingerWithYUp) {
     EXPECT_FALSE(source.HandleEvent(MouseMotion(5, 5))); // hovering is not a touch
     EXPECT_TRUE(Frame().empty());
 
@@ -88,8 +81,7 @@ TEST_F(SdlInput, LeftMouseButtonIsOneFingerWithYUp)
     EXPECT_TRUE(Frame().empty());
 }
 
-TEST_F(SdlInput, OtherButtonsAndMouseEventsMadeFromTouchesAreNoFinger)
-{
+TEST_F(SdlInput, OtherButtonsAndMouseEventsMadeFromTouchesAreNoFinger) {
     source.HandleEvent(MouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_RIGHT));
     source.HandleEvent(MouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID));
     EXPECT_TRUE(Frame().empty());
@@ -99,15 +91,13 @@ TEST_F(SdlInput, OtherButtonsAndMouseEventsMadeFromTouchesAreNoFinger)
     EXPECT_TRUE(Frame().empty());
 }
 
-TEST_F(SdlInput, ByDefaultTheMouseIsAFingerExactlyWhenThereIsNoTouchScreen)
-{
+TEST_F(SdlInput, ByDefaultTheMouseIsAFingerExactlyWhenThereIsNoTouchScreen) {
     source.MouseFinger = SdlInputSource::MouseFingerEnum::WhenNoTouchScreen;
     source.HandleEvent(MouseButton(SDL_MOUSEBUTTONDOWN, 10, 10));
     EXPECT_EQ(Frame().size(), SDL_GetNumTouchDevices() == 0 ? 1u : 0u);
 }
 
-TEST_F(SdlInput, TouchScreenFingersUseNormalisedPositions)
-{
+TEST_F(SdlInput, TouchScreenFingersUseNormalisedPositions) {
     source.HandleEvent(Finger(SDL_FINGERDOWN, 3, 11, 0.25f, 0.25f));
     source.HandleEvent(Finger(SDL_FINGERDOWN, 3, 12, 0.5f, 1.0f));
     // SDL's own touch events made from the mouse would count the mouse twice.
@@ -126,8 +116,7 @@ TEST_F(SdlInput, TouchScreenFingersUseNormalisedPositions)
     EXPECT_EQ(second[1].Position, (ScreenPoint{400, 300}));
 }
 
-TEST_F(SdlInput, FocusLossCancelsTouchesAndReleasesKeys)
-{
+TEST_F(SdlInput, FocusLossCancelsTouchesAndReleasesKeys) {
     source.HandleEvent(MouseButton(SDL_MOUSEBUTTONDOWN, 10, 10));
     source.HandleEvent(Finger(SDL_FINGERDOWN, 1, 1, 0.5f, 0.5f));
     source.HandleEvent(Key(SDL_KEYDOWN, SDL_SCANCODE_SPACE));
@@ -139,15 +128,13 @@ TEST_F(SdlInput, FocusLossCancelsTouchesAndReleasesKeys)
     focus.type = SDL_WINDOWEVENT;
     focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     EXPECT_TRUE(source.HandleEvent(focus));
-    for (const Touch& t : Frame())
-        EXPECT_EQ(t.Phase, TouchPhase::Canceled);
+    for (const Touch& t : Frame()) EXPECT_EQ(t.Phase, TouchPhase::Canceled);
     EXPECT_EQ(touches.Touches().size(), 2u);
     desktop.Update();
     EXPECT_FALSE(desktop.IsHeld(DesktopButton::Jump));
 }
 
-TEST_F(SdlInput, KeysUseScancodesAndIgnoreRepeats)
-{
+TEST_F(SdlInput, KeysUseScancodesAndIgnoreRepeats) {
     source.HandleEvent(Key(SDL_KEYDOWN, SDL_SCANCODE_X));
     desktop.Update();
     EXPECT_TRUE(desktop.WasPressed(DesktopButton::Action));

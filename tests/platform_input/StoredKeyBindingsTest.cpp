@@ -1,5 +1,5 @@
-#include "platform/core/Log.h"
 #include "platform/input/StoredKeyBindings.h"
+#include "platform/core/Log.h"
 #include "platform/store/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +18,7 @@ struct StoredBindings : testing::Test {
     std::filesystem::path file = folder / "settings.db";
 };
 
-TEST_F(StoredBindings, ARebindingSurvivesARestartAndReplacesTheDefault)
-{
+TEST_F(StoredBindings, ARebindingSurvivesARestartAndReplacesTheDefault) {
     {
         SettingsStore store(file);
         DesktopControls controls(LoadKeyBindings(store));
@@ -40,8 +39,7 @@ TEST_F(StoredBindings, ARebindingSurvivesARestartAndReplacesTheDefault)
     EXPECT_FALSE(controls.IsHeld(DesktopButton::Action));
 }
 
-TEST_F(StoredBindings, UnreadableEntryIsLoggedAndLeftAsItIs)
-{
+TEST_F(StoredBindings, UnreadableEntryIsLoggedAndLeftAsItIs) {
     SettingsStore store(file);
     store.SetString("input.key.Pause", "[\"Nope\"]");
     store.SetInt("input.key.Jump", 3); // an integer where a text belongs

@@ -36,9 +36,7 @@ public:
 
 private:
     void Write(const char* what, Collider& other) {
-        if (log) {
-            log->push_back(Name() + " " + what + ":" + other.Name());
-        }
+        if (log) { log->push_back(Name() + " " + what + ":" + other.Name()); }
     }
 };
 
@@ -53,9 +51,7 @@ public:
 
 protected:
     void FixedUpdate() override {
-        if (!controller) {
-            return;
-        }
+        if (!controller) { return; }
         if (controller->IsGrounded()) {
             speed.y = jump ? 30.0f : 0.0f;
             jump = false;
@@ -63,9 +59,7 @@ protected:
         speed.x = walk;
         speed.y += 4.0f * Physics::Gravity().y * Time::DeltaTime();
         last = controller->Move(speed * Time::DeltaTime());
-        if (Any(last, CollisionFlags::Above) && speed.y > 0) {
-            speed.y = 0;
-        }
+        if (Any(last, CollisionFlags::Above) && speed.y > 0) { speed.y = 0; }
     }
 };
 
@@ -106,9 +100,7 @@ protected:
 };
 
 TEST_F(PhysicsScene, ControllerLandsReportsGroundAndCallsTheContactHook) {
-    for (int c = 0; c < 4; ++c) {
-        Tile(c, 0);
-    }
+    for (int c = 0; c < 4; ++c) { Tile(c, 0); }
     Walker* actor = Actor({2.0f * kTile, kTile + 2.0f, 0.0f});
     Recorder* rec = Listen(&actor->Object());
     Steps(40);
@@ -192,7 +184,7 @@ TEST_F(PhysicsScene, TriggerCallbacksReachBothObjectsInOrder) {
     Walker* actor = Actor({kTile - 4.1f, kTile + 0.02f, 0.0f});
     Listen(&actor->Object());
 
-    actor->walk = 10.0f;  // 0.2 units per step: inside for 20 steps
+    actor->walk = 10.0f; // 0.2 units per step: inside for 20 steps
     Steps(40);
     ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log[0], "Volume enter:Actor");
@@ -202,10 +194,8 @@ TEST_F(PhysicsScene, TriggerCallbacksReachBothObjectsInOrder) {
     EXPECT_EQ(log[log.size() - 2], "Volume exit:Actor");
     EXPECT_EQ(log.back(), "Actor exit:Volume");
     int stays = 0;
-    for (const std::string& l : log) {
-        stays += l == "Volume stay:Actor";
-    }
-    EXPECT_EQ(stays, 19);  // every step inside but the enter step
+    for (const std::string& l : log) { stays += l == "Volume stay:Actor"; }
+    EXPECT_EQ(stays, 19); // every step inside but the enter step
 }
 
 struct ExitCase {
@@ -225,10 +215,10 @@ TEST_P(TriggerExitOnRemoval, BothSidesHearTheExit) {
     box->SetTrigger(true);
     Listen(volume);
     Walker* actor = Actor({0.0f, -1.0f, 0.0f});
-    actor->controller = nullptr;  // stands still
+    actor->controller = nullptr; // stands still
     Listen(&actor->Object());
     Steps(2);
-    ASSERT_EQ(log.size(), 4u);  // enter, enter, stay, stay
+    ASSERT_EQ(log.size(), 4u); // enter, enter, stay, stay
     log.clear();
 
     GetParam().end(volume, &actor->Object());
@@ -242,22 +232,24 @@ TEST_P(TriggerExitOnRemoval, BothSidesHearTheExit) {
     for (auto it = at + 1; it != log.end(); ++it) {
         EXPECT_NE(it->find(" exit:"), std::string::npos) << "after the exit: " << *it;
     }
-    for (auto it = log.begin(); it != at; ++it) {
-        EXPECT_EQ(it->find(" enter:"), std::string::npos) << *it;
-    }
+    for (auto it = log.begin(); it != at; ++it) { EXPECT_EQ(it->find(" enter:"), std::string::npos) << *it; }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, TriggerExitOnRemoval,
-    ::testing::Values(
-        ExitCase{"VolumeColliderDisabled", [](GameObject* v, GameObject*) { v->GetComponent<BoxCollider>()->SetEnabled(false); }},
-        ExitCase{"VolumeDeactivated", [](GameObject* v, GameObject*) { v->SetActive(false); }},
-        ExitCase{"VolumeDestroyed", [](GameObject* v, GameObject*) { Destroy(v); }},
-        ExitCase{"ActorControllerDisabled",
-                 [](GameObject*, GameObject* a) { a->GetComponent<CharacterController>()->SetEnabled(false); }},
-        ExitCase{"ActorStopsDetecting",
-                 [](GameObject*, GameObject* a) { a->GetComponent<CharacterController>()->SetDetectCollisions(false); }},
-        ExitCase{"ActorDestroyed", [](GameObject*, GameObject* a) { Destroy(a); }}),
+    ::testing::Values(ExitCase{"VolumeColliderDisabled",
+                               [](GameObject* v, GameObject*) { v->GetComponent<BoxCollider>()->SetEnabled(false); }},
+                      ExitCase{"VolumeDeactivated", [](GameObject* v, GameObject*) { v->SetActive(false); }},
+                      ExitCase{"VolumeDestroyed", [](GameObject* v, GameObject*) { Destroy(v); }},
+                      ExitCase{"ActorControllerDisabled",
+                               [](GameObject*, GameObject* a) {
+                                   a->GetComponent<CharacterController>()->SetEnabled(false);
+                               }},
+                      ExitCase{"ActorStopsDetecting",
+                               [](GameObject*, GameObject* a) {
+                                   a->GetComponent<CharacterController>()->SetDetectCollisions(false);
+                               }},
+                      ExitCase{"ActorDestroyed", [](GameObject*, GameObject* a) { Destroy(a); }}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
 
 TEST_F(PhysicsScene, OneWayPlatformThroughRunTimeIgnoring) {
@@ -274,10 +266,8 @@ TEST_F(PhysicsScene, OneWayPlatformThroughRunTimeIgnoring) {
             if (dynamic_cast<CharacterController*>(&other)) Physics::IgnoreCollision(&other, platform, false);
         }
     };
-    for (int c = 0; c < 3; ++c) {
-        Tile(c, 0);
-    }
-    GameObject* platform = Tile(1, 2.0f, {kTile, 0.5f, 1.0f}, "Platform");  // 1 unit above the actor's head
+    for (int c = 0; c < 3; ++c) { Tile(c, 0); }
+    GameObject* platform = Tile(1, 2.0f, {kTile, 0.5f, 1.0f}, "Platform"); // 1 unit above the actor's head
     GameObject* zone = scene->CreateObject("Zone");
     const float platformTop = 2.0f * kTile + 0.5f;
     zone->transform.SetPosition({1.5f * kTile, platformTop - 3.0f, 0.0f});
@@ -309,7 +299,7 @@ TEST_F(PhysicsScene, IgnoringAskedBeforeTheCollidersWakeAppliesWhenTheyDo) {
     GameObject& root = actor->Object();
     root.SetActive(false);
     GameObject* foot = root.CreateChild("Foot");
-    foot->transform.SetLocalPosition({0.0f, 0.5f, 0.0f});  // inside the capsule
+    foot->transform.SetLocalPosition({0.0f, 0.5f, 0.0f}); // inside the capsule
     auto* footBox = foot->AddComponent<BoxCollider>();
     Physics::IgnoreCollision(actor->controller, footBox, true);
     EXPECT_TRUE(Physics::GetIgnoreCollision(actor->controller, footBox));
@@ -324,9 +314,7 @@ TEST_F(PhysicsScene, IgnoringAskedBeforeTheCollidersWakeAppliesWhenTheyDo) {
 }
 
 TEST_F(PhysicsScene, BodyFallsOntoTheFloorWithCollisionCallbacksOnBothSides) {
-    for (int c = 0; c < 3; ++c) {
-        Tile(c, 0);
-    }
+    for (int c = 0; c < 3; ++c) { Tile(c, 0); }
     GameObject* crate = scene->CreateObject("Crate");
     crate->transform.SetPosition({1.5f * kTile, kTile + 3.0f, 0.0f});
     crate->AddComponent<BoxCollider>();
@@ -378,6 +366,7 @@ TEST_F(PhysicsScene, FixedJointHoldsUntilDestroyedAndTheDropStartsThatStep) {
         FixedJoint* joint = nullptr;
         ConstantForce* push = nullptr;
         bool done = false;
+
     protected:
         void FixedUpdate() override {
             if (done) return;
@@ -455,7 +444,7 @@ TEST_F(PhysicsScene, InactiveRoomsStayOutOfTheWayAndComeBackWhereTheyStand) {
     EXPECT_EQ(hit.GetGameObject()->Name(), "FloorA");
 
     roomA->SetActive(false);
-    floorB->transform.SetLocalPosition({0.0f, -6.0f, 0.0f});  // moved while switched off
+    floorB->transform.SetLocalPosition({0.0f, -6.0f, 0.0f}); // moved while switched off
     roomB->SetActive(true);
     ASSERT_TRUE(Physics::Raycast({0.0f, 10.0f, 0.0f}, Vector3::Down(), &hit));
     EXPECT_EQ(hit.GetGameObject()->Name(), "FloorB");
@@ -513,9 +502,7 @@ TEST_F(PhysicsScene, ObjectsKeptAcrossLoadsStillCollideWithTheNewScene) {
 }
 
 TEST_F(PhysicsScene, TeleportedControllerStartsFromTheNewPlace) {
-    for (int c = 0; c < 6; ++c) {
-        Tile(c, 0);
-    }
+    for (int c = 0; c < 6; ++c) { Tile(c, 0); }
     Walker* actor = Actor({kTile, kTile + 0.02f, 0.0f});
     Steps(5);
     actor->GetTransform().SetPosition({4.0f * kTile, kTile + 6.0f, 0.0f});
@@ -525,8 +512,8 @@ TEST_F(PhysicsScene, TeleportedControllerStartsFromTheNewPlace) {
     EXPECT_GT(actor->GetTransform().Position().y, kTile + 5.0f);
 }
 
-}  // namespace
-}  // namespace Engine
+} // namespace
+} // namespace Engine
 
 namespace Engine {
 namespace {
@@ -574,5 +561,5 @@ TEST(PhysicsSceneDeterminism, SameSceneSameStepsSameResult) {
     EXPECT_EQ(first, run());
 }
 
-}  // namespace
-}  // namespace Engine
+} // namespace
+} // namespace Engine

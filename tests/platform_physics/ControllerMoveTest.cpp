@@ -28,9 +28,7 @@ protected:
         return space.AddCollider(d);
     }
     void FloorRow(int from, int to, int row = 0) {
-        for (int c = from; c <= to; ++c) {
-            Tile(c, row);
-        }
+        for (int c = from; c <= to; ++c) { Tile(c, row); }
     }
     ControllerId Actor(Vec2 feet) {
         ControllerDesc d;
@@ -50,9 +48,7 @@ TEST_F(ControllerRoom, LandsOnTheFloorAndReportsGroundWithAFlatNormal) {
     FloorRow(0, 4);
     const ControllerId actor = Actor({2.0 * kTile, kTile + 3.0});
     MoveResult last;
-    for (int i = 0; i < 40; ++i) {
-        last = space.Move(actor, {0.0, -0.2}, kStep);
-    }
+    for (int i = 0; i < 40; ++i) { last = space.Move(actor, {0.0, -0.2}, kStep); }
     EXPECT_TRUE(C(actor).grounded);
     EXPECT_EQ(last.flags, CollidedBelow);
     ASSERT_EQ(last.hits.size(), 1u);
@@ -70,41 +66,33 @@ TEST_F(ControllerRoom, WalksAcrossTileSeamsWithoutCatching) {
     const ControllerId actor = Actor({1.0 * kTile, kTile + 0.5});
     space.Move(actor, {0.0, -1.0}, kStep);
     ASSERT_TRUE(C(actor).grounded);
-    const double dx = 0.37;  // crosses a seam every 14 steps, at changing offsets
+    const double dx = 0.37; // crosses a seam every 14 steps, at changing offsets
     const double start = C(actor).desc.position.x;
     for (int i = 0; i < 350; ++i) {
         const double before = C(actor).desc.position.x;
         const MoveResult r = space.Move(actor, {dx, -0.0157}, kStep);
         ASSERT_NEAR(C(actor).desc.position.x - before, dx, 1e-5) << "step " << i;
         ASSERT_EQ(r.flags, CollidedBelow) << "step " << i;
-        for (const ControllerHit& h : r.hits) {
-            ASSERT_LE(AngleFromUpDegrees(h.normal), 0.3) << "step " << i;
-        }
+        for (const ControllerHit& h : r.hits) { ASSERT_LE(AngleFromUpDegrees(h.normal), 0.3) << "step " << i; }
     }
     EXPECT_NEAR(C(actor).desc.position.x - start, 350 * dx, 1e-4);
 }
 
 TEST_F(ControllerRoom, SlidesDownAStackedWallWithoutCatching) {
-    for (int row = 0; row < 10; ++row) {
-        Tile(5, row);
-    }
+    for (int row = 0; row < 10; ++row) { Tile(5, row); }
     const ControllerId actor = Actor({5.0 * kTile - 1.5, 9.0 * kTile});
     for (int i = 0; i < 200; ++i) {
         const double before = Feet(actor);
         const MoveResult r = space.Move(actor, {0.3, -0.21}, kStep);
         ASSERT_NEAR(Feet(actor) - before, -0.21, 1e-9) << "step " << i;
-        if (i > 3) {
-            ASSERT_EQ(r.flags, CollidedSides) << "step " << i;
-        }
+        if (i > 3) { ASSERT_EQ(r.flags, CollidedSides) << "step " << i; }
     }
     EXPECT_LE(C(actor).desc.position.x + 1.0, 5.0 * kTile - C(actor).desc.skinWidth + 1e-9);
 }
 
 TEST_F(ControllerRoom, SlidesAlongAWallAndKeepsTheVerticalPart) {
     FloorRow(0, 6);
-    for (int row = 1; row < 4; ++row) {
-        Tile(6, row);
-    }
+    for (int row = 1; row < 4; ++row) { Tile(6, row); }
     const ControllerId actor = Actor({5.0 * kTile, kTile + 8.0});
     const double skin = C(actor).desc.skinWidth;
     const MoveResult r = space.Move(actor, {10.0, -3.0}, kStep);
@@ -122,7 +110,7 @@ TEST_F(ControllerRoom, SlidesAlongAWallAndKeepsTheVerticalPart) {
 }
 
 TEST_F(ControllerRoom, BumpsTheCeilingWhileRising) {
-    FloorRow(0, 4, 3);  // ceiling row, bottom face at 3 tiles
+    FloorRow(0, 4, 3); // ceiling row, bottom face at 3 tiles
     const ControllerId actor = Actor({2.0 * kTile, kTile});
     const MoveResult r = space.Move(actor, {0.5, 20.0}, kStep);
     EXPECT_EQ(r.flags, CollidedAbove);
@@ -140,9 +128,7 @@ TEST_F(ControllerRoom, LeavesTheGroundAtALedge) {
     int airborneAt = -1;
     for (int i = 0; i < 100 && airborneAt < 0; ++i) {
         space.Move(actor, {0.2, -0.05}, kStep);
-        if (!C(actor).grounded) {
-            airborneAt = i;
-        }
+        if (!C(actor).grounded) { airborneAt = i; }
     }
     ASSERT_GE(airborneAt, 0);
     // The capsule rolls over the edge: ground until its centre passes it.
@@ -155,7 +141,9 @@ struct FallCase {
     double fallPerStep;
 };
 // Readable in the registered test names instead of a byte dump.
-void PrintTo(const FallCase& c, std::ostream* out) { *out << "thickness " << c.thickness << ", " << c.fallPerStep << " per step"; }
+void PrintTo(const FallCase& c, std::ostream* out) {
+    *out << "thickness " << c.thickness << ", " << c.fallPerStep << " per step";
+}
 
 class FastFall : public ControllerRoom, public ::testing::WithParamInterface<FallCase> {};
 
@@ -164,9 +152,7 @@ TEST_P(FastFall, NeverTunnelsThroughAThinPlatform) {
     Tile(3, 2, c.thickness);
     Tile(4, 2, c.thickness);
     const ControllerId actor = Actor({4.0 * kTile, 2.0 * kTile + 2.0 * c.fallPerStep + 1.0});
-    for (int i = 0; i < 5; ++i) {
-        space.Move(actor, {0.0, -c.fallPerStep}, kStep);
-    }
+    for (int i = 0; i < 5; ++i) { space.Move(actor, {0.0, -c.fallPerStep}, kStep); }
     EXPECT_TRUE(C(actor).grounded);
     EXPECT_NEAR(Feet(actor), 2.0 * kTile + c.thickness + C(actor).desc.skinWidth, 1e-4);
 }
@@ -177,9 +163,7 @@ INSTANTIATE_TEST_SUITE_P(SpeedsAndThicknesses, FastFall,
 
 TEST_F(ControllerRoom, StopsInAFloorWallCornerWithBothFlags) {
     FloorRow(0, 5);
-    for (int row = 1; row < 3; ++row) {
-        Tile(5, row);
-    }
+    for (int row = 1; row < 3; ++row) { Tile(5, row); }
     const ControllerId actor = Actor({3.0 * kTile, kTile + 2.0});
     const MoveResult r = space.Move(actor, {30.0, -30.0}, kStep);
     EXPECT_EQ(r.flags, CollidedBelow | CollidedSides);
@@ -203,9 +187,7 @@ TEST_F(ControllerRoom, IgnoredPairLetsItJumpUpThroughAPlatformAndLandWhenRestore
     EXPECT_GT(Feet(actor), 2.0 * kTile + 0.5);
 
     space.IgnoreCollision(capsule, platform, false);
-    for (int i = 0; i < 20; ++i) {
-        space.Move(actor, {0.0, -0.5}, kStep);
-    }
+    for (int i = 0; i < 20; ++i) { space.Move(actor, {0.0, -0.5}, kStep); }
     EXPECT_TRUE(C(actor).grounded);
     EXPECT_NEAR(Feet(actor), 2.0 * kTile + 0.5 + C(actor).desc.skinWidth, 1e-4);
 }
@@ -225,11 +207,11 @@ TEST_F(ControllerRoom, ReportsEachTouchedColliderWithItsOwnId) {
 }
 
 TEST_F(ControllerRoom, PressedIntoAWallCornerMeetsTheWallFirstAndEndsOnTheFloor) {
-    const ColliderId wall = Tile(3, 1);  // made first: slot order alone would pick it
+    const ColliderId wall = Tile(3, 1); // made first: slot order alone would pick it
     const ColliderId floor = Tile(2, 0);
     Tile(3, 0);
     const ControllerId actor = Actor({3.0 * kTile - 1.5, kTile + 0.5});
-    space.Move(actor, {2.0, -2.0}, kStep);  // settle into the corner
+    space.Move(actor, {2.0, -2.0}, kStep); // settle into the corner
     for (int i = 0; i < 5; ++i) {
         const MoveResult r = space.Move(actor, {0.1, -0.0157}, kStep);
         ASSERT_EQ(r.hits.size(), 2u) << i;
@@ -241,7 +223,7 @@ TEST_F(ControllerRoom, PressedIntoAWallCornerMeetsTheWallFirstAndEndsOnTheFloor)
 
 TEST_F(ControllerRoom, PushedOutWhenACollisionIsRestoredInsideIt) {
     FloorRow(0, 3);
-    const ControllerId actor = Actor({1.5 * kTile, kTile - 0.6});  // feet sunk into the floor
+    const ControllerId actor = Actor({1.5 * kTile, kTile - 0.6}); // feet sunk into the floor
     const MoveResult r = space.Move(actor, {0.0, 0.0}, kStep);
     EXPECT_EQ(r.flags, CollidedNone);
     EXPECT_NEAR(Feet(actor), kTile + C(actor).desc.skinWidth, 1e-4);
@@ -270,5 +252,5 @@ TEST_F(ControllerRoom, LayerMatrixDecidesWhatStopsIt) {
     EXPECT_TRUE(C(actor).grounded);
 }
 
-}  // namespace
-}  // namespace Engine::Solver
+} // namespace
+} // namespace Engine::Solver

@@ -21,8 +21,8 @@ struct GapCase {
     const char* name;
     Hull a;
     Hull b;
-    double gap;     // between the rounded surfaces
-    Vec2 normal;    // from b toward a
+    double gap;  // between the rounded surfaces
+    Vec2 normal; // from b toward a
 };
 
 TEST(Geometry, GapAndNormalBetweenShapePairs) {
@@ -36,9 +36,15 @@ TEST(Geometry, GapAndNormalBetweenShapePairs) {
         {"capsule standing on a box", Capsule({0, 3.5}, 0.5, 3), BoxHull({0, 0}, {1, 1}), 1.0, {0, 1}},
         {"capsule lying against a wall", Capsule({-2, 0}, 0.5, 3), BoxHull({0, 0}, {1, 1}), 0.5, {-1, 0}},
         {"capsule against capsule", Capsule({2, 0}, 0.5, 3), Capsule({0, 0}, 0.5, 3), 1.0, {1, 0}},
-        {"boxes crossed at 45 degrees", BoxHull({0, 2}, {1, 1}, d45), BoxHull({0, 0}, {1, 1}), 1.0 - std::sqrt(2.0),
+        {"boxes crossed at 45 degrees",
+         BoxHull({0, 2}, {1, 1}, d45),
+         BoxHull({0, 0}, {1, 1}),
+         1.0 - std::sqrt(2.0),
          {0, 1}},
-        {"rotated box above a box", BoxHull({0, 3}, {1, 1}, d45), BoxHull({0, 0}, {1, 1}), 2.0 - std::sqrt(2.0),
+        {"rotated box above a box",
+         BoxHull({0, 3}, {1, 1}, d45),
+         BoxHull({0, 0}, {1, 1}),
+         2.0 - std::sqrt(2.0),
          {0, 1}},
     };
     for (const GapCase& c : cases) {
@@ -110,5 +116,5 @@ TEST(Geometry, ManifoldOfABoxRestingFlatHasBothCorners) {
     EXPECT_EQ(tilted.count, 1) << "standing on a corner";
 }
 
-}  // namespace
-}  // namespace Engine::Solver
+} // namespace
+} // namespace Engine::Solver

@@ -43,15 +43,11 @@ protected:
         const BodyId body = space.AddBody(b);
         const ColliderId c = Box({}, half);
         space.AttachCollider(c, body, {}, 0.0);
-        if (collider) {
-            *collider = c;
-        }
+        if (collider) { *collider = c; }
         return body;
     }
     void Run(int steps) {
-        for (int i = 0; i < steps; ++i) {
-            space.Step(kStep);
-        }
+        for (int i = 0; i < steps; ++i) { space.Step(kStep); }
     }
     // Events of the last steps as "kind:userA-userB" words.
     std::vector<std::string> Drain() {
@@ -134,7 +130,7 @@ TEST_F(SpaceFixture, GravityVectorAndUseGravityDriveTheFall) {
 TEST_F(SpaceFixture, ForceModesChangeVelocityByMassAsExpected) {
     struct Case {
         ForceMode mode;
-        double expectedVelocity;  // after one step, mass 4, push 8
+        double expectedVelocity; // after one step, mass 4, push 8
     };
     for (const Case c : {Case{ForceMode::Force, 8.0 / 4.0 * kStep}, Case{ForceMode::Acceleration, 8.0 * kStep},
                          Case{ForceMode::Impulse, 8.0 / 4.0}, Case{ForceMode::VelocityChange, 8.0}}) {
@@ -259,17 +255,13 @@ TEST_F(SpaceFixture, TriggerEnterStayExitInOrderForABodyPassingThrough) {
     std::vector<std::string> seen;
     for (int i = 0; i < 60; ++i) {
         space.Step(kStep);
-        for (auto& e : Drain()) {
-            seen.push_back(e);
-        }
+        for (auto& e : Drain()) { seen.push_back(e); }
     }
     // Inside while 3.75 < x < 6.25: 13 steps at 0.2 units per step.
     ASSERT_GE(seen.size(), 3u);
     EXPECT_EQ(seen.front(), "enter:7-9");
     EXPECT_EQ(seen.back(), "exit:7-9");
-    for (size_t i = 1; i + 1 < seen.size(); ++i) {
-        EXPECT_EQ(seen[i], "stay:7-9");
-    }
+    for (size_t i = 1; i + 1 < seen.size(); ++i) { EXPECT_EQ(seen[i], "stay:7-9"); }
     EXPECT_EQ(seen.size(), 14u);
 }
 
@@ -340,7 +332,8 @@ TEST_F(SpaceFixture, VolumesPairOnlyWhenOneSideHasABodyOrController) {
     // pair) and inside the volume.
     const std::vector<std::string> events = Drain();
     EXPECT_NE(std::find(events.begin(), events.end(), "enter:2-3"), events.end());
-    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("enter", 0) == 0; }), 1);
+    EXPECT_EQ(
+        std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("enter", 0) == 0; }), 1);
 }
 
 TEST_F(SpaceFixture, LayerMatrixAndIgnoredPairsFilterTriggersAndContacts) {
@@ -364,10 +357,10 @@ TEST_F(SpaceFixture, LayerMatrixAndIgnoredPairsFilterTriggersAndContacts) {
 class Queries : public SpaceFixture {
 protected:
     void SetUp() override {
-        wall = Box({10.0, 0.0}, {1.0, 5.0}, 1, false, 1);       // faces at x = 9 and 11
-        far = Box({20.0, 0.0}, {1.0, 5.0}, 2, false, 2);        // faces at x = 19 and 21
-        volume = Box({5.0, 0.0}, {1.0, 1.0}, 3, true, 3);       // trigger, x from 4 to 6
-        ball = Ball({15.0, 3.0}, 1.0, 1, false, 4);             // above the ray line
+        wall = Box({10.0, 0.0}, {1.0, 5.0}, 1, false, 1); // faces at x = 9 and 11
+        far = Box({20.0, 0.0}, {1.0, 5.0}, 2, false, 2);  // faces at x = 19 and 21
+        volume = Box({5.0, 0.0}, {1.0, 1.0}, 3, true, 3); // trigger, x from 4 to 6
+        ball = Ball({15.0, 3.0}, 1.0, 1, false, 4);       // above the ray line
     }
     ColliderId wall, far, volume, ball;
 };
@@ -413,15 +406,13 @@ TEST_F(Queries, RayFromInsideAShapeSkipsItButTheAllVariantReportsItAtZero) {
 TEST_F(Queries, SphereCastAllReturnsEveryHitSortedByDistance) {
     const auto hits = space.SphereCastAll({0.0, 1.5}, 1.0, {1.0, 0.0}, 100.0, {kAllLayers, TriggerQuery::Collide});
     ASSERT_EQ(hits.size(), 4u);
-    EXPECT_EQ(hits[0].user, 3u);  // volume reached at x = 4 - 1, but its top is y = 1: corner contact
+    EXPECT_EQ(hits[0].user, 3u); // volume reached at x = 4 - 1, but its top is y = 1: corner contact
     EXPECT_EQ(hits[1].user, 1u);
     EXPECT_NEAR(hits[1].distance, 8.0, 1e-5);
     EXPECT_EQ(hits[2].user, 4u);
     EXPECT_EQ(hits[3].user, 2u);
     EXPECT_NEAR(hits[3].distance, 18.0, 1e-5);
-    for (size_t i = 1; i < hits.size(); ++i) {
-        EXPECT_LE(hits[i - 1].distance, hits[i].distance);
-    }
+    for (size_t i = 1; i < hits.size(); ++i) { EXPECT_LE(hits[i - 1].distance, hits[i].distance); }
     // A thinner sphere on the same line misses the ball above it.
     const auto thin = space.SphereCastAll({0.0, 0.0}, 0.5, {1.0, 0.0}, 100.0, {kAllLayers, TriggerQuery::Ignore});
     ASSERT_EQ(thin.size(), 2u);
@@ -440,9 +431,7 @@ TEST_F(Queries, BoxCastStopsAtTheFirstFace) {
 TEST_F(Queries, OverlapsHonourMasksTriggersAndDisabledColliders) {
     auto users = [&](const std::vector<ColliderId>& ids) {
         std::vector<uint64_t> out;
-        for (ColliderId id : ids) {
-            out.push_back(space.ColliderUser(id));
-        }
+        for (ColliderId id : ids) { out.push_back(space.ColliderUser(id)); }
         return out;
     };
     EXPECT_EQ(users(space.OverlapSphere({12.5, 2.0}, 2.0)), (std::vector<uint64_t>{1, 4}));
@@ -509,5 +498,5 @@ TEST(SpaceDeterminism, SameInputsGiveBitIdenticalResults) {
     EXPECT_EQ(run(), run());
 }
 
-}  // namespace
-}  // namespace Engine::Solver
+} // namespace
+} // namespace Engine::Solver

@@ -19,7 +19,8 @@ struct RecordingTarget : AnimationTarget {
 
 std::vector<SpritePtr> Frames(int n, const std::string& name) {
     std::vector<SpritePtr> out;
-    for (int i = 0; i < n; ++i) out.push_back(Sprite::FromBitmap(Bitmap(2, 2), 0.5f, 0.5f, 100, name + std::to_string(i)));
+    for (int i = 0; i < n; ++i)
+        out.push_back(Sprite::FromBitmap(Bitmap(2, 2), 0.5f, 0.5f, 100, name + std::to_string(i)));
     return out;
 }
 
@@ -84,15 +85,15 @@ TEST(AnimatorStateMachine, TriggerWaitsForAStateThatListensToIt) {
     EXPECT_EQ(m.CurrentStateName(), "Run");
     EXPECT_TRUE(m.IsTriggerSet("Hit"));
     m.SetFloat("Speed", 0);
-    m.Update(0.05f, t);  // Run -> Idle
-    m.Update(0.05f, t);  // Idle -> Hit, using the trigger set long before
+    m.Update(0.05f, t); // Run -> Idle
+    m.Update(0.05f, t); // Idle -> Hit, using the trigger set long before
     EXPECT_EQ(m.CurrentStateName(), "Hit");
     EXPECT_FALSE(m.IsTriggerSet("Hit"));
 }
 
 TEST(AnimatorStateMachine, OneShotClipHoldsItsLastFrameUntilItsExitTransition) {
     auto c = HitController();
-    c->AddTransition("Dead", "Idle").When("Hit");  // never set below
+    c->AddTransition("Dead", "Idle").When("Hit"); // never set below
     AnimatorStateMachine m(c);
     RecordingTarget t;
     m.Update(0, t);
@@ -145,7 +146,7 @@ TEST(AnimatorStateMachine, AnyStateTransitionDoesNotRestartItsOwnTarget) {
 }
 
 TEST(AnimatorStateMachine, EventsFireOnceAtTheirTime) {
-    AnimationClip clip = AnimationClip::FromFrames("Pop", Frames(4, "p"), 10, false);  // 0.4 s
+    AnimationClip clip = AnimationClip::FromFrames("Pop", Frames(4, "p"), 10, false); // 0.4 s
     clip.AddEvent(0, "Start").AddEvent(0.25f, "Middle").AddEvent(0.4f, "FinishAnimation");
     auto c = std::make_shared<AnimatorController>();
     c->AddState("Pop", std::move(clip));
@@ -165,7 +166,7 @@ TEST(AnimatorStateMachine, EventsFireOnceAtTheirTime) {
 }
 
 TEST(AnimatorStateMachine, LoopingClipFiresItsEventsEveryLapEvenWithLongFrames) {
-    AnimationClip clip = AnimationClip::FromFrames("Spin", Frames(2, "s"), 10);  // 0.2 s
+    AnimationClip clip = AnimationClip::FromFrames("Spin", Frames(2, "s"), 10); // 0.2 s
     clip.AddEvent(0.1f, "Tick").AddEvent(0.2f, "Lap");
     auto c = std::make_shared<AnimatorController>();
     c->AddState("Spin", std::move(clip));
@@ -173,7 +174,7 @@ TEST(AnimatorStateMachine, LoopingClipFiresItsEventsEveryLapEvenWithLongFrames) 
     RecordingTarget t;
     m.Update(0.05f, t);
     EXPECT_TRUE(t.events.empty());
-    m.Update(0.5f, t);  // t: 0.05 -> 0.55 passes 0.1, 0.2, 0.3, 0.4, 0.5
+    m.Update(0.5f, t); // t: 0.05 -> 0.55 passes 0.1, 0.2, 0.3, 0.4, 0.5
     std::vector<std::string> expected{"Tick", "Lap", "Tick", "Lap", "Tick"};
     EXPECT_EQ(t.events, expected);
 }
@@ -211,5 +212,5 @@ TEST(AnimatorStateMachine, UnknownOrMistypedParametersAreLoggedAndIgnored) {
     EXPECT_EQ(m.GetInteger("Mode"), 2);
 }
 
-}  // namespace
-}  // namespace Engine
+} // namespace
+} // namespace Engine

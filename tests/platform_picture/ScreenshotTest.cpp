@@ -48,8 +48,8 @@ Bitmap Thumbnail(const Bitmap& full) {
 }
 
 struct Difference {
-    double MeanError = 0;   ///< average channel difference, 0..255
-    double BadCells = 0;    ///< share of cells off by more than CELL_TOLERANCE
+    double MeanError = 0; ///< average channel difference, 0..255
+    double BadCells = 0;  ///< share of cells off by more than CELL_TOLERANCE
     bool Matches() const { return MeanError < 10 && BadCells < 0.06; }
 };
 constexpr int CELL_TOLERANCE = 40;
@@ -104,16 +104,16 @@ void CheckAgainstExpected(const Bitmap& frame, const char* what) {
 // whose scale and position put the tile edges between output pixels.
 struct TileGridCase {
     const char* what;
-    float OrthoSize;  // 11 is the game's: 49.09 pixels per unit
+    float OrthoSize; // 11 is the game's: 49.09 pixels per unit
     Vector2 Camera;
-    int Frames;       // from the second frame on, a software renderer draws a copy made at the drawn size
+    int Frames; // from the second frame on, a software renderer draws a copy made at the drawn size
 };
 
 constexpr float TILE = 5.12f;
 constexpr int GRID_W = 5, GRID_H = 3;
 
 struct GridPicture {
-    int Holes = 0;  // black pixels inside the box around the white ones
+    int Holes = 0; // black pixels inside the box around the white ones
     int Width = 0, Height = 0;
 };
 
@@ -144,7 +144,8 @@ GridPicture DrawTileGrid(Graphics& g, const TileGridCase& c) {
     int x0 = frame.Width(), y0 = frame.Height(), x1 = -1, y1 = -1;
     for (int y = 0; y < frame.Height(); ++y)
         for (int x = 0; x < frame.Width(); ++x)
-            if (frame.Get(x, y).r > 128) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            if (frame.Get(x, y).r > 128)
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
             if (frame.Get(x, y).r <= 128) ++out.Holes;
@@ -166,7 +167,7 @@ const TileGridCase TILE_GRID_CASES[] = {
 void ExpectNoSeams(Graphics& g, const std::string& where) {
     for (const TileGridCase& c : TILE_GRID_CASES) {
         GridPicture p = DrawTileGrid(g, c);
-        const float scale = g.GetLetterbox().Scale;  // as of the frame just drawn
+        const float scale = g.GetLetterbox().Scale; // as of the frame just drawn
         const float ppu = float(REFERENCE_HEIGHT) / (2 * c.OrthoSize) * scale;
         const std::string what = where + ", " + c.what;
         EXPECT_EQ(p.Holes, 0) << what << ": the background shows between tiles";
@@ -205,7 +206,10 @@ TEST(SandboxScreenshot, ComparisonRejectsBlankShiftedAndFlippedPictures) {
     };
     const Case cases[] = {
         {"itself", good, true},
-        {"black", transformed([](int, int) { return Rgba8{0, 0, 0, 255}; }), false},
+        {"black", transformed([](int, int) {
+             return Rgba8{0, 0, 0, 255};
+         }),
+         false},
         {"background colour only", transformed([&](int, int) { return good.Get(2, 10); }), false},
         {"shifted by a tenth", transformed([&](int x, int y) { return good.Get((x + 6) % good.Width(), y); }), false},
         {"upside down", transformed([&](int x, int y) { return good.Get(x, good.Height() - 1 - y); }), false},
@@ -214,7 +218,8 @@ TEST(SandboxScreenshot, ComparisonRejectsBlankShiftedAndFlippedPictures) {
         {"red and blue swapped", transformed([&](int x, int y) {
              Rgba8 p = good.Get(x, y);
              return Rgba8{p.b, p.g, p.r, 255};
-         }), false},
+         }),
+         false},
     };
     for (const Case& c : cases) EXPECT_EQ(Compare(c.picture, good).Matches(), c.matches) << c.what;
 }
@@ -222,8 +227,10 @@ TEST(SandboxScreenshot, ComparisonRejectsBlankShiftedAndFlippedPictures) {
 TEST(SandboxScreenshot, GameBinaryWritesTheScreenshotHeadless) {
     std::string out = std::string(PUPS_BINARY_DIR) + "/tests/sandbox-headless.png";
     std::filesystem::remove(out);
-    std::string cmd = std::string(PUPS_BINARY_DIR) + "/bin/dungeon-pups --scene Sandbox --headless --frames 60 --seed 7 "
-                      "--screenshot " + out + " 2>/dev/null";
+    std::string cmd = std::string(PUPS_BINARY_DIR) +
+                      "/bin/dungeon-pups --scene Sandbox --headless --frames 60 --seed 7 "
+                      "--screenshot " +
+                      out + " 2>/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     Bitmap shot;
     ASSERT_TRUE(LoadPngImage(out, shot));
@@ -233,8 +240,8 @@ TEST(SandboxScreenshot, GameBinaryWritesTheScreenshotHeadless) {
 }
 
 TEST(SandboxScreenshot, GameBinaryRefusesBadOptions) {
-    const char* bad[] = {"--frames 0", "--frames x", "--scene NoSuchScene --headless --frames 1", "--bogus",
-                         "--seed -3", "--screenshot"};
+    const char* bad[] = {"--frames 0", "--frames x", "--scene NoSuchScene --headless --frames 1",
+                         "--bogus",    "--seed -3",  "--screenshot"};
     for (const char* args : bad) {
         std::string cmd = std::string(PUPS_BINARY_DIR) + "/bin/dungeon-pups " + args + " >/dev/null 2>&1";
         int rc = std::system(cmd.c_str());
@@ -274,8 +281,8 @@ TEST_F(WindowDisplay, SandboxInAWindowLooksAsExpectedAtAnySize) {
         Bitmap area(int(content.w), int(content.h));
         for (int y = 0; y < area.Height(); ++y)
             for (int x = 0; x < area.Width(); ++x) area.Set(x, y, frame.Get(int(content.x) + x, int(content.y) + y));
-        std::string what = std::to_string(w) + "x" + std::to_string(h) +
-                           (window->IsHardwareAccelerated() ? " hardware" : " software");
+        std::string what =
+            std::to_string(w) + "x" + std::to_string(h) + (window->IsHardwareAccelerated() ? " hardware" : " software");
         CheckAgainstExpected(area, what.c_str());
         Rgba8 corner = frame.Get(0, 0);
         bool bars = content.x >= 1 || content.y >= 1;
@@ -296,7 +303,8 @@ TEST_F(WindowDisplay, ListenersSeeEventsFirstAndFocusPauses) {
     Open();
     std::vector<std::string> seen;
     int id = window->AddEventListener([&](const SDL_Event& e) {
-        if (e.type == SDL_KEYDOWN) seen.push_back(window->IsFullscreen() ? "key while fullscreen" : "key while windowed");
+        if (e.type == SDL_KEYDOWN)
+            seen.push_back(window->IsFullscreen() ? "key while fullscreen" : "key while windowed");
     });
     std::vector<bool> pauses;
     window->AddPauseListener([&](bool p) { pauses.push_back(p); });
@@ -329,7 +337,7 @@ TEST_F(WindowDisplay, ListenersSeeEventsFirstAndFocusPauses) {
 }
 
 TEST_F(WindowDisplay, PlacementIsSavedAndABadOneStillOpens) {
-    settings.SetInt("Window.Display", 9);  // a monitor that is not there
+    settings.SetInt("Window.Display", 9); // a monitor that is not there
     settings.SetInt("Window.Width", 100000);
     settings.SetInt("Window.Height", -4);
     {
@@ -344,15 +352,15 @@ TEST_F(WindowDisplay, PlacementIsSavedAndABadOneStillOpens) {
         resized.window.windowID = SDL_GetWindowID(window->Native());
         resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
         window->HandleEvent(resized);
-        window.reset();  // closing saves the placement
+        window.reset(); // closing saves the placement
     }
     EXPECT_EQ(settings.GetInt("Window.Width"), 800);
     EXPECT_EQ(settings.GetInt("Window.Height"), 500);
     EXPECT_EQ(settings.GetInt("Window.Display"), 0);
 }
 
-}  // namespace
-}  // namespace Engine
+} // namespace
+} // namespace Engine
 
 namespace Engine {
 namespace {
@@ -373,13 +381,13 @@ TEST(SandboxScene, ButtonCountsClicksIntoItsLabel) {
         events.PointerDown(UiEventSystem::MOUSE_POINTER, centre);
         events.PointerUp(UiEventSystem::MOUSE_POINTER, centre);
     }
-    events.PointerDown(UiEventSystem::MOUSE_POINTER, {r.x - 20, centre.y});  // beside it
+    events.PointerDown(UiEventSystem::MOUSE_POINTER, {r.x - 20, centre.y}); // beside it
     events.PointerUp(UiEventSystem::MOUSE_POINTER, {r.x - 20, centre.y});
     EXPECT_EQ(label->GetComponent<Text>()->GetText(), "Clicks: 3");
 }
 
-}  // namespace
-}  // namespace Engine
+} // namespace
+} // namespace Engine
 
 namespace Engine {
 namespace {
@@ -401,9 +409,9 @@ TEST_F(WindowDisplay, MouseClicksReachTheSandboxButtonThroughTheLetterbox) {
     ASSERT_TRUE(button);
     RectF r = button->GetComponent<RectTransform>()->ScreenRect();
     const Letterbox& lb = window->GetGraphics().GetLetterbox();
-    ASSERT_GT(lb.OffsetY, 100);  // bars above and below
+    ASSERT_GT(lb.OffsetY, 100); // bars above and below
     auto click = [&](Vector2 reference) {
-        Vector2 at = lb.ToOutput(reference);  // no high-DPI under the virtual display: pixels are points
+        Vector2 at = lb.ToOutput(reference); // no high-DPI under the virtual display: pixels are points
         for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
             SDL_Event e{};
             e.type = type;
@@ -416,10 +424,10 @@ TEST_F(WindowDisplay, MouseClicksReachTheSandboxButtonThroughTheLetterbox) {
     };
     click({r.x + r.w / 2, r.y + r.h / 2});
     click({r.x + 10, r.y + 10});
-    click({r.x - 30, r.y + r.h / 2});  // beside it
+    click({r.x - 30, r.y + r.h / 2}); // beside it
     runtime.RunFrames(1, 1.0f / 60);
     EXPECT_EQ(GameObject::Find("ClickCount")->GetComponent<Text>()->GetText(), "Clicks: 2");
 }
 
-}  // namespace
-}  // namespace Engine
+} // namespace
+} // namespace Engine

@@ -41,7 +41,7 @@ TEST(SpriteSorting, LayerThenOrderThenDepthThenAge) {
 TEST(SpritePlacement, PivotFlipAndScaleOnScreen) {
     // 40 x 20 pixels at 20 pixels per unit: 2 x 1 units, pivot at the bottom-left quarter.
     Sprite sprite(std::make_shared<const Bitmap>(40, 20), {0, 0, 40, 20}, 0.25f, 1.0f, 20);
-    OrthoProjection view{{0, 0}, 5};  // 108 pixels per unit, (0, 0) at the screen centre
+    OrthoProjection view{{0, 0}, 5}; // 108 pixels per unit, (0, 0) at the screen centre
     struct Case {
         const char* what;
         Vector3 position;
@@ -84,7 +84,7 @@ TEST(OrthoProjection, WorldAndScreenRoundTrip) {
 
 TEST(MotionHistory, DrawsBetweenTheLastTwoPhysicsSteps) {
     MotionHistory m;
-    EXPECT_EQ(m.Drawn({7, 0, 0}, 0.5f), Vector3(7, 0, 0));  // nothing recorded yet
+    EXPECT_EQ(m.Drawn({7, 0, 0}, 0.5f), Vector3(7, 0, 0)); // nothing recorded yet
     m.Record({0, 0, 0});
     m.Record({1, 2, 0});
     struct Case {
@@ -104,7 +104,7 @@ TEST(MotionHistory, DrawsBetweenTheLastTwoPhysicsSteps) {
         EXPECT_FLOAT_EQ(d.x, c.drawn.x);
         EXPECT_FLOAT_EQ(d.y, c.drawn.y);
     }
-    m.Record({40, 2, 0});  // a teleport is not smeared across the screen
+    m.Record({40, 2, 0}); // a teleport is not smeared across the screen
     EXPECT_EQ(m.Drawn({40, 2, 0}, 0.5f), Vector3(40, 2, 0));
 }
 
@@ -121,9 +121,9 @@ TEST(WindowPlacement, StoredSettingsThatCannotBeHonouredFallBack) {
     fullscreen.Fullscreen = true;
     WindowPlacement secondCentred = DefaultPlacement(displays, 1);
     auto base = [](int display, int x, int y, int w, int h) {
-        return std::vector<std::pair<std::string, int>>{{"Window.Display", display}, {"Window.X", x},
-                                                        {"Window.Y", y},           {"Window.Width", w},
-                                                        {"Window.Height", h},      {"Window.Centered", 0}};
+        return std::vector<std::pair<std::string, int>>{
+            {"Window.Display", display}, {"Window.X", x},      {"Window.Y", y},
+            {"Window.Width", w},         {"Window.Height", h}, {"Window.Centered", 0}};
     };
     auto with = [](std::vector<std::pair<std::string, int>> v, std::string k, int value) {
         v.emplace_back(std::move(k), value);
@@ -158,8 +158,8 @@ TEST(WindowPlacement, DefaultShrinksToASmallMonitor) {
     EXPECT_NEAR(float(p.Width) / float(p.Height), 16.0f / 9.0f, 0.01f);
 }
 
-}  // namespace
-}  // namespace Engine
+} // namespace
+} // namespace Engine
 
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
@@ -194,8 +194,8 @@ TEST(SpriteRenderer, CarriedAcrossASceneLoadItKeepsBeingDrawn) {
     EXPECT_EQ(picture.LastFrame().Sprites, 1);
 }
 
-}  // namespace
-}  // namespace Engine
+} // namespace
+} // namespace Engine
 
 namespace Engine {
 namespace {
@@ -204,7 +204,7 @@ namespace {
 // software renderer to a copy made at that size; the picture must not change,
 // and must follow the pixels when they are painted over.
 TEST(Graphics, RepeatedScaledSpritesLookTheSameAndFollowRepaints) {
-    auto g = Graphics::CreateOffscreen(384, 216);  // scale 0.2
+    auto g = Graphics::CreateOffscreen(384, 216); // scale 0.2
     auto pixels = std::make_shared<Bitmap>(2, 2);
     const Rgba8 colours[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
     for (int i = 0; i < 4; ++i) pixels->Set(i % 2, i / 2, colours[i]);
@@ -232,5 +232,5 @@ TEST(Graphics, RepeatedScaledSpritesLookTheSameAndFollowRepaints) {
     EXPECT_EQ(frame(false).Get(70, 45), (Rgba8{255, 255, 255, 255}));
 }
 
-}  // namespace
-}  // namespace Engine
+} // namespace
+} // namespace Engine

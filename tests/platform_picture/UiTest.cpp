@@ -66,7 +66,7 @@ TEST_F(UiFixture, VerticalListStacksChildrenAndFitsItsHeight) {
         RectF r = rows[i]->ScreenRect();
         EXPECT_FLOAT_EQ(r.x, 110) << i;
         EXPECT_FLOAT_EQ(r.y, expectedY[i]) << i;
-        EXPECT_FLOAT_EQ(r.w, 380) << i;  // cross axis filled minus padding
+        EXPECT_FLOAT_EQ(r.w, 380) << i; // cross axis filled minus padding
         EXPECT_FLOAT_EQ(r.h, heights[i]) << i;
     }
     // 20 + 30 + 4 + 50 + 4 + 20 + 5, the hidden row left out.
@@ -94,8 +94,7 @@ TEST_F(UiFixture, GridWrapsRowsByWidth) {
     g->CellSpacing = {10, 5};
     g->FitContent = true;
     std::vector<RectTransform*> cells;
-    for (int i = 0; i < 7; ++i)
-        cells.push_back(Ui::CreateElement(*grid, "Cell", {})->GetComponent<RectTransform>());
+    for (int i = 0; i < 7; ++i) cells.push_back(Ui::CreateElement(*grid, "Cell", {})->GetComponent<RectTransform>());
     Layout();
     // (350 + 10) / 110 = 3 columns.
     struct Case {
@@ -161,7 +160,7 @@ TEST_F(UiFixture, HitTestFollowsScaleLetterboxAndTreeOrder) {
     struct Case {
         const char* what;
         int windowW, windowH;
-        Vector2 window;  // a mouse position in window pixels
+        Vector2 window; // a mouse position in window pixels
         bool hits;
     };
     const Case cases[] = {
@@ -196,9 +195,9 @@ TEST_F(UiFixture, HoverEnterAndExitReachTheButton) {
     b->OnPointerEnterEvent.AddListener([&](int id) { seen.push_back("enter " + std::to_string(id)); });
     b->OnPointerExitEvent.AddListener([&](int id) { seen.push_back("exit " + std::to_string(id)); });
     events.PointerMove(-1, {50, 50});
-    events.PointerMove(-1, {60, 50});  // still over it: nothing new
+    events.PointerMove(-1, {60, 50}); // still over it: nothing new
     events.PointerMove(-1, {150, 50});
-    events.PointerDown(3, {10, 10});  // a finger
+    events.PointerDown(3, {10, 10}); // a finger
     events.PointerUp(3, {10, 10});
     std::vector<std::string> expected{"enter -1", "exit -1", "enter 3", "exit 3"};
     EXPECT_EQ(seen, expected);
@@ -208,12 +207,12 @@ TEST_F(UiFixture, ScrollListMovesContentAndClipsHits) {
     ScrollRect* list = Ui::CreateScrollList(*canvas, "List", {{0, 0}, {0, 0}, {300, 200}, {0, 0}}, Color::White(), 0);
     std::vector<GameObject*> rows;
     for (int i = 0; i < 10; ++i)
-        rows.push_back(&Ui::CreateImage(list->Content->Object(), "Row", {{0, 0}, {}, {10, 50}, {0, 0}}, Color::White())
-                            ->Object());
+        rows.push_back(
+            &Ui::CreateImage(list->Content->Object(), "Row", {{0, 0}, {}, {10, 50}, {0, 0}}, Color::White())->Object());
     Layout();
-    EXPECT_FLOAT_EQ(list->Overflow().y, 300);  // 500 of rows in a 200 view
+    EXPECT_FLOAT_EQ(list->Overflow().y, 300); // 500 of rows in a 200 view
     EXPECT_EQ(UiHitTest({100, 25}), rows[0]);
-    EXPECT_EQ(UiHitTest({100, 225}), nullptr);  // row 4 lies below the view: clipped
+    EXPECT_EQ(UiHitTest({100, 225}), nullptr); // row 4 lies below the view: clipped
     list->SetNormalizedPosition({0, 1});
     Layout();
     EXPECT_EQ(UiHitTest({100, 25}), rows[6]);
@@ -237,25 +236,25 @@ TEST_F(UiFixture, InputFieldEditsWhileFocusedAndReportsTheEnd) {
     f->CharacterLimit = 6;
     std::vector<std::string> ended;
     f->OnEndEdit.AddListener([&](const std::string& s) { ended.push_back(s); });
-    events.TextInput("ignored");  // not focused yet
+    events.TextInput("ignored"); // not focused yet
     EXPECT_EQ(f->GetText(), "");
     EXPECT_FALSE(events.IsTyping());
     Click({10, 10});
     EXPECT_TRUE(f->IsFocused());
     EXPECT_TRUE(events.IsTyping());
     events.TextInput("Fidò");
-    events.TextInput("xyz");  // only two fit
+    events.TextInput("xyz"); // only two fit
     EXPECT_EQ(f->GetText(), "Fidòxy");
     events.Key(UiKey::Backspace);
     events.Key(UiKey::Backspace);
-    events.Key(UiKey::Backspace);  // removes the two-byte ò whole
+    events.Key(UiKey::Backspace); // removes the two-byte ò whole
     EXPECT_EQ(f->GetText(), "Fid");
     events.Key(UiKey::Return);
     EXPECT_FALSE(f->IsFocused());
     EXPECT_FALSE(events.IsTyping());
     Click({10, 10});
     events.TextInput("o");
-    Click({900, 900});  // pressing elsewhere ends editing too
+    Click({900, 900}); // pressing elsewhere ends editing too
     EXPECT_FALSE(f->IsFocused());
     EXPECT_EQ(ended, (std::vector<std::string>{"Fid", "Fido"}));
 }
@@ -267,10 +266,10 @@ TEST_F(UiFixture, SliderFollowsPointerAndKeys) {
     s->WholeNumbers = true;
     std::vector<float> changes;
     s->OnValueChanged.AddListener([&](float v) { changes.push_back(v); });
-    events.PointerDown(-1, {200, 20});  // a quarter along
-    EXPECT_FLOAT_EQ(s->Value(), 3);      // 2.5 rounds to a whole number
+    events.PointerDown(-1, {200, 20}); // a quarter along
+    EXPECT_FLOAT_EQ(s->Value(), 3);    // 2.5 rounds to a whole number
     events.PointerMove(-1, {400, 20});
-    events.PointerMove(-1, {900, 20});  // past the end: clamped
+    events.PointerMove(-1, {900, 20}); // past the end: clamped
     events.PointerUp(-1, {900, 20});
     EXPECT_FLOAT_EQ(s->Value(), 10);
     events.Key(UiKey::Left);
@@ -281,8 +280,9 @@ TEST_F(UiFixture, SliderFollowsPointerAndKeys) {
 // Draws one image on a blank offscreen screen and reads the pixels back.
 class FillFixture : public UiFixture {
 protected:
-    std::unique_ptr<Graphics> g = Graphics::CreateOffscreen(400, 225);  // scale 400 / 1920
-    Image* image = Ui::CreateImage(*canvas, "Fill", {{0, 0}, {0, 0}, {1920, 1080}, {0, 0}}, Color::FromBytes(255, 0, 0));
+    std::unique_ptr<Graphics> g = Graphics::CreateOffscreen(400, 225); // scale 400 / 1920
+    Image* image =
+        Ui::CreateImage(*canvas, "Fill", {{0, 0}, {0, 0}, {1920, 1080}, {0, 0}}, Color::FromBytes(255, 0, 0));
 
     Bitmap Draw() {
         g->BeginFrame(Color::Black());
@@ -315,9 +315,15 @@ TEST_F(FillFixture, FillAmountShowsThatPartOfTheImage) {
         {"horizontal from the right", F::Horizontal, 1, 0.25f, {{0.9f, 0.5f, true}, {0.7f, 0.5f, false}}},
         {"vertical from the bottom", F::Vertical, 0, 0.5f, {{0.5f, 0.8f, true}, {0.5f, 0.2f, false}}},
         {"vertical from the top", F::Vertical, 1, 0.5f, {{0.5f, 0.2f, true}, {0.5f, 0.8f, false}}},
-        {"radial quarter from the top", F::Radial360, 0, 0.25f,
+        {"radial quarter from the top",
+         F::Radial360,
+         0,
+         0.25f,
          {{0.75f, 0.25f, true}, {0.75f, 0.75f, false}, {0.25f, 0.25f, false}}},
-        {"radial three quarters", F::Radial360, 0, 0.75f,
+        {"radial three quarters",
+         F::Radial360,
+         0,
+         0.75f,
          {{0.75f, 0.25f, true}, {0.75f, 0.75f, true}, {0.25f, 0.75f, true}, {0.25f, 0.25f, false}}},
         {"empty", F::Horizontal, 0, 0, {{0.01f, 0.5f, false}}},
         {"simple ignores the amount", F::Simple, 0, 0.1f, {{0.9f, 0.9f, true}}},
@@ -352,5 +358,5 @@ TEST_F(FillFixture, LaterSiblingsDrawOnTopAndHiddenOnesNot) {
     EXPECT_TRUE(Red(Draw(), 0.25f, 0.5f));
 }
 
-}  // namespace
-}  // namespace Engine
+} // namespace
+} // namespace Engine

@@ -1,6 +1,6 @@
-#include "platform/core/Log.h"
 #include "platform/device/Device.h"
 #include "TempFolder.h"
+#include "platform/core/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ std::optional<std::vector<std::string>> WaitForRecord(const std::filesystem::pat
     return args;
 }
 
-}  // namespace
+} // namespace
 
 TEST(DeviceTest, IdentifierIsMadeOnceAndKept) {
     TempFolder folder;
@@ -184,9 +184,18 @@ TEST(DeviceTest, OpenUrlPassesTheAddressAsOneArgumentWithoutAShell) {
 TEST(DeviceTest, OpenUrlRefusesOtherAddresses) {
     Device::SetUrlOpener("/bin/false-opener-that-must-not-run");
     const std::vector<std::string> refused = {
-        "", "javascript:alert(1)", "file:///etc/passwd", "ftp://example.com", "-n https://example.com",
-        "http://", "https:///path", "https://exa mple.com", "https://example.com/\nrm", "httpx://example.com",
-        "https://example.com/\x7f", "mailto:a@b.c",
+        "",
+        "javascript:alert(1)",
+        "file:///etc/passwd",
+        "ftp://example.com",
+        "-n https://example.com",
+        "http://",
+        "https:///path",
+        "https://exa mple.com",
+        "https://example.com/\nrm",
+        "httpx://example.com",
+        "https://example.com/\x7f",
+        "mailto:a@b.c",
     };
     LogCapture log;
     for (const auto& url : refused) {

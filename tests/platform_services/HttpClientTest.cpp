@@ -1,5 +1,5 @@
-#include "platform/core/Async.h"
 #include "platform/http/HttpClient.h"
+#include "platform/core/Async.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -7,8 +7,8 @@
 #include "Loopback.h"
 
 #include <atomic>
-#include <poll.h>
 #include <cctype>
+#include <poll.h>
 #include <thread>
 
 using namespace Engine;
@@ -183,7 +183,7 @@ bool ContainsIgnoringCase(std::string text, std::string part) {
     return text.find(part) != std::string::npos;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(HttpClientTest, GetSendsDefaultAndOwnHeaders) {
     HttpClient client;
@@ -191,8 +191,8 @@ TEST_F(HttpClientTest, GetSendsDefaultAndOwnHeaders) {
     client.SetDefaultHeader("GameVersion", "0.0.1");
     client.SetDefaultHeader("GameVersion", "0.1.0");
     client.SetDefaultHeader("Replaced", "default");
-    HttpResponse response = Await(client.Get(
-        Url("/hello"), {{"PacketId", "S638712345678901234\t2"}, {"replaced", "own"}}));
+    HttpResponse response =
+        Await(client.Get(Url("/hello"), {{"PacketId", "S638712345678901234\t2"}, {"replaced", "own"}}));
 
     EXPECT_EQ(response.Error, "");
     EXPECT_EQ(response.StatusCode, 200);
@@ -243,7 +243,9 @@ TEST_F(HttpClientTest, PostsTextAndFormBodies) {
         {"large text", [&] { return client.PostText(Url("/echo"), large); }, large, "text/plain; charset=utf-8"},
         {"empty text", [&] { return client.PostText(Url("/echo"), ""); }, "", "text/plain; charset=utf-8"},
         {"form",
-         [&] { return client.PostForm(Url("/echo"), {{"bytes", "00ff10"}, {"a b&c=d+e", "\xC3\xA8 %;/?"}}); },
+         [&] {
+             return client.PostForm(Url("/echo"), {{"bytes", "00ff10"}, {"a b&c=d+e", "\xC3\xA8 %;/?"}});
+         },
          "bytes=00ff10&a%20b%26c%3Dd%2Be=%C3%A8%20%25%3B%2F%3F", "application/x-www-form-urlencoded"},
     };
     for (const auto& c : cases) {

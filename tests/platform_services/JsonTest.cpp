@@ -44,15 +44,14 @@ Body Sample() {
     return body;
 }
 
-}  // namespace
+} // namespace
 
 TEST(JsonTest, WritesMembersUnderTheirNamesInListOrder) {
-    EXPECT_EQ(Json::Write(Sample()),
-              R"({"player_id":"device-1","starter":null,"info":null,)"
-              R"("roster":[{"id":1,"created_at":"2026-01-02 03:04:05","puppy_level":2},)"
-              R"({"id":2,"created_at":null,"puppy_level":0}],)"
-              R"("by_index":{"3":{"id":0,"created_at":null,"puppy_level":1}},)"
-              R"("text":"{\"a\":\"b\"}"})");
+    EXPECT_EQ(Json::Write(Sample()), R"({"player_id":"device-1","starter":null,"info":null,)"
+                                     R"("roster":[{"id":1,"created_at":"2026-01-02 03:04:05","puppy_level":2},)"
+                                     R"({"id":2,"created_at":null,"puppy_level":0}],)"
+                                     R"("by_index":{"3":{"id":0,"created_at":null,"puppy_level":1}},)"
+                                     R"("text":"{\"a\":\"b\"}"})");
 }
 
 TEST(JsonTest, OmitNullDropsNullMembersAtEveryDepth) {

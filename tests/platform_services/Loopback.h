@@ -45,4 +45,4 @@ inline int RefusingPortOnLoopback(int& port) {
     return fd;
 }
 
-}  // namespace Engine::Testing
+} // namespace Engine::Testing

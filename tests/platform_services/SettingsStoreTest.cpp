@@ -1,7 +1,7 @@
-#include "platform/core/Log.h"
-#include "platform/store/DataFolder.h"
 #include "platform/store/SettingsStore.h"
 #include "TempFolder.h"
+#include "platform/core/Log.h"
+#include "platform/store/DataFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -41,7 +41,7 @@ protected:
     std::filesystem::path file = folder / "settings.db";
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SettingsStoreTest, ValuesSurviveReopeningExactly) {
     struct Text {
@@ -195,8 +195,7 @@ TEST_F(SettingsStoreTest, CancelledBatchesComeToNothing) {
                  s.SetInt("x", 2);
                  s.DeleteAll();
                  throw std::runtime_error("boom");
-             } catch (const std::runtime_error&) {
-             }
+             } catch (const std::runtime_error&) {}
          }},
         {"nested cancel, outer goes on writing",
          [](SettingsStore& s) {
@@ -364,7 +363,7 @@ private:
     std::optional<std::string> previous;
 };
 
-}  // namespace
+} // namespace
 
 TEST(DataFolderTest, ChoosesTheFirstSourceThatIsSet) {
     using Opt = std::optional<std::string>;

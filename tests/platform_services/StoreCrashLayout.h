@@ -34,4 +34,4 @@ inline bool IsBlobOf(const std::string& blob, int generation) {
     return true;
 }
 
-}  // namespace CrashLayout
+} // namespace CrashLayout

@@ -1,7 +1,7 @@
-#include "platform/core/Log.h"
-#include "platform/store/SettingsStore.h"
 #include "StoreCrashLayout.h"
 #include "TempFolder.h"
+#include "platform/core/Log.h"
+#include "platform/store/SettingsStore.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ int ReadReports(int fd, std::string& buffer, int count, int last) {
     return last;
 }
 
-}  // namespace
+} // namespace
 
 // A child streams generations of writes, flushes and batches into one store and
 // is killed with SIGKILL at random points, many times over the same file. After
@@ -83,9 +83,7 @@ TEST(StoreCrashTest, KilledWritersLeaveTheStoreAsOfACompletedCommit) {
         std::string buffer;
         int reported = stored;
         int waitFor = static_cast<int>(random() % 8) - 1;
-        if (waitFor > 0) {
-            reported = ReadReports(child.output, buffer, waitFor, reported);
-        }
+        if (waitFor > 0) { reported = ReadReports(child.output, buffer, waitFor, reported); }
         usleep(static_cast<useconds_t>(random() % 3000));
         kill(child.pid, SIGKILL);
         int status = 0;

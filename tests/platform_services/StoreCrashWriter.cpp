@@ -3,9 +3,9 @@
 // (plain flush, batches with inner flushes, a delete-all, nested batches) and
 // prints the number once its commit has returned, so a test that kills this
 // process can tell which generations must have survived.
+#include "StoreCrashLayout.h"
 #include "platform/core/Log.h"
 #include "platform/store/SettingsStore.h"
-#include "StoreCrashLayout.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +26,7 @@ void WriteKeys(SettingsStore& store, int generation, std::mt19937& random, bool 
     store.SetInt(CrashLayout::GENERATION_KEY, generation);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {

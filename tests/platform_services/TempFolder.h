@@ -38,4 +38,4 @@ inline std::string ReadFile(const std::filesystem::path& file) {
     return content.str();
 }
 
-}  // namespace Engine::Testing
+} // namespace Engine::Testing

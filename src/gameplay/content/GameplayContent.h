@@ -2,33 +2,31 @@
 
 #include "gameplay/content/PuppyArt.h"
 
-namespace Pups
-{
-    /// How the puppy feels to play: the values the player template uses.
-    struct PlayerTunables
-    {
-        static constexpr float Speed = 17.0f;            // units per second, about 3.3 tiles
-        // A jump rises JumpHeight / GravityMul = 12.5 units (about 2.4 tiles) in
-        // 0.8 s; with the air jump the puppy climbs ~25 units, enough for the
-        // platform rows three tiles above the floor and the steps under doors.
-        static constexpr float JumpHeight = 50.0f;
-        static constexpr float GravityMul = 4.0f;
-        static constexpr float SlideFriction = 0.3f;
-        // Taller than four radii, so a side contact lies above or below the
-        // centre by more than it lies beside it: what the wall grip needs.
-        static constexpr float ControllerRadius = 0.9f;
-        static constexpr float ControllerHeight = 4.0f;
-        static constexpr float SkinWidth = 0.02f;
-        static constexpr int MaxHealth = 3;
-        // 22 units tall, 39 wide: a jump's height is half the screen. The
-        // offset puts the floor row at the bottom edge when standing on it.
-        static constexpr float CameraSize = 11.0f;
-        static constexpr float CameraOffsetY = 4.0f;
-        static constexpr float CameraOffsetZ = -10.0f;
-    };
+namespace Pups {
+/// How the puppy feels to play: the values the player template uses.
+struct PlayerTunables {
+    static constexpr float Speed = 17.0f; // units per second, about 3.3 tiles
+    // A jump rises JumpHeight / GravityMul = 12.5 units (about 2.4 tiles) in
+    // 0.8 s; with the air jump the puppy climbs ~25 units, enough for the
+    // platform rows three tiles above the floor and the steps under doors.
+    static constexpr float JumpHeight = 50.0f;
+    static constexpr float GravityMul = 4.0f;
+    static constexpr float SlideFriction = 0.3f;
+    // Taller than four radii, so a side contact lies above or below the
+    // centre by more than it lies beside it: what the wall grip needs.
+    static constexpr float ControllerRadius = 0.9f;
+    static constexpr float ControllerHeight = 4.0f;
+    static constexpr float SkinWidth = 0.02f;
+    static constexpr int MaxHealth = 3;
+    // 22 units tall, 39 wide: a jump's height is half the screen. The
+    // offset puts the floor row at the bottom edge when standing on it.
+    static constexpr float CameraSize = 11.0f;
+    static constexpr float CameraOffsetY = 4.0f;
+    static constexpr float CameraOffsetZ = -10.0f;
+};
 
-    /// Registers the gameplay object templates ("LocalBunnyPlayer",
-    /// "PlayerSkull", "DeathParticles", "JumpPuff", "GameplayControls",
-    /// "FollowCamera") and paints the puppies. Safe to call again.
-    void RegisterGameplayContent();
-}
+/// Registers the gameplay object templates ("LocalBunnyPlayer",
+/// "PlayerSkull", "DeathParticles", "JumpPuff", "GameplayControls",
+/// "FollowCamera") and paints the puppies. Safe to call again.
+void RegisterGameplayContent();
+} // namespace Pups

@@ -64,4 +64,4 @@ SpritePtr AnimationClip::SpriteAt(float localTime) const {
     return (next - 1)->Frame;
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -20,7 +20,7 @@ struct Keyframe {
 /// the next key when `Step`); `Active` tracks always step.
 struct PropertyTrack {
     AnimatedProperty Property = AnimatedProperty::PositionX;
-    std::vector<Keyframe> Keys;  ///< sorted by time
+    std::vector<Keyframe> Keys; ///< sorted by time
     bool Step = false;
     /// The child it moves ("Head", "Body/Arm"); empty for the animated object itself.
     std::string Path;
@@ -50,7 +50,7 @@ public:
     std::string Name;
     float Length = 0;
     bool Loop = true;
-    std::vector<SpriteKey> Sprites;  ///< sorted by time
+    std::vector<SpriteKey> Sprites; ///< sorted by time
     std::vector<PropertyTrack> Tracks;
     std::vector<AnimationEvent> Events;
 
@@ -70,4 +70,4 @@ public:
 
 using AnimationClipPtr = std::shared_ptr<const AnimationClip>;
 
-}  // namespace Engine
+} // namespace Engine

@@ -43,4 +43,4 @@ private:
     AnimatorStateMachine machine;
 };
 
-}  // namespace Engine
+} // namespace Engine

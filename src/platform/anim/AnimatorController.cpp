@@ -66,7 +66,9 @@ AnimatorTransition& AnimatorController::AddTransition(std::string from, std::str
     return transitions_.back();
 }
 
-AnimatorTransition& AnimatorController::AddAnyStateTransition(std::string to) { return AddTransition({}, std::move(to)); }
+AnimatorTransition& AnimatorController::AddAnyStateTransition(std::string to) {
+    return AddTransition({}, std::move(to));
+}
 
 AnimatorController& AnimatorController::SetDefaultState(std::string name) {
     defaultState_ = std::move(name);
@@ -85,4 +87,4 @@ int AnimatorController::FindParameter(const std::string& name) const {
     return -1;
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -92,4 +92,4 @@ private:
 
 using AnimatorControllerPtr = std::shared_ptr<const AnimatorController>;
 
-}  // namespace Engine
+} // namespace Engine

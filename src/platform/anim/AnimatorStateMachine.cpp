@@ -13,15 +13,15 @@ const std::string NO_STATE;
 
 const char* TypeName(AnimatorParameterType t) {
     switch (t) {
-        case AnimatorParameterType::Trigger: return "trigger";
-        case AnimatorParameterType::Bool: return "bool";
-        case AnimatorParameterType::Int: return "int";
-        case AnimatorParameterType::Float: return "float";
+    case AnimatorParameterType::Trigger: return "trigger";
+    case AnimatorParameterType::Bool: return "bool";
+    case AnimatorParameterType::Int: return "int";
+    case AnimatorParameterType::Float: return "float";
     }
     return "?";
 }
 
-}  // namespace
+} // namespace
 
 AnimatorStateMachine::AnimatorStateMachine(AnimatorControllerPtr controller) { SetController(std::move(controller)); }
 
@@ -110,12 +110,12 @@ bool AnimatorStateMachine::ConditionHolds(const AnimatorCondition& c) const {
     if (i < 0) return false;
     float v = values_[size_t(i)];
     switch (c.Mode) {
-        case ConditionMode::If: return v != 0;
-        case ConditionMode::IfNot: return v == 0;
-        case ConditionMode::Greater: return v > c.Threshold;
-        case ConditionMode::Less: return v < c.Threshold;
-        case ConditionMode::Equals: return std::lround(v) == std::lround(c.Threshold);
-        case ConditionMode::NotEqual: return std::lround(v) != std::lround(c.Threshold);
+    case ConditionMode::If: return v != 0;
+    case ConditionMode::IfNot: return v == 0;
+    case ConditionMode::Greater: return v > c.Threshold;
+    case ConditionMode::Less: return v < c.Threshold;
+    case ConditionMode::Equals: return std::lround(v) == std::lround(c.Threshold);
+    case ConditionMode::NotEqual: return std::lround(v) != std::lround(c.Threshold);
     }
     return false;
 }
@@ -199,4 +199,4 @@ void AnimatorStateMachine::Pose(const AnimationClip& clip, AnimationTarget& targ
     for (auto& track : clip.Tracks) target.SetProperty(track.Property, track.Sample(local), track.Path);
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -74,4 +74,4 @@ private:
     bool justEntered_ = false;
 };
 
-}  // namespace Engine
+} // namespace Engine

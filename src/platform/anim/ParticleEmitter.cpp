@@ -16,7 +16,7 @@ const Sprite& SquareSprite() {
     return *square;
 }
 
-}  // namespace
+} // namespace
 
 ParticleEmitter::ParticleEmitter() : simulation([] { return Random::Value(); }) {}
 
@@ -43,4 +43,4 @@ void ParticleEmitter::CollectDrawItems(std::vector<SpriteDrawItem>& out, const O
     }
 }
 
-}  // namespace Engine
+} // namespace Engine

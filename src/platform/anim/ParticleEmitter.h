@@ -33,4 +33,4 @@ private:
     ParticleSimulation simulation;
 };
 
-}  // namespace Engine
+} // namespace Engine

@@ -42,4 +42,4 @@ float ParticleSimulation::SizeOf(const Particle& p) const {
     return Mathf::Lerp(Settings.SizeStart, Settings.SizeEnd, p.Life01());
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -11,12 +11,12 @@ namespace Engine {
 
 /// How an emitter's particles start and age. Ranges are drawn uniformly.
 struct ParticleSettings {
-    SpritePtr Sprite;  ///< none: small squares of the colour
+    SpritePtr Sprite; ///< none: small squares of the colour
     float LifetimeMin = 0.6f, LifetimeMax = 1.0f;
-    float SpeedMin = 1, SpeedMax = 3;  ///< world units per second
+    float SpeedMin = 1, SpeedMax = 3; ///< world units per second
     /// Direction range in degrees, 0 = right, 90 = up.
     float AngleMin = 0, AngleMax = 360;
-    float SizeStart = 0.2f, SizeEnd = 0.05f;  ///< world units
+    float SizeStart = 0.2f, SizeEnd = 0.05f; ///< world units
     Color ColorStart = Color::White();
     /// Colour at the end of life; its alpha is what the particle fades to.
     Color ColorEnd = Color::White().WithAlpha(0);
@@ -64,4 +64,4 @@ private:
     std::vector<Particle> particles_;
 };
 
-}  // namespace Engine
+} // namespace Engine

@@ -30,4 +30,4 @@ void Bitmap::Blend(int x, int y, const Color& c) {
     Set(x, y, ToRgba8({mix(c.r, dst.r), mix(c.g, dst.g), mix(c.b, dst.b), outA}));
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -41,4 +41,4 @@ private:
 
 using BitmapPtr = std::shared_ptr<const Bitmap>;
 
-}  // namespace Engine
+} // namespace Engine

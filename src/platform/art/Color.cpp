@@ -16,7 +16,7 @@ int HexDigit(char c) {
 
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
-}  // namespace
+} // namespace
 
 Color Color::FromHex(std::string_view hex) {
     if (!hex.empty() && hex.front() == '#') hex.remove_prefix(1);
@@ -43,4 +43,4 @@ Rgba8 ToRgba8(const Color& c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), T
 
 Color ToColor(Rgba8 p) { return Color::FromBytes(p.r, p.g, p.b, p.a); }
 
-}  // namespace Engine
+} // namespace Engine

@@ -37,4 +37,4 @@ struct Rgba8 {
 Rgba8 ToRgba8(const Color& c);
 Color ToColor(Rgba8 p);
 
-}  // namespace Engine
+} // namespace Engine

@@ -33,8 +33,14 @@ void Line(Bitmap& img, int x0, int y0, int x1, int y1, const Color& c) {
         img.Blend(x0, y0, c);
         if (x0 == x1 && y0 == y1) break;
         int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x0 += sx; }
-        if (e2 <= dx) { err += dx; y0 += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
     }
 }
 
@@ -50,8 +56,12 @@ void StrokeCircle(Bitmap& img, int cx, int cy, int radius, const Color& c) {
         for (auto [px, py] : {std::pair{x, y}, {y, x}, {-y, x}, {-x, y}, {-x, -y}, {-y, -x}, {y, -x}, {x, -y}})
             pts.emplace_back(cx + px, cy + py);
         ++y;
-        if (err < 0) err += 2 * y + 1;
-        else { --x; err += 2 * (y - x) + 1; }
+        if (err < 0)
+            err += 2 * y + 1;
+        else {
+            --x;
+            err += 2 * (y - x) + 1;
+        }
     }
     std::sort(pts.begin(), pts.end());
     pts.erase(std::unique(pts.begin(), pts.end()), pts.end());
@@ -74,7 +84,10 @@ void FillEllipse(Bitmap& img, int x, int y, int w, int h, const Color& c) {
 void FillPolygon(Bitmap& img, const std::vector<Point>& points, const Color& c) {
     if (points.size() < 3) return;
     int top = points[0].y, bottom = points[0].y;
-    for (auto& p : points) { top = std::min(top, p.y); bottom = std::max(bottom, p.y); }
+    for (auto& p : points) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
     top = std::max(top, 0);
     bottom = std::min(bottom, img.Height() - 1);
     std::vector<double> xs;
@@ -161,7 +174,7 @@ Color Shade(const Color& c, float factor) {
 std::vector<Color> Ramp(const Color& base, int steps, float spread) {
     std::vector<Color> out;
     for (int i = 0; i < steps; ++i) {
-        float t = steps > 1 ? float(i) / float(steps - 1) * 2 - 1 : 0;  // -1 .. 1
+        float t = steps > 1 ? float(i) / float(steps - 1) * 2 - 1 : 0; // -1 .. 1
         out.push_back(Shade(base, 1 + t * spread));
     }
     return out;
@@ -189,4 +202,4 @@ FrameSheet PackFrames(const std::vector<Bitmap>& frames) {
     return out;
 }
 
-}  // namespace Engine::Art
+} // namespace Engine::Art

@@ -75,4 +75,4 @@ struct FrameSheet {
 FrameSheet PaintFrames(int count, int w, int h, const std::function<void(Bitmap& frame, int index)>& paint);
 FrameSheet PackFrames(const std::vector<Bitmap>& frames);
 
-}  // namespace Engine::Art
+} // namespace Engine::Art

@@ -6,43 +6,32 @@
 
 namespace Engine {
 
-AudioMixer::AudioMixer(int outputRate) : outputRate(outputRate)
-{
-    if (outputRate <= 0)
-        throw std::invalid_argument("audio mixer: output rate must be positive");
+AudioMixer::AudioMixer(int outputRate) : outputRate(outputRate) {
+    if (outputRate <= 0) throw std::invalid_argument("audio mixer: output rate must be positive");
 }
 
-AudioMixer::Voice* AudioMixer::Find(VoiceId id)
-{
+AudioMixer::Voice* AudioMixer::Find(VoiceId id) {
     for (Voice& v : voices)
-        if (v.Id == id)
-            return &v;
+        if (v.Id == id) return &v;
     return nullptr;
 }
 
-const AudioMixer::Voice* AudioMixer::Find(VoiceId id) const
-{
+const AudioMixer::Voice* AudioMixer::Find(VoiceId id) const {
     for (const Voice& v : voices)
-        if (v.Id == id)
-            return &v;
+        if (v.Id == id) return &v;
     return nullptr;
 }
 
-bool AudioMixer::Wrap(Voice& v)
-{
+bool AudioMixer::Wrap(Voice& v) {
     double frames = static_cast<double>(v.Clip->Frames());
-    if (v.Position < frames)
-        return true;
-    if (!v.Loop)
-        return false;
+    if (v.Position < frames) return true;
+    if (!v.Loop) return false;
     v.Position = std::fmod(v.Position, frames);
     return true;
 }
 
-AudioMixer::VoiceId AudioMixer::Start(const AudioClipRef& clip, bool loop, float gain, double startSeconds)
-{
-    if (!clip || clip->Frames() == 0)
-        return 0;
+AudioMixer::VoiceId AudioMixer::Start(const AudioClipRef& clip, bool loop, float gain, double startSeconds) {
+    if (!clip || clip->Frames() == 0) return 0;
     std::lock_guard lock(mutex);
     Voice v;
     v.Id = nextId++;
@@ -58,72 +47,58 @@ AudioMixer::VoiceId AudioMixer::Start(const AudioClipRef& clip, bool loop, float
     return added.Id;
 }
 
-void AudioMixer::Stop(VoiceId id)
-{
+void AudioMixer::Stop(VoiceId id) {
     std::lock_guard lock(mutex);
     std::erase_if(voices, [id](const Voice& v) { return v.Id == id; });
 }
 
-void AudioMixer::SetGain(VoiceId id, float gain)
-{
+void AudioMixer::SetGain(VoiceId id, float gain) {
     std::lock_guard lock(mutex);
-    if (Voice* v = Find(id))
-        v->Gain = gain;
+    if (Voice* v = Find(id)) v->Gain = gain;
 }
 
-void AudioMixer::SetLoop(VoiceId id, bool loop)
-{
+void AudioMixer::SetLoop(VoiceId id, bool loop) {
     std::lock_guard lock(mutex);
-    if (Voice* v = Find(id))
-        v->Loop = loop;
+    if (Voice* v = Find(id)) v->Loop = loop;
 }
 
-void AudioMixer::Seek(VoiceId id, double seconds)
-{
+void AudioMixer::Seek(VoiceId id, double seconds) {
     std::lock_guard lock(mutex);
     Voice* v = Find(id);
-    if (!v)
-        return;
+    if (!v) return;
     double frames = static_cast<double>(v->Clip->Frames());
     double target = std::max(0.0, seconds) * v->Clip->SampleRate();
     v->Position = v->Loop ? std::fmod(target, frames) : std::min(target, frames);
 }
 
-bool AudioMixer::IsActive(VoiceId id) const
-{
+bool AudioMixer::IsActive(VoiceId id) const {
     std::lock_guard lock(mutex);
     return Find(id) != nullptr;
 }
 
-double AudioMixer::Position(VoiceId id) const
-{
+double AudioMixer::Position(VoiceId id) const {
     std::lock_guard lock(mutex);
     const Voice* v = Find(id);
     return v ? v->Position / v->Clip->SampleRate() : 0.0;
 }
 
-int AudioMixer::ActiveVoices() const
-{
+int AudioMixer::ActiveVoices() const {
     std::lock_guard lock(mutex);
     return static_cast<int>(voices.size());
 }
 
-void AudioMixer::SetMasterVolume(float volume)
-{
+void AudioMixer::SetMasterVolume(float volume) {
     std::lock_guard lock(mutex);
     masterVolume = std::clamp(volume, 0.0f, 1.0f);
 }
 
-float AudioMixer::MasterVolume() const
-{
+float AudioMixer::MasterVolume() const {
     std::lock_guard lock(mutex);
     return masterVolume;
 }
 
-void AudioMixer::Advance(double seconds)
-{
-    if (seconds <= 0.0)
-        return;
+void AudioMixer::Advance(double seconds) {
+    if (seconds <= 0.0) return;
     std::lock_guard lock(mutex);
     std::erase_if(voices, [seconds](Voice& v) {
         v.Position += seconds * v.Clip->SampleRate();
@@ -132,8 +107,7 @@ void AudioMixer::Advance(double seconds)
     });
 }
 
-void AudioMixer::Mix(float* stereo, int frames)
-{
+void AudioMixer::Mix(float* stereo, int frames) {
     std::fill(stereo, stereo + static_cast<std::size_t>(frames) * 2, 0.0f);
     std::lock_guard lock(mutex);
     std::erase_if(voices, [&](Voice& v) {
@@ -149,8 +123,7 @@ void AudioMixer::Mix(float* stereo, int frames)
             auto index = static_cast<std::size_t>(v.Position);
             float frac = static_cast<float>(v.Position - static_cast<double>(index));
             std::size_t nextIndex = index + 1;
-            if (nextIndex >= clipFrames)
-                nextIndex = v.Loop ? 0 : index;
+            if (nextIndex >= clipFrames) nextIndex = v.Loop ? 0 : index;
             float left, right;
             if (channels == 1) {
                 left = right = s[index] + (s[nextIndex] - s[index]) * frac;
@@ -161,8 +134,7 @@ void AudioMixer::Mix(float* stereo, int frames)
             stereo[i * 2] += left * gain * masterVolume;
             stereo[i * 2 + 1] += right * gain * masterVolume;
             v.Position += step;
-            if (!Wrap(v))
-                return true;
+            if (!Wrap(v)) return true;
         }
         v.AppliedGain = v.Gain;
         return false;

@@ -12,18 +12,13 @@ namespace Engine {
 
 namespace {
 
-AudioSystem::BackendEnum FromEnvironment(AudioSystem::BackendEnum asked)
-{
-    if (asked != AudioSystem::BackendEnum::Auto)
-        return asked;
+AudioSystem::BackendEnum FromEnvironment(AudioSystem::BackendEnum asked) {
+    if (asked != AudioSystem::BackendEnum::Auto) return asked;
     const char* env = std::getenv("PUPS_AUDIO");
-    if (!env)
-        return asked;
+    if (!env) return asked;
     std::string value = env;
-    if (value == "silent")
-        return AudioSystem::BackendEnum::Silent;
-    if (value == "device")
-        return AudioSystem::BackendEnum::Device;
+    if (value == "silent") return AudioSystem::BackendEnum::Silent;
+    if (value == "device") return AudioSystem::BackendEnum::Device;
     Log::Warning("PUPS_AUDIO=\"" + value + "\" is neither \"silent\" nor \"device\"; choosing by itself");
     return asked;
 }
@@ -32,11 +27,9 @@ AudioSystem::BackendEnum FromEnvironment(AudioSystem::BackendEnum asked)
 
 AudioSystem::AudioSystem() : AudioSystem(Options{}) {}
 
-AudioSystem::AudioSystem(Options options) : mixer(std::make_shared<AudioMixer>(options.SampleRate))
-{
+AudioSystem::AudioSystem(Options options) : mixer(std::make_shared<AudioMixer>(options.SampleRate)) {
     BackendEnum backend = FromEnvironment(options.Backend);
-    if (backend == BackendEnum::Silent)
-        return;
+    if (backend == BackendEnum::Silent) return;
     std::string error;
     device = SdlMixerDevice::Open(mixer, error);
     if (!device) {
@@ -50,8 +43,7 @@ AudioSystem::AudioSystem(Options options) : mixer(std::make_shared<AudioMixer>(o
 
 AudioSystem::~AudioSystem() = default;
 
-AudioSystem& AudioSystem::Main()
-{
+AudioSystem& AudioSystem::Main() {
     static AudioSystem system([] {
         Options options;
         if (Runtime* runtime = Runtime::TryCurrent(); runtime && runtime->Headless())
@@ -61,15 +53,12 @@ AudioSystem& AudioSystem::Main()
     return system;
 }
 
-int AudioSystem::AttachTo(Runtime& runtime)
-{
+int AudioSystem::AttachTo(Runtime& runtime) {
     return runtime.AddRenderHook([this](float) { Update(Time::UnscaledDeltaTime()); });
 }
 
-void AudioSystem::Update(double realDeltaSeconds)
-{
-    if (IsSilent())
-        mixer->Advance(realDeltaSeconds);
+void AudioSystem::Update(double realDeltaSeconds) {
+    if (IsSilent()) mixer->Advance(realDeltaSeconds);
 }
 
 } // namespace Engine

@@ -10,8 +10,7 @@ namespace Engine {
 
 SdlMixerDevice::SdlMixerDevice(std::shared_ptr<AudioMixer> mixer) : mixer(std::move(mixer)) {}
 
-std::unique_ptr<SdlMixerDevice> SdlMixerDevice::Open(std::shared_ptr<AudioMixer> mixer, std::string& error)
-{
+std::unique_ptr<SdlMixerDevice> SdlMixerDevice::Open(std::shared_ptr<AudioMixer> mixer, std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return nullptr;
@@ -28,15 +27,13 @@ std::unique_ptr<SdlMixerDevice> SdlMixerDevice::Open(std::shared_ptr<AudioMixer>
     return device;
 }
 
-SdlMixerDevice::~SdlMixerDevice()
-{
+SdlMixerDevice::~SdlMixerDevice() {
     Mix_HookMusic(nullptr, nullptr);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlMixerDevice::Pull(void* self, unsigned char* stream, int bytes)
-{
+void SdlMixerDevice::Pull(void* self, unsigned char* stream, int bytes) {
     auto* device = static_cast<SdlMixerDevice*>(self);
     int frames = bytes / static_cast<int>(2 * sizeof(std::int16_t));
     device->buffer.resize(static_cast<std::size_t>(frames) * 2);

@@ -13,8 +13,7 @@ constexpr float TwoPi = 6.28318530717958647692f;
 
 // Smooths the jump of a square or saw edge over one sample, which removes
 // most of the aliasing hiss of naive waves.
-float PolyBlep(float t, float dt)
-{
+float PolyBlep(float t, float dt) {
     if (t < dt) {
         t /= dt;
         return t + t - t * t - 1.0f;
@@ -31,8 +30,7 @@ float PolyBlep(float t, float dt)
 // which short bursts hear as a thump.)
 class Noise {
 public:
-    float Next()
-    {
+    float Next() {
         state ^= state << 13;
         state ^= state >> 17;
         state ^= state << 5;
@@ -45,28 +43,21 @@ private:
 
 } // namespace
 
-float Envelope::Level(float t, float held) const
-{
+float Envelope::Level(float t, float held) const {
     auto beforeRelease = [this](float at) {
-        if (at < Attack)
-            return Attack > 0 ? at / Attack : 1.0f;
+        if (at < Attack) return Attack > 0 ? at / Attack : 1.0f;
         at -= Attack;
-        if (at < Decay)
-            return 1.0f - (1.0f - Sustain) * (at / Decay);
+        if (at < Decay) return 1.0f - (1.0f - Sustain) * (at / Decay);
         return Sustain;
     };
-    if (t < 0)
-        return 0.0f;
-    if (t < held)
-        return beforeRelease(t);
+    if (t < 0) return 0.0f;
+    if (t < held) return beforeRelease(t);
     float released = t - held;
-    if (released >= Release)
-        return 0.0f;
+    if (released >= Release) return 0.0f;
     return beforeRelease(held) * (1.0f - released / Release);
 }
 
-float NoteHz(std::string_view note)
-{
+float NoteHz(std::string_view note) {
     static constexpr int Semitone[] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G from C
     if (note.size() < 2 || note[0] < 'A' || note[0] > 'G')
         throw std::invalid_argument("not a note: \"" + std::string(note) + "\"");
@@ -87,15 +78,12 @@ float NoteHz(std::string_view note)
 }
 
 Buffer::Buffer(int sampleRate, float seconds, bool loops)
-    : sampleRate(sampleRate), loops(loops),
-      samples(static_cast<std::size_t>(std::max(0.0f, seconds) * static_cast<float>(sampleRate)), 0.0f)
-{
-}
+    : sampleRate(sampleRate),
+      loops(loops),
+      samples(static_cast<std::size_t>(std::max(0.0f, seconds) * static_cast<float>(sampleRate)), 0.0f) {}
 
-void Buffer::Add(float atSeconds, const Tone& tone)
-{
-    if (samples.empty())
-        return;
+void Buffer::Add(float atSeconds, const Tone& tone) {
+    if (samples.empty()) return;
     const float rate = static_cast<float>(sampleRate);
     const float total = tone.Held + tone.Env.Release;
     const auto count = static_cast<std::size_t>(total * rate);
@@ -124,25 +112,18 @@ void Buffer::Add(float atSeconds, const Tone& tone)
             value -= 2.0f * tone.Duty - 1.0f;
             break;
         }
-        case WaveEnum::Saw:
-            value = 2.0f * phase - 1.0f - PolyBlep(phase, dt);
-            break;
+        case WaveEnum::Saw: value = 2.0f * phase - 1.0f - PolyBlep(phase, dt); break;
         case WaveEnum::Triangle:
             // Folded straight from the phase: the chip-like stepped sound is wanted here.
             value = phase < 0.5f ? 4.0f * phase - 1.0f : 3.0f - 4.0f * phase;
             break;
-        case WaveEnum::Sine:
-            value = std::sin(TwoPi * phase);
-            break;
-        case WaveEnum::Noise:
-            value = noiseValue;
-            break;
+        case WaveEnum::Sine: value = std::sin(TwoPi * phase); break;
+        case WaveEnum::Noise: value = noiseValue; break;
         }
         phase += dt;
         if (phase >= 1.0f) {
             phase -= 1.0f;
-            if (tone.Wave == WaveEnum::Noise)
-                noiseValue = noise.Next();
+            if (tone.Wave == WaveEnum::Noise) noiseValue = noise.Next();
         }
 
         float sample = value * tone.Env.Level(t, tone.Held) * tone.Volume;
@@ -152,33 +133,27 @@ void Buffer::Add(float atSeconds, const Tone& tone)
             at %= size;
         else if (at >= size)
             break;
-        if (at >= 0)
-            samples[static_cast<std::size_t>(at)] += sample;
+        if (at >= 0) samples[static_cast<std::size_t>(at)] += sample;
     }
 }
 
-void Buffer::LowPass(float cutoffHz)
-{
-    if (samples.empty())
-        return;
+void Buffer::LowPass(float cutoffHz) {
+    if (samples.empty()) return;
     float rc = 1.0f / (TwoPi * cutoffHz);
     float dt = 1.0f / static_cast<float>(sampleRate);
     float alpha = dt / (rc + dt);
     // For a loop, start the filter from the end's state so the seam stays smooth.
     float y = 0.0f;
     if (loops)
-        for (float s : samples)
-            y += alpha * (s - y);
+        for (float s : samples) y += alpha * (s - y);
     for (float& s : samples) {
         y += alpha * (s - y);
         s = y;
     }
 }
 
-void Buffer::RemoveOffset(float cutoffHz)
-{
-    if (samples.empty())
-        return;
+void Buffer::RemoveOffset(float cutoffHz) {
+    if (samples.empty()) return;
     float rc = 1.0f / (TwoPi * cutoffHz);
     float dt = 1.0f / static_cast<float>(sampleRate);
     float alpha = rc / (rc + dt);
@@ -190,33 +165,25 @@ void Buffer::RemoveOffset(float cutoffHz)
         return out;
     };
     if (loops)
-        for (float s : samples)
-            step(s);
-    for (float& s : samples)
-        s = step(s);
+        for (float s : samples) step(s);
+    for (float& s : samples) s = step(s);
 }
 
-void Buffer::Normalize(float peak)
-{
+void Buffer::Normalize(float peak) {
     float loudest = 0.0f;
-    for (float s : samples)
-        loudest = std::max(loudest, std::fabs(s));
-    if (loudest <= 0.0f)
-        return;
+    for (float s : samples) loudest = std::max(loudest, std::fabs(s));
+    if (loudest <= 0.0f) return;
     float scale = peak / loudest;
-    for (float& s : samples)
-        s *= scale;
+    for (float& s : samples) s *= scale;
 }
 
-AudioClipRef Buffer::ToClip(std::string name) const
-{
+AudioClipRef Buffer::ToClip(std::string name) const {
     return std::make_shared<const AudioClip>(std::move(name), sampleRate, 1, samples);
 }
 
 namespace {
 
-void AddDrum(Buffer& buffer, float at, char kind, float volume)
-{
+void AddDrum(Buffer& buffer, float at, char kind, float volume) {
     switch (kind) {
     case 'k': {
         Tone kick{WaveEnum::Sine, 0.5f, 150.0f, 45.0f, 0, 0, 0.09f, {0.001f, 0.08f, 0.0f, 0.03f}, volume * 1.6f};
@@ -237,17 +204,14 @@ void AddDrum(Buffer& buffer, float at, char kind, float volume)
     }
     case '.':
     case ' ':
-    case '|':
-        break;
-    default:
-        throw std::invalid_argument(std::string("unknown drum \"") + kind + "\"");
+    case '|': break;
+    default: throw std::invalid_argument(std::string("unknown drum \"") + kind + "\"");
     }
 }
 
 } // namespace
 
-Buffer Render(const Song& song, int sampleRate)
-{
+Buffer Render(const Song& song, int sampleRate) {
     const float length = song.StepSeconds * static_cast<float>(song.Steps);
     // A song that ends keeps a little room for its last notes to ring out.
     Buffer buffer(sampleRate, song.Loops ? length : length + 0.6f, song.Loops);
@@ -263,22 +227,18 @@ Buffer Render(const Song& song, int sampleRate)
             std::size_t space = text.find(' ');
             std::string_view word = text.substr(0, space);
             text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
-            if (word.empty() || word == "|")
-                continue;
+            if (word.empty() || word == "|") continue;
             std::size_t colon = word.find(':');
             if (colon == std::string_view::npos)
                 throw std::invalid_argument("note without length: \"" + std::string(word) + "\"");
             notes.push_back({std::string(word.substr(0, colon)), std::stoi(std::string(word.substr(colon + 1)))});
         }
         int total = 0;
-        for (const Note& n : notes)
-            total += n.Steps;
-        if (total <= 0)
-            continue;
+        for (const Note& n : notes) total += n.Steps;
+        if (total <= 0) continue;
         for (int step = 0; step < song.Steps;) {
             for (const Note& n : notes) {
-                if (step >= song.Steps)
-                    break;
+                if (step >= song.Steps) break;
                 if (n.Name != "-") {
                     Tone tone = track.Voice;
                     tone.StartHz = NoteHz(n.Name);
@@ -294,13 +254,11 @@ Buffer Render(const Song& song, int sampleRate)
     for (const DrumTrack& drums : song.Drums) {
         std::string pattern;
         for (char c : drums.Pattern)
-            if (c != ' ' && c != '|')
-                pattern += c;
-        if (pattern.empty())
-            continue;
+            if (c != ' ' && c != '|') pattern += c;
+        if (pattern.empty()) continue;
         for (int step = 0; step < song.Steps; ++step)
-            AddDrum(buffer, song.StepSeconds * static_cast<float>(step), pattern[static_cast<std::size_t>(step) % pattern.size()],
-                    drums.Volume);
+            AddDrum(buffer, song.StepSeconds * static_cast<float>(step),
+                    pattern[static_cast<std::size_t>(step) % pattern.size()], drums.Volume);
     }
     return buffer;
 }

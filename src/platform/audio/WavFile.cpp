@@ -11,22 +11,19 @@ namespace Engine {
 
 namespace {
 
-void Put16(std::ofstream& out, std::uint16_t v)
-{
+void Put16(std::ofstream& out, std::uint16_t v) {
     const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
     out.write(b, 2);
 }
 
-void Put32(std::ofstream& out, std::uint32_t v)
-{
+void Put32(std::ofstream& out, std::uint32_t v) {
     Put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
     Put16(out, static_cast<std::uint16_t>(v >> 16));
 }
 
 } // namespace
 
-bool WriteWav(const AudioClip& clip, const std::filesystem::path& path)
-{
+bool WriteWav(const AudioClip& clip, const std::filesystem::path& path) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
         Log::Error("Cannot write " + path.string());

@@ -70,7 +70,7 @@ WorkerPool& Pool() {
     return pool;
 }
 
-}  // namespace
+} // namespace
 
 void MainThread::Post(std::function<void()> fn) {
     auto& d = TheDispatcher();
@@ -110,6 +110,6 @@ void RunOnWorker(std::function<void()> fn) { Pool().Push(std::move(fn)); }
 
 namespace Detail {
 void LogAsyncFailure(const std::string& error) { Log::Error("Asynchronous work failed: " + error); }
-}  // namespace Detail
+} // namespace Detail
 
-}  // namespace Engine
+} // namespace Engine

@@ -35,14 +35,12 @@ void RunOnWorker(std::function<void()> fn);
 
 namespace Detail {
 
-template <class T>
-using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+template <class T> using Stored = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
-template <class T>
-struct AsyncState : std::enable_shared_from_this<AsyncState<T>> {
+template <class T> struct AsyncState : std::enable_shared_from_this<AsyncState<T>> {
     std::mutex mutex;
-    bool completed = false;      // set on the completing thread
-    bool delivered = false;      // set on the main thread, before continuations run
+    bool completed = false; // set on the completing thread
+    bool delivered = false; // set on the main thread, before continuations run
     std::optional<Stored<T>> value;
     std::string error;
     std::vector<std::function<void(const AsyncState&)>> continuations;
@@ -71,8 +69,10 @@ struct AsyncState : std::enable_shared_from_this<AsyncState<T>> {
         bool now = false;
         {
             std::lock_guard lock(mutex);
-            if (delivered) now = true;
-            else continuations.push_back(std::move(fn));
+            if (delivered)
+                now = true;
+            else
+                continuations.push_back(std::move(fn));
         }
         if (now) {
             auto self = this->shared_from_this();
@@ -87,14 +87,13 @@ struct AsyncState : std::enable_shared_from_this<AsyncState<T>> {
 
 void LogAsyncFailure(const std::string& error);
 
-}  // namespace Detail
+} // namespace Detail
 
 /// The result of asynchronous work (a network request...). Completed from any
 /// thread; continuations always run on the main thread, from the frame loop's
 /// dispatcher. A task can co_await it and gets the value (a default value
 /// when the work failed; check Failed()).
-template <class T>
-class Async {
+template <class T> class Async {
 public:
     using State = Detail::AsyncState<T>;
 
@@ -102,11 +101,10 @@ public:
 
     /// Completes with a value; later completions are ignored. Any thread.
     template <class U = T>
-        requires(!std::is_void_v<U>)
-    void SetResult(U value) const { state->Complete(Detail::Stored<T>(std::move(value)), {}); }
-    void SetResult() const
-        requires std::is_void_v<T>
-    { state->Complete(std::monostate{}, {}); }
+    requires(!std::is_void_v<U>) void SetResult(U value) const {
+        state->Complete(Detail::Stored<T>(std::move(value)), {});
+    }
+    void SetResult() const requires std::is_void_v<T> { state->Complete(std::monostate{}, {}); }
     void SetFailed(std::string error) const { state->Complete(std::nullopt, std::move(error)); }
 
     /// The main thread has seen the completion (continuations have run or are running).
@@ -126,12 +124,13 @@ public:
     }
 
     /// Runs on the main thread with the value when the work succeeds.
-    template <class F>
-    const Async& Then(F fn) const {
+    template <class F> const Async& Then(F fn) const {
         state->AddContinuation([fn](const State& s) mutable {
             if (!s.value) return;
-            if constexpr (std::is_void_v<T>) fn();
-            else fn(*s.value);
+            if constexpr (std::is_void_v<T>)
+                fn();
+            else
+                fn(*s.value);
         });
         return *this;
     }
@@ -161,8 +160,7 @@ private:
 
 /// Runs work on a worker thread; its result (or the message of what it threw)
 /// completes the returned Async.
-template <class F>
-auto RunAsync(F work) -> Async<std::invoke_result_t<F>> {
+template <class F> auto RunAsync(F work) -> Async<std::invoke_result_t<F>> {
     using T = std::invoke_result_t<F>;
     Async<T> result;
     RunOnWorker([result, work]() mutable {
@@ -184,4 +182,4 @@ auto RunAsync(F work) -> Async<std::invoke_result_t<F>> {
     return result;
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -41,7 +41,7 @@ void Schedule(Component& c, const MessageTable* table, std::string_view method, 
                              repeating, s.nextInvocationOrder++});
 }
 
-}  // namespace
+} // namespace
 
 void Component::Invoke(std::string_view method, float delay) { Schedule(*this, table, method, delay, 0, false); }
 
@@ -104,6 +104,6 @@ void ReportArgMismatch(std::string_view message, const Component* receiver) {
                ": the argument has the wrong type");
 }
 
-}  // namespace Detail
+} // namespace Detail
 
-}  // namespace Engine
+} // namespace Engine

@@ -50,14 +50,10 @@ public:
     /// Destroy was called on it or its object; it goes at the end of the frame.
     bool IsDestroying() const;
 
-    template <class T>
-    T* GetComponent() const;
-    template <class T>
-    std::vector<T*> GetComponents() const;
-    template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T>
-    T* GetComponentInParent() const;
+    template <class T> T* GetComponent() const;
+    template <class T> std::vector<T*> GetComponents() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> T* GetComponentInParent() const;
 
     /// Sends to the components of this component's object.
     void SendMessage(std::string_view name, const MessageArg& arg = {},
@@ -70,18 +66,19 @@ public:
     /// Pointers to scene objects and components travel so that handlers may
     /// take them as any class along their tree (see MessageTable).
     template <class T>
-        requires Detail::IsTrackablePointer<T*>
-    void SendMessage(std::string_view name, T* arg, SendMessageOptions options = SendMessageOptions::DontRequireReceiver) const {
+    requires Detail::IsTrackablePointer<T*>
+    void SendMessage(std::string_view name, T* arg,
+                     SendMessageOptions options = SendMessageOptions::DontRequireReceiver) const {
         SendMessage(name, Detail::Box(arg), options);
     }
     template <class T>
-        requires Detail::IsTrackablePointer<T*>
+    requires Detail::IsTrackablePointer<T*>
     void SendMessageUpwards(std::string_view name, T* arg,
                             SendMessageOptions options = SendMessageOptions::DontRequireReceiver) const {
         SendMessageUpwards(name, Detail::Box(arg), options);
     }
     template <class T>
-        requires Detail::IsTrackablePointer<T*>
+    requires Detail::IsTrackablePointer<T*>
     void BroadcastMessage(std::string_view name, T* arg,
                           SendMessageOptions options = SendMessageOptions::DontRequireReceiver) const {
         BroadcastMessage(name, Detail::Box(arg), options);
@@ -139,6 +136,6 @@ private:
     size_t listIndex = 0;
 };
 
-}  // namespace Engine
+} // namespace Engine
 
 #include "platform/core/GameObject.h"

@@ -10,8 +10,7 @@ namespace Engine {
 
 /// A list of listeners that content sets up and code raises. Listeners added
 /// or removed while the event is being raised take effect from the next Invoke.
-template <class... Args>
-class Event {
+template <class... Args> class Event {
 public:
     using Listener = std::function<void(Args...)>;
     using ListenerId = int;
@@ -22,8 +21,7 @@ public:
     }
     /// A listener that belongs to a scene object or component: skipped, and
     /// dropped, once its owner is destroyed.
-    template <class Owner>
-    ListenerId AddListener(Owner* owner, Listener listener) {
+    template <class Owner> ListenerId AddListener(Owner* owner, Listener listener) {
         Handle<Owner> h(owner);
         entries.push_back({++lastId, std::move(listener), [h] { return static_cast<bool>(h); }});
         return lastId;
@@ -61,4 +59,4 @@ private:
     ListenerId lastId = 0;
 };
 
-}  // namespace Engine
+} // namespace Engine

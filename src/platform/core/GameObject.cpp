@@ -65,9 +65,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
         auto div = [](float a, float b) { return std::fabs(b) > Mathf::EPSILON ? a / b : a; };
         transform.SetLocalScale({div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)});
     }
-    if (newParent && newParent->scene != previousScene) {
-        Lifecycle::MoveToScene(*this, *newParent->scene);
-    }
+    if (newParent && newParent->scene != previousScene) { Lifecycle::MoveToScene(*this, *newParent->scene); }
     if (wasActive != ActiveInHierarchy()) Lifecycle::RefreshTree(*this);
 }
 
@@ -186,7 +184,7 @@ void CollectActive(GameObject& o, std::vector<GameObject*>& out) {
     out.push_back(&o);
     for (GameObject* c : o.Children()) CollectActive(*c, out);
 }
-}  // namespace
+} // namespace
 
 void GameObject::BroadcastMessage(std::string_view message, const MessageArg& arg, SendMessageOptions options) {
     std::vector<GameObject*> all;
@@ -200,7 +198,7 @@ std::vector<Scene*> SearchOrder() {
     scenes.push_back(&SceneManager::PersistentScene());
     return scenes;
 }
-}  // namespace
+} // namespace
 
 GameObject* GameObject::Find(std::string_view objectName) {
     for (Scene* s : SearchOrder())
@@ -261,7 +259,7 @@ std::array<std::string, Layers::COUNT>& LayerNames() {
     }();
     return names;
 }
-}  // namespace
+} // namespace
 
 void Layers::SetName(int layer, std::string n) {
     if (layer < 0 || layer >= COUNT) {
@@ -293,4 +291,4 @@ uint32_t Layers::GetMask(std::initializer_list<std::string_view> names) {
     return mask;
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -81,22 +81,15 @@ public:
     /// Constructs the component with these arguments and attaches it. It wakes
     /// at once when the object is active, unless a template or scene is being
     /// built (then at the end of the build).
-    template <class T, class... Args>
-    T* AddComponent(Args&&... args);
-    template <class T>
-    T* GetComponent() const;
-    template <class T>
-    std::vector<T*> GetComponents() const;
+    template <class T, class... Args> T* AddComponent(Args&&... args);
+    template <class T> T* GetComponent() const;
+    template <class T> std::vector<T*> GetComponents() const;
     /// Depth first, this object included. Skips inactive objects unless asked.
-    template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
     /// This object, then its parents.
-    template <class T>
-    T* GetComponentInParent() const;
-    template <class T>
-    std::vector<T*> GetComponentsInParent() const;
+    template <class T> T* GetComponentInParent() const;
+    template <class T> std::vector<T*> GetComponentsInParent() const;
     std::vector<Component*> Components() const;
 
     /// Runs the handler `name` of every component of this object (disabled ones
@@ -115,18 +108,19 @@ public:
     /// Pointers to scene objects and components travel so that handlers may
     /// take them as any class along their tree (see MessageTable).
     template <class T>
-        requires Detail::IsTrackablePointer<T*>
-    void SendMessage(std::string_view name, T* arg, SendMessageOptions options = SendMessageOptions::DontRequireReceiver) {
+    requires Detail::IsTrackablePointer<T*>
+    void SendMessage(std::string_view name, T* arg,
+                     SendMessageOptions options = SendMessageOptions::DontRequireReceiver) {
         SendMessage(name, Detail::Box(arg), options);
     }
     template <class T>
-        requires Detail::IsTrackablePointer<T*>
+    requires Detail::IsTrackablePointer<T*>
     void SendMessageUpwards(std::string_view name, T* arg,
                             SendMessageOptions options = SendMessageOptions::DontRequireReceiver) {
         SendMessageUpwards(name, Detail::Box(arg), options);
     }
     template <class T>
-        requires Detail::IsTrackablePointer<T*>
+    requires Detail::IsTrackablePointer<T*>
     void BroadcastMessage(std::string_view name, T* arg,
                           SendMessageOptions options = SendMessageOptions::DontRequireReceiver) {
         BroadcastMessage(name, Detail::Box(arg), options);
@@ -143,8 +137,7 @@ private:
 
     GameObject(Scene& scene, std::string name);
     Component* Attach(std::unique_ptr<Component> c, const MessageTable* table);
-    template <class T>
-    void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
+    template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
     void Dispatch(const std::vector<GameObject*>& receivers, std::string_view name, const MessageArg& arg,
                   SendMessageOptions options);
 
@@ -168,26 +161,22 @@ void Destroy(Component* component);
 /// position) into the scene that outlives scene loads.
 void DontDestroyOnLoad(GameObject* object);
 
-template <class T>
-T* FindObjectOfType(bool includeInactive = false);
-template <class T>
-std::vector<T*> FindObjectsOfType(bool includeInactive = false);
+template <class T> T* FindObjectOfType(bool includeInactive = false);
+template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false);
 
 // ---- templates ----
 
 namespace Detail {
-template <class T>
-const MessageTable* TableOf() {
+template <class T> const MessageTable* TableOf() {
     if constexpr (requires { T::Messages(); }) {
         return &T::Messages();
     } else {
         return nullptr;
     }
 }
-}  // namespace Detail
+} // namespace Detail
 
-template <class T, class... Args>
-T* GameObject::AddComponent(Args&&... args) {
+template <class T, class... Args> T* GameObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "AddComponent needs a Component");
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = c.get();
@@ -195,16 +184,14 @@ T* GameObject::AddComponent(Args&&... args) {
     return raw;
 }
 
-template <class T>
-T* GameObject::GetComponent() const {
+template <class T> T* GameObject::GetComponent() const {
     for (auto& c : components)
         if (!c->destroyed)
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;
 }
 
-template <class T>
-std::vector<T*> GameObject::GetComponents() const {
+template <class T> std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components)
         if (!c->destroyed)
@@ -228,42 +215,36 @@ void GameObject::CollectInChildren(std::vector<T*>& out, bool includeInactive, b
     }
 }
 
-template <class T>
-T* GameObject::GetComponentInChildren(bool includeInactive) const {
+template <class T> T* GameObject::GetComponentInChildren(bool includeInactive) const {
     std::vector<T*> out;
     CollectInChildren(out, includeInactive, true);
     return out.empty() ? nullptr : out.front();
 }
 
-template <class T>
-std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+template <class T> std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
     CollectInChildren(out, includeInactive, false);
     return out;
 }
 
-template <class T>
-T* GameObject::GetComponentInParent() const {
+template <class T> T* GameObject::GetComponentInParent() const {
     for (const GameObject* o = this; o; o = o->parent)
         if (auto* t = o->GetComponent<T>()) return t;
     return nullptr;
 }
 
-template <class T>
-std::vector<T*> GameObject::GetComponentsInParent() const {
+template <class T> std::vector<T*> GameObject::GetComponentsInParent() const {
     std::vector<T*> out;
     for (const GameObject* o = this; o; o = o->parent)
         for (auto* t : o->GetComponents<T>()) out.push_back(t);
     return out;
 }
 
-template <class T>
-T* Component::GetComponent() const { return owner->GetComponent<T>(); }
-template <class T>
-std::vector<T*> Component::GetComponents() const { return owner->GetComponents<T>(); }
-template <class T>
-T* Component::GetComponentInChildren(bool includeInactive) const { return owner->GetComponentInChildren<T>(includeInactive); }
-template <class T>
-T* Component::GetComponentInParent() const { return owner->GetComponentInParent<T>(); }
+template <class T> T* Component::GetComponent() const { return owner->GetComponent<T>(); }
+template <class T> std::vector<T*> Component::GetComponents() const { return owner->GetComponents<T>(); }
+template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
+    return owner->GetComponentInChildren<T>(includeInactive);
+}
+template <class T> T* Component::GetComponentInParent() const { return owner->GetComponentInParent<T>(); }
 
-}  // namespace Engine
+} // namespace Engine

@@ -22,7 +22,7 @@ SlotTable& Table() {
     return table;
 }
 
-}  // namespace
+} // namespace
 
 Trackable::Trackable() {
     auto& t = Table();
@@ -53,5 +53,4 @@ Trackable* Trackable::Resolve(uint32_t index, uint32_t generation) {
     return s.generation == generation ? s.target : nullptr;
 }
 
-}  // namespace Engine
-
+} // namespace Engine

@@ -29,8 +29,7 @@ private:
 /// A generational weak reference: empty once its target is destroyed (at the
 /// end of the frame in which Destroy was called). A default handle (all zero)
 /// is "none". Keep these across frames instead of raw pointers.
-template <class T>
-class Handle {
+template <class T> class Handle {
 public:
     Handle() = default;
     Handle(std::nullptr_t) {}
@@ -62,8 +61,9 @@ public:
     uint32_t Index() const { return index; }
     uint32_t Generation() const { return generation; }
 
-    template <class U>
-    bool operator==(const Handle<U>& o) const { return index == o.Index() && generation == o.Generation(); }
+    template <class U> bool operator==(const Handle<U>& o) const {
+        return index == o.Index() && generation == o.Generation();
+    }
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }
 
 private:
@@ -74,9 +74,6 @@ private:
 };
 
 /// Downcast of a handle; none when the target is not a T (or is gone).
-template <class T, class U>
-Handle<T> HandleCast(const Handle<U>& h) {
-    return Handle<T>(dynamic_cast<T*>(h.Get()));
-}
+template <class T, class U> Handle<T> HandleCast(const Handle<U>& h) { return Handle<T>(dynamic_cast<T*>(h.Get())); }
 
-}  // namespace Engine
+} // namespace Engine

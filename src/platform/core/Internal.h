@@ -46,7 +46,7 @@ struct AsyncOperationState {
     }
 };
 
-}  // namespace Detail
+} // namespace Detail
 
 struct RuntimeState {
     // Clock.
@@ -66,7 +66,7 @@ struct RuntimeState {
     struct PendingLoad {
         int buildIndex;
         LoadSceneMode mode;
-        std::shared_ptr<Detail::AsyncOperationState> op;  // null for a synchronous load
+        std::shared_ptr<Detail::AsyncOperationState> op; // null for a synchronous load
         int framesPrepared = 0;
     };
     struct PendingUnload {
@@ -120,8 +120,7 @@ struct RuntimeState {
     std::vector<std::shared_ptr<Detail::CoroutineState>> coroutines;
 
     // Hooks.
-    template <class F>
-    struct Hook {
+    template <class F> struct Hook {
         int id;
         F fn;
     };
@@ -171,7 +170,7 @@ void StopAllOf(const Component& owner);
 void ResumeFramePhase(RuntimeState& s);
 void ResumeEndOfFramePhase(RuntimeState& s);
 void Step(const std::shared_ptr<Detail::CoroutineState>& state);
-}  // namespace Coroutines
+} // namespace Coroutines
 
 namespace Invocations {
 void RunDue(RuntimeState& s);
@@ -181,4 +180,4 @@ namespace Scenes {
 void ProcessPending(RuntimeState& s);
 }
 
-}  // namespace Engine
+} // namespace Engine

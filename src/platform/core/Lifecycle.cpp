@@ -219,4 +219,4 @@ Scene* Lifecycle::MakeScene(RuntimeState& s, std::string name, int buildIndex) {
     return s.scenes.back().get();
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -25,7 +25,7 @@ LogState& Shared() {
     return state;
 }
 
-}  // namespace
+} // namespace
 
 std::string_view ToString(LogLevel level) {
     switch (level) {
@@ -153,4 +153,4 @@ void LogCapture::Clear() {
     state->entries.clear();
 }
 
-}  // namespace Engine
+} // namespace Engine

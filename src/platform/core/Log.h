@@ -66,4 +66,4 @@ private:
     bool silenced;
 };
 
-}  // namespace Engine
+} // namespace Engine

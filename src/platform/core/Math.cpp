@@ -28,7 +28,7 @@ float Wrap360(float deg) {
     if (r >= 360.0f - 1e-4f) r = 0;
     return r;
 }
-}  // namespace
+} // namespace
 
 Vector3 Quaternion::EulerAngles() const {
     // Inverse of qy * qx * qz, from the rotation matrix.
@@ -49,4 +49,4 @@ Vector3 Quaternion::EulerAngles() const {
     return {Wrap360(ex), Wrap360(ey), Wrap360(ez)};
 }
 
-}  // namespace Engine
+} // namespace Engine

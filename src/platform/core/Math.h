@@ -22,7 +22,7 @@ inline float MoveTowards(float current, float target, float maxDelta) {
 }
 inline bool Approximately(float a, float b, float tolerance = EPSILON) { return std::fabs(a - b) <= tolerance; }
 inline float Sign(float v) { return v >= 0.0f ? 1.0f : -1.0f; }
-}  // namespace Mathf
+} // namespace Mathf
 
 struct Vector2 {
     float x = 0, y = 0;
@@ -154,4 +154,4 @@ struct Rect {
     constexpr bool operator==(const Rect&) const = default;
 };
 
-}  // namespace Engine
+} // namespace Engine

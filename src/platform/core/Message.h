@@ -24,12 +24,11 @@ namespace Detail {
 
 template <class P>
 constexpr bool IsTrackablePointer =
-    std::is_pointer_v<P> && std::is_base_of_v<Trackable, std::remove_cv_t<std::remove_pointer_t<P>>>;
+    std::is_pointer_v<P>&& std::is_base_of_v<Trackable, std::remove_cv_t<std::remove_pointer_t<P>>>;
 
 /// How a value travels in a message: pointers to scene objects and components
 /// travel as Trackable*, so a handler may take any base or derived pointer.
-template <class T>
-MessageArg Box(T&& value) {
+template <class T> MessageArg Box(T&& value) {
     using V = std::remove_cvref_t<T>;
     if constexpr (IsTrackablePointer<V>) {
         return MessageArg(static_cast<Trackable*>(const_cast<std::remove_cv_t<std::remove_pointer_t<V>>*>(value)));
@@ -42,38 +41,69 @@ MessageArg Box(T&& value) {
 /// double so a sender's literal type does not matter; pointers to scene
 /// objects and components convert along their class tree; anything else must
 /// be the exact type. Returns false on a mismatch.
-template <class A>
-bool ReadArg(const MessageArg& arg, A& out) {
+template <class A> bool ReadArg(const MessageArg& arg, A& out) {
     if constexpr (std::is_arithmetic_v<A>) {
-        if (auto* p = std::any_cast<A>(&arg)) { out = *p; return true; }
-        if (auto* p = std::any_cast<int>(&arg)) { out = static_cast<A>(*p); return true; }
-        if (auto* p = std::any_cast<float>(&arg)) { out = static_cast<A>(*p); return true; }
-        if (auto* p = std::any_cast<double>(&arg)) { out = static_cast<A>(*p); return true; }
-        if (auto* p = std::any_cast<bool>(&arg)) { out = static_cast<A>(*p); return true; }
+        if (auto* p = std::any_cast<A>(&arg)) {
+            out = *p;
+            return true;
+        }
+        if (auto* p = std::any_cast<int>(&arg)) {
+            out = static_cast<A>(*p);
+            return true;
+        }
+        if (auto* p = std::any_cast<float>(&arg)) {
+            out = static_cast<A>(*p);
+            return true;
+        }
+        if (auto* p = std::any_cast<double>(&arg)) {
+            out = static_cast<A>(*p);
+            return true;
+        }
+        if (auto* p = std::any_cast<bool>(&arg)) {
+            out = static_cast<A>(*p);
+            return true;
+        }
         return false;
     } else if constexpr (std::is_pointer_v<A>) {
-        if (!arg.has_value()) { out = nullptr; return true; }
-        if (std::any_cast<std::nullptr_t>(&arg)) { out = nullptr; return true; }
+        if (!arg.has_value()) {
+            out = nullptr;
+            return true;
+        }
+        if (std::any_cast<std::nullptr_t>(&arg)) {
+            out = nullptr;
+            return true;
+        }
         if constexpr (IsTrackablePointer<A>) {
             if (auto* p = std::any_cast<Trackable*>(&arg)) {
-                if (!*p) { out = nullptr; return true; }
+                if (!*p) {
+                    out = nullptr;
+                    return true;
+                }
                 out = dynamic_cast<A>(*p);
                 return out != nullptr;
             }
         }
-        if (auto* p = std::any_cast<A>(&arg)) { out = *p; return true; }
-        if (auto* p = std::any_cast<std::remove_const_t<std::remove_pointer_t<A>>*>(&arg)) { out = *p; return true; }
+        if (auto* p = std::any_cast<A>(&arg)) {
+            out = *p;
+            return true;
+        }
+        if (auto* p = std::any_cast<std::remove_const_t<std::remove_pointer_t<A>>*>(&arg)) {
+            out = *p;
+            return true;
+        }
         return false;
     } else {
-        if (auto* p = std::any_cast<A>(&arg)) { out = *p; return true; }
+        if (auto* p = std::any_cast<A>(&arg)) {
+            out = *p;
+            return true;
+        }
         return false;
     }
 }
 
 /// For handlers taking a class by reference: the stored value itself, or
 /// what a stored pointer points at. Null on a mismatch.
-template <class V>
-V* ArgRef(const MessageArg& arg) {
+template <class V> V* ArgRef(const MessageArg& arg) {
     if (auto* p = std::any_cast<V>(&arg)) return const_cast<V*>(p);
     if (auto* p = std::any_cast<V*>(&arg)) return *p;
     if (auto* p = std::any_cast<const V*>(&arg)) return const_cast<V*>(*p);
@@ -85,7 +115,7 @@ V* ArgRef(const MessageArg& arg) {
 
 void ReportArgMismatch(std::string_view message, const Component* receiver);
 
-}  // namespace Detail
+} // namespace Detail
 
 /// The named handlers of one component class: what SendMessage and Invoke can
 /// call on it. Declare it once, next to the class:
@@ -109,17 +139,15 @@ public:
         std::string name;
         Invoker call;
 
-        template <class C>
-        Entry(std::string n, void (C::*m)()) : name(std::move(n)) {
+        template <class C> Entry(std::string n, void (C::*m)()) : name(std::move(n)) {
             call = [m](Component& c, const MessageArg&) { (static_cast<C&>(c).*m)(); };
         }
-        template <class C>
-        Entry(std::string n, void (C::*m)(const MessageArg&)) : name(std::move(n)) {
+        template <class C> Entry(std::string n, void (C::*m)(const MessageArg&)) : name(std::move(n)) {
             call = [m](Component& c, const MessageArg& a) { (static_cast<C&>(c).*m)(a); };
         }
         template <class C, class A>
-            requires(!std::is_same_v<std::remove_cvref_t<A>, MessageArg>)
-        Entry(std::string n, void (C::*m)(A)) : name(std::move(n)) {
+        requires(!std::is_same_v<std::remove_cvref_t<A>, MessageArg>) Entry(std::string n, void (C::*m)(A))
+            : name(std::move(n)) {
             using V = std::remove_cvref_t<A>;
             std::string key = name;
             call = [m, key](Component& c, const MessageArg& a) {
@@ -144,14 +172,12 @@ public:
 
     MessageTable() = default;
 
-    template <class C>
-    static MessageTable Of(std::initializer_list<Entry> entries) {
+    template <class C> static MessageTable Of(std::initializer_list<Entry> entries) {
         MessageTable t;
         for (auto& e : entries) t.entries.push_back(e);
         return t;
     }
-    template <class C>
-    static MessageTable Of(const MessageTable& base, std::initializer_list<Entry> entries) {
+    template <class C> static MessageTable Of(const MessageTable& base, std::initializer_list<Entry> entries) {
         MessageTable t = Of<C>(entries);
         for (auto& e : base.entries)
             if (!t.Find(e.name)) t.entries.push_back(e);
@@ -169,4 +195,4 @@ private:
     std::vector<Entry> entries;
 };
 
-}  // namespace Engine
+} // namespace Engine

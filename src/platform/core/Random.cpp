@@ -9,7 +9,7 @@ std::mt19937& Engine32() {
     static std::mt19937 engine(std::random_device{}());
     return engine;
 }
-}  // namespace
+} // namespace
 
 void Random::InitState(uint32_t seed) { Engine32().seed(seed); }
 
@@ -29,4 +29,4 @@ float Random::Range(float min, float max) {
     return min + (max - min) * Value();
 }
 
-}  // namespace Engine
+} // namespace Engine

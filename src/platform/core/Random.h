@@ -17,4 +17,4 @@ public:
     static float Range(float min, float max);
 };
 
-}  // namespace Engine
+} // namespace Engine

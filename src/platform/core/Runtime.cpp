@@ -113,8 +113,7 @@ void Runtime::Run(int targetFps) {
 
 namespace {
 
-template <class F>
-void ForEachLiveComponent(RuntimeState& s, F call) {
+template <class F> void ForEachLiveComponent(RuntimeState& s, F call) {
     // Only components present when the pass began; those added during it wait
     // for their Start.
     size_t count = s.components.size();
@@ -131,13 +130,12 @@ std::vector<Scene*> AllScenes(RuntimeState& s) {
     return out;
 }
 
-template <class Hooks, class... Args>
-void RunHooks(const Hooks& hooks, Args... args) {
+template <class Hooks, class... Args> void RunHooks(const Hooks& hooks, Args... args) {
     auto copy = hooks;
     for (auto& h : copy) h.fn(args...);
 }
 
-}  // namespace
+} // namespace
 
 void Runtime::RunFrame(float realSeconds) {
     RuntimeState& s = *state;
@@ -193,7 +191,7 @@ void Runtime::RunFrame(float realSeconds) {
 
 namespace {
 const RuntimeState* TimeState() { return CurrentState(); }
-}  // namespace
+} // namespace
 
 double Time::GameTime() { return TimeState() ? TimeState()->gameTime : 0; }
 float Time::DeltaTime() {
@@ -257,4 +255,4 @@ void Invocations::RunDue(RuntimeState& s) {
     std::erase_if(s.invocations, [](const RuntimeState::Invocation& inv) { return inv.cancelled || !inv.target; });
 }
 
-}  // namespace Engine
+} // namespace Engine

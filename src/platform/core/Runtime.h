@@ -80,4 +80,4 @@ private:
     int maxFixedSteps = 10;
 };
 
-}  // namespace Engine
+} // namespace Engine

@@ -31,20 +31,30 @@ bool Visit(GameObject& o, const std::function<bool(GameObject&)>& fn, bool inclu
         if (!Visit(*c, fn, includeInactive)) return false;
     return true;
 }
-}  // namespace
+} // namespace
 
 void Scene::ForEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive) const {
-    for (GameObject* r : RootObjects()) Visit(*r, [&](GameObject& o) { fn(o); return true; }, includeInactive);
+    for (GameObject* r : RootObjects())
+        Visit(
+            *r,
+            [&](GameObject& o) {
+                fn(o);
+                return true;
+            },
+            includeInactive);
 }
 
 GameObject* Scene::Find(std::string_view objectName, bool includeInactive) const {
     GameObject* found = nullptr;
     for (auto& r : roots) {
-        Visit(*r, [&](GameObject& o) {
-            if (o.Name() != objectName) return true;
-            found = &o;
-            return false;
-        }, includeInactive);
+        Visit(
+            *r,
+            [&](GameObject& o) {
+                if (o.Name() != objectName) return true;
+                found = &o;
+                return false;
+            },
+            includeInactive);
         if (found) break;
     }
     return found;
@@ -52,9 +62,11 @@ GameObject* Scene::Find(std::string_view objectName, bool includeInactive) const
 
 std::vector<GameObject*> Scene::FindAllWithTag(std::string_view tag, bool includeInactive) const {
     std::vector<GameObject*> out;
-    ForEachObject([&](GameObject& o) {
-        if (o.CompareTag(tag)) out.push_back(&o);
-    }, includeInactive);
+    ForEachObject(
+        [&](GameObject& o) {
+            if (o.CompareTag(tag)) out.push_back(&o);
+        },
+        includeInactive);
     return out;
 }
 
@@ -74,8 +86,10 @@ void AsyncOperation::SetAllowSceneActivation(bool allow) {
     if (state) state->allowActivation = allow;
 }
 void AsyncOperation::OnCompleted(std::function<void()> fn) {
-    if (IsDone()) fn();
-    else state->completed.push_back(std::move(fn));
+    if (IsDone())
+        fn();
+    else
+        state->completed.push_back(std::move(fn));
 }
 void AsyncOperation::await_suspend(std::coroutine_handle<Detail::TaskPromise> h) const {
     auto s = state;
@@ -116,7 +130,7 @@ constexpr int PREPARE_FRAMES = 3;
 // Exactly 0.9 once prepared: loaders compare against that value.
 float PrepareProgress(int frames) { return frames >= PREPARE_FRAMES ? 0.9f : 0.9f * frames / PREPARE_FRAMES; }
 
-}  // namespace
+} // namespace
 
 void Scenes::ProcessPending(RuntimeState& s) {
     if (s.applyingLoads) return;
@@ -155,8 +169,10 @@ void Scenes::ProcessPending(RuntimeState& s) {
 void SceneManager::Register(std::string name, SceneBuilder builder) {
     RuntimeState& s = RequireState("SceneManager::Register");
     int existing = IndexOf(s, name);
-    if (existing >= 0) s.registry[existing].builder = std::move(builder);
-    else s.registry.push_back({std::move(name), std::move(builder)});
+    if (existing >= 0)
+        s.registry[existing].builder = std::move(builder);
+    else
+        s.registry.push_back({std::move(name), std::move(builder)});
 }
 
 int SceneManager::SceneCountInBuildSettings() { return static_cast<int>(RequireState("SceneManager").registry.size()); }
@@ -278,4 +294,4 @@ Event<const std::string&>& SceneManager::SceneUnloaded() { return RequireState("
 
 Scene* Lifecycle::MakePersistentScene() { return new Scene("Persistent", -1); }
 
-}  // namespace Engine
+} // namespace Engine

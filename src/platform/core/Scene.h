@@ -47,14 +47,12 @@ public:
     /// Calls fn for every object, depth first (inactive subtrees skipped unless asked).
     void ForEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive = true) const;
 
-    template <class T>
-    T* FindObjectOfType(bool includeInactive = false) const {
+    template <class T> T* FindObjectOfType(bool includeInactive = false) const {
         for (auto& root : roots)
             if (auto* t = root->GetComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
-    template <class T>
-    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
         for (auto& root : roots)
             for (auto* t : root->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
@@ -63,20 +61,20 @@ public:
 
     /// The scene's service of type T, made on first use from (Scene&) when T
     /// has such a constructor, else by default.
-    template <class T>
-    T& Service() {
+    template <class T> T& Service() {
         if (T* existing = FindService<T>()) return *existing;
         std::unique_ptr<T> made;
-        if constexpr (std::is_constructible_v<T, Scene&>) made = std::make_unique<T>(*this);
-        else made = std::make_unique<T>();
+        if constexpr (std::is_constructible_v<T, Scene&>)
+            made = std::make_unique<T>(*this);
+        else
+            made = std::make_unique<T>();
         T* raw = made.get();
         SceneService* hooks = nullptr;
         if constexpr (std::is_base_of_v<SceneService, T>) hooks = raw;
         services.push_back({std::type_index(typeid(T)), std::shared_ptr<void>(std::move(made)), hooks});
         return *raw;
     }
-    template <class T>
-    T* FindService() const {
+    template <class T> T* FindService() const {
         for (auto& s : services)
             if (s.type == std::type_index(typeid(T))) return static_cast<T*>(s.object.get());
         return nullptr;
@@ -175,15 +173,13 @@ public:
     static Event<const std::string&>& SceneUnloaded();
 };
 
-template <class T>
-T* FindObjectOfType(bool includeInactive) {
+template <class T> T* FindObjectOfType(bool includeInactive) {
     for (Scene* s : SceneManager::LoadedScenes())
         if (auto* t = s->FindObjectOfType<T>(includeInactive)) return t;
     return SceneManager::PersistentScene().FindObjectOfType<T>(includeInactive);
 }
 
-template <class T>
-std::vector<T*> FindObjectsOfType(bool includeInactive) {
+template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive) {
     std::vector<T*> out;
     for (Scene* s : SceneManager::LoadedScenes())
         for (auto* t : s->FindObjectsOfType<T>(includeInactive)) out.push_back(t);
@@ -191,4 +187,4 @@ std::vector<T*> FindObjectsOfType(bool includeInactive) {
     return out;
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -14,9 +14,7 @@ void TaskPromise::unhandled_exception() {
         throw;
     } catch (const std::exception& e) {
         Log::Error(std::string("A task ended with an exception: ") + e.what());
-    } catch (...) {
-        Log::Error("A task ended with an unknown exception");
-    }
+    } catch (...) { Log::Error("A task ended with an unknown exception"); }
 }
 
 int64_t CurrentFrame() { return CurrentState() ? CurrentState()->frame : 0; }
@@ -28,7 +26,7 @@ Component* OwnerOf(const TaskPromise& p) {
     return s ? s->owner.Get() : nullptr;
 }
 
-}  // namespace Detail
+} // namespace Detail
 
 bool Coroutine::IsDone() const { return !state || state->done; }
 
@@ -106,7 +104,7 @@ void ResumeWhere(RuntimeState& s, bool endOfFrame) {
     Sweep(s);
 }
 
-}  // namespace
+} // namespace
 
 void Step(const std::shared_ptr<Detail::CoroutineState>& state) {
     if (state->done || state->running || !state->handle) return;
@@ -127,7 +125,7 @@ void Step(const std::shared_ptr<Detail::CoroutineState>& state) {
 void Stop(Detail::CoroutineState& state) {
     if (state.done) return;
     state.stopRequested = true;
-    if (state.running) return;  // it ends when it next suspends
+    if (state.running) return; // it ends when it next suspends
     RuntimeState* s = CurrentState();
     if (!s) return;
     for (auto& c : s->coroutines)
@@ -152,6 +150,6 @@ void StopAllOf(const Component& owner) {
 void ResumeFramePhase(RuntimeState& s) { ResumeWhere(s, false); }
 void ResumeEndOfFramePhase(RuntimeState& s) { ResumeWhere(s, true); }
 
-}  // namespace Coroutines
+} // namespace Coroutines
 
-}  // namespace Engine
+} // namespace Engine

@@ -19,15 +19,15 @@ struct CoroutineState;
 /// What a suspended task waits for; written by the awaitables below.
 struct WaitState {
     WaitKind kind = WaitKind::None;
-    int64_t frame = 0;                 // frame in which the wait began
-    double until = 0;                  // game or real time to resume at
-    std::function<bool()> ready;       // for predicates
+    int64_t frame = 0;           // frame in which the wait began
+    double until = 0;            // game or real time to resume at
+    std::function<bool()> ready; // for predicates
     std::shared_ptr<CoroutineState> other;
 };
 
 struct TaskPromise;
 
-}  // namespace Detail
+} // namespace Detail
 
 /// A started task: wait for it (co_await), ask whether it ended, or stop it
 /// through its component's StopCoroutine. Empty when the task never started.
@@ -68,7 +68,7 @@ double CurrentRealTime();
 /// The component that runs the task whose promise this is.
 Component* OwnerOf(const TaskPromise& p);
 
-}  // namespace Detail
+} // namespace Detail
 
 /// A step-wise task: a C++20 coroutine returning Engine::Task and started with
 /// Component::StartCoroutine. It runs at once up to its first co_await, then
@@ -146,7 +146,8 @@ struct WaitForSeconds {
     explicit WaitForSeconds(float s) : seconds(s) {}
     bool await_ready() const { return false; }
     void await_suspend(std::coroutine_handle<Detail::TaskPromise> h) const {
-        h.promise().wait = {Detail::WaitKind::GameTime, Detail::CurrentFrame(), Detail::CurrentGameTime() + seconds, {}, {}};
+        h.promise().wait = {
+            Detail::WaitKind::GameTime, Detail::CurrentFrame(), Detail::CurrentGameTime() + seconds, {}, {}};
     }
     void await_resume() const {}
 };
@@ -157,7 +158,8 @@ struct WaitForSecondsRealtime {
     explicit WaitForSecondsRealtime(float s) : seconds(s) {}
     bool await_ready() const { return false; }
     void await_suspend(std::coroutine_handle<Detail::TaskPromise> h) const {
-        h.promise().wait = {Detail::WaitKind::RealTime, Detail::CurrentFrame(), Detail::CurrentRealTime() + seconds, {}, {}};
+        h.promise().wait = {
+            Detail::WaitKind::RealTime, Detail::CurrentFrame(), Detail::CurrentRealTime() + seconds, {}, {}};
     }
     void await_resume() const {}
 };
@@ -185,4 +187,4 @@ struct WaitWhile {
     void await_resume() const {}
 };
 
-}  // namespace Engine
+} // namespace Engine

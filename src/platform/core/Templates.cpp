@@ -55,4 +55,4 @@ BuildScope::~BuildScope() {
     if (--s->buildDepth == 0) Lifecycle::EndBuild(*s);
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -37,10 +37,10 @@ struct Prefab {
 /// `parent` (a root of the active scene when null) at a world position and
 /// rotation. Its components wake (Awake, OnEnable) once the whole tree is
 /// built. Null, with an error line, for an unknown template.
-GameObject* Instantiate(std::string_view templateName, GameObject* parent = nullptr,
-                        Vector3 position = Vector3::Zero(), Quaternion rotation = Quaternion::Identity());
-GameObject* Instantiate(const Prefab& prefab, GameObject* parent = nullptr,
-                        Vector3 position = Vector3::Zero(), Quaternion rotation = Quaternion::Identity());
+GameObject* Instantiate(std::string_view templateName, GameObject* parent = nullptr, Vector3 position = Vector3::Zero(),
+                        Quaternion rotation = Quaternion::Identity());
+GameObject* Instantiate(const Prefab& prefab, GameObject* parent = nullptr, Vector3 position = Vector3::Zero(),
+                        Quaternion rotation = Quaternion::Identity());
 
 /// While one exists, components added anywhere wait to wake until the
 /// (outermost) scope ends, then wake in the order they were added. Templates
@@ -53,4 +53,4 @@ public:
     BuildScope& operator=(const BuildScope&) = delete;
 };
 
-}  // namespace Engine
+} // namespace Engine

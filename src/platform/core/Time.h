@@ -35,4 +35,4 @@ public:
     static bool InFixedStep();
 };
 
-}  // namespace Engine
+} // namespace Engine

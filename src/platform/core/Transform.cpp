@@ -48,4 +48,4 @@ Vector3 Transform::LossyScale() const {
     return p ? Vector3::Scale(p->LossyScale(), localScale) : localScale;
 }
 
-}  // namespace Engine
+} // namespace Engine

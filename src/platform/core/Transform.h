@@ -55,4 +55,4 @@ private:
     Vector3 localScale = Vector3::One();
 };
 
-}  // namespace Engine
+} // namespace Engine

@@ -153,7 +153,7 @@ std::vector<NetworkInterface> ListInterfaces() {
         if (entry->ifa_addr->sa_family == AF_INET) {
             auto* address = reinterpret_cast<sockaddr_in*>(entry->ifa_addr);
             std::uint32_t host = ntohl(address->sin_addr.s_addr);
-            bool linkLocal = (host >> 16) == 0xA9FE;  // 169.254.0.0/16
+            bool linkLocal = (host >> 16) == 0xA9FE; // 169.254.0.0/16
             if (!linkLocal) item.HasRoutableAddress = true;
         } else if (entry->ifa_addr->sa_family == AF_INET6) {
             auto* address = reinterpret_cast<sockaddr_in6*>(entry->ifa_addr);
@@ -184,7 +184,7 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::string Device::UniqueIdentifier() {
     std::filesystem::path folder = DataFolder();
@@ -260,7 +260,8 @@ bool Device::CanConnect(const std::string& host, int port, std::chrono::millisec
         if (connect(fd, entry->ai_addr, entry->ai_addrlen) == 0) {
             connected = true;
         } else if (errno == EINPROGRESS) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd waiting{fd, POLLOUT, 0};
             if (left.count() > 0 && poll(&waiting, 1, static_cast<int>(left.count())) == 1) {
                 int error = 0;
@@ -320,10 +321,9 @@ bool Device::OpenURL(std::string_view url) {
     // The browser may outlive the game; only the opener's exit is collected.
     std::thread([pid] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
     return true;
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -66,4 +66,4 @@ public:
     static bool IsOpenableUrl(std::string_view url);
 };
 
-}  // namespace Engine
+} // namespace Engine

@@ -99,7 +99,8 @@ struct Transfer {
             std::size_t afterCode = rest.find(' ');
             if (afterCode != std::string_view::npos) response.Reason = std::string(Trim(rest.substr(afterCode)));
         } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-            response.Headers.push_back({std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1)))});
+            response.Headers.push_back(
+                {std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1)))});
         }
         return size * count;
     }
@@ -183,7 +184,7 @@ struct Transfer {
     }
 };
 
-}  // namespace
+} // namespace
 
 std::string HttpResponse::Header(std::string_view name) const {
     for (const auto& header : Headers) {
@@ -335,7 +336,8 @@ Async<HttpResponse> HttpClient::PostText(std::string url, std::string body, std:
     return Send(std::move(request));
 }
 
-Async<HttpResponse> HttpClient::PostForm(std::string url, const std::vector<std::pair<std::string, std::string>>& fields,
+Async<HttpResponse> HttpClient::PostForm(std::string url,
+                                         const std::vector<std::pair<std::string, std::string>>& fields,
                                          std::vector<HttpHeader> headers) {
     return PostText(std::move(url), FormEncode(fields), "application/x-www-form-urlencoded", std::move(headers));
 }
@@ -371,4 +373,4 @@ std::string HttpClient::FormEncode(const std::vector<std::pair<std::string, std:
     return encoded;
 }
 
-}  // namespace Engine
+} // namespace Engine

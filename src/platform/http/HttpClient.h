@@ -103,4 +103,4 @@ private:
     std::unique_ptr<Worker> worker;
 };
 
-}  // namespace Engine
+} // namespace Engine

@@ -71,9 +71,7 @@ bool ReadPng(const std::vector<uint8_t>& bytes, PixelImage& image, std::string& 
 
 bool ReadPngFile(const std::filesystem::path& path, PixelImage& image, std::string& error) {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes, error)) {
-        return false;
-    }
+    if (!ReadWholeFile(path, bytes, error)) { return false; }
     if (!ReadPng(bytes, image, error)) {
         error = path.string() + ": " + error;
         return false;
@@ -83,7 +81,8 @@ bool ReadPngFile(const std::filesystem::path& path, PixelImage& image, std::stri
 
 bool WritePng(const PixelImage& image, std::vector<uint8_t>& bytes, std::string& error) {
     if (image.Width() <= 0 || image.Height() <= 0 || image.Width() > MAX_PNG_SIDE || image.Height() > MAX_PNG_SIDE) {
-        error = "Cannot write a PNG of " + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) + " pixels";
+        error = "Cannot write a PNG of " + std::to_string(image.Width()) + " x " + std::to_string(image.Height()) +
+                " pixels";
         return false;
     }
     png_image encoder;
@@ -114,9 +113,7 @@ bool WritePng(const PixelImage& image, std::vector<uint8_t>& bytes, std::string&
 
 bool WritePngFile(const PixelImage& image, const std::filesystem::path& path, std::string& error) {
     std::vector<uint8_t> bytes;
-    if (!WritePng(image, bytes, error)) {
-        return false;
-    }
+    if (!WritePng(image, bytes, error)) { return false; }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
         error = "Cannot create " + path.string();
@@ -135,9 +132,7 @@ std::vector<std::filesystem::path> ListPngFiles(const std::filesystem::path& fol
     std::vector<std::filesystem::path> files;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec) && it->path().extension() == ".png") {
-            files.push_back(it->path());
-        }
+        if (it->is_regular_file(ec) && it->path().extension() == ".png") { files.push_back(it->path()); }
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -153,9 +148,7 @@ bool ReadPngFolder(const std::filesystem::path& folder, std::vector<std::shared_
     std::vector<std::shared_ptr<const ImagePixels>> read;
     for (const auto& file : files) {
         auto image = std::make_shared<PixelImage>();
-        if (!ReadPngFile(file, *image, error)) {
-            return false;
-        }
+        if (!ReadPngFile(file, *image, error)) { return false; }
         read.push_back(std::move(image));
     }
     images = std::move(read);

@@ -5,54 +5,38 @@
 
 namespace Engine {
 
-StickVector ApplyDeadZone(StickVector raw, float deadZone)
-{
+StickVector ApplyDeadZone(StickVector raw, float deadZone) {
     float length = std::sqrt(raw.x * raw.x + raw.y * raw.y);
-    if (length <= deadZone || length <= 0.0f)
-        return {};
+    if (length <= deadZone || length <= 0.0f) return {};
     float scaled = std::min(1.0f, (length - deadZone) / (1.0f - deadZone));
     return {raw.x / length * scaled, raw.y / length * scaled};
 }
 
 DesktopControls::DesktopControls(KeyBindings bindings) : bindings(std::move(bindings)) {}
 
-void DesktopControls::KeyDown(KeyCode key)
-{
+void DesktopControls::KeyDown(KeyCode key) {
     keysDown.insert(key);
     tappedKeys.insert(key);
 }
 
-void DesktopControls::KeyUp(KeyCode key)
-{
-    keysDown.erase(key);
-}
+void DesktopControls::KeyUp(KeyCode key) { keysDown.erase(key); }
 
-void DesktopControls::ReleaseAllKeys()
-{
+void DesktopControls::ReleaseAllKeys() {
     keysDown.clear();
     tappedKeys.clear();
 }
 
-void DesktopControls::SetPad(int padId, const PadState& state)
-{
-    pads[padId] = state;
-}
+void DesktopControls::SetPad(int padId, const PadState& state) { pads[padId] = state; }
 
-void DesktopControls::RemovePad(int padId)
-{
-    pads.erase(padId);
-}
+void DesktopControls::RemovePad(int padId) { pads.erase(padId); }
 
-bool DesktopControls::ActionActive(DesktopAction action) const
-{
+bool DesktopControls::ActionActive(DesktopAction action) const {
     for (KeyCode key : bindings.KeysFor(action))
-        if (keysDown.contains(key) || tappedKeys.contains(key))
-            return true;
+        if (keysDown.contains(key) || tappedKeys.contains(key)) return true;
     return false;
 }
 
-void DesktopControls::Update()
-{
+void DesktopControls::Update() {
     bool left = ActionActive(DesktopAction::Left);
     bool right = ActionActive(DesktopAction::Right);
     bool up = ActionActive(DesktopAction::Up);
@@ -71,8 +55,7 @@ void DesktopControls::Update()
         action |= pad.West;
         pause |= pad.Start;
         StickVector v = ApplyDeadZone({pad.StickX, pad.StickY}, DeadZone);
-        if (v.x * v.x + v.y * v.y > analog.x * analog.x + analog.y * analog.y)
-            analog = v;
+        if (v.x * v.x + v.y * v.y > analog.x * analog.x + analog.y * analog.y) analog = v;
     }
 
     // Digital directions win over the analogue stick; opposite keys cancel.

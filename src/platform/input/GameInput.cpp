@@ -16,14 +16,10 @@ namespace {
 std::vector<GameInput*> alive;
 } // namespace
 
-GameInput* GameInput::Current()
-{
-    return alive.empty() ? nullptr : alive.back();
-}
+GameInput* GameInput::Current() { return alive.empty() ? nullptr : alive.back(); }
 
 GameInput::GameInput(Runtime& runtime, Window* window, UiEventSystem* ui, InputSystem::Options options)
-    : input(options), runtime(runtime), window(window), ui(ui)
-{
+    : input(options), runtime(runtime), window(window), ui(ui) {
     if (ui) {
         // Fingers reach the UI from here; SDL must not also turn them into mouse clicks.
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -44,46 +40,36 @@ GameInput::GameInput(Runtime& runtime, Window* window, UiEventSystem* ui, InputS
         try {
             input.SetScript(InputScript::Load(path));
             Log::Message(std::string("Playing input script ") + path);
-        } catch (const std::invalid_argument& e) {
-            Log::Error(e.what());
-        }
+        } catch (const std::invalid_argument& e) { Log::Error(e.what()); }
     }
     hookId = runtime.AddFrameBeginHook([this] { FrameBegin(); });
     alive.push_back(this);
 }
 
-GameInput::~GameInput()
-{
+GameInput::~GameInput() {
     std::erase(alive, this);
     runtime.RemoveHook(hookId);
-    if (window)
-        window->RemoveEventListener(listenerId);
-    if (ui)
-        ui->TrackHover = true;
+    if (window) window->RemoveEventListener(listenerId);
+    if (ui) ui->TrackHover = true;
 }
 
-float GameInput::ScreenHeight() const
-{
-    if (!window)
-        return static_cast<float>(REFERENCE_HEIGHT);
+float GameInput::ScreenHeight() const {
+    if (!window) return static_cast<float>(REFERENCE_HEIGHT);
     int w = 0, h = 0;
     SDL_GetWindowSize(window->Native(), &w, &h);
     return static_cast<float>(h);
 }
 
-Vector2 GameInput::ToReference(ScreenPoint p) const
-{
+Vector2 GameInput::ToReference(ScreenPoint p) const {
     Vector2 topDown = ScreenToTopDown(p, ScreenHeight());
     return window ? window->WindowToReference(topDown.x, topDown.y) : topDown;
 }
 
-int GameInput::UiPointerId(const Touch& touch)
-{
+int GameInput::UiPointerId(const Touch& touch) {
     return touch.Source == TouchSource::Mouse ? UiEventSystem::MOUSE_POINTER : touch.FingerId;
 }
 
-void GameInput::FrameBegin()
-{
+void GameInput::FrameBegin() {
     input.Update();
     referenceTouches = input.Touches();
     const float height = static_cast<float>(REFERENCE_HEIGHT);
@@ -95,24 +81,21 @@ void GameInput::FrameBegin()
         t.DeltaPosition = {now.x - before.x, before.y - now.y};
         t.StartPosition = {start.x, height - start.y};
     }
-    if (!ui)
-        return;
+    if (!ui) return;
     auto pointerIdOf = [this](int fingerId) {
         const Touch* t = input.FindTouch(fingerId);
         return t ? UiPointerId(*t) : fingerId;
     };
     for (const PointerEvent& e : input.Pointers().Events()) {
         GameObject* target = UiTargetObject(e.Target);
-        if (!target)
-            continue;
+        if (!target) continue;
         if (e.Kind == PointerEvent::KindEnum::Enter)
             ui->PointerEnter(target, pointerIdOf(e.FingerId), ToReference(e.Position));
         else
             ui->PointerExit(target, pointerIdOf(e.FingerId), ToReference(e.Position));
     }
     for (const Touch& t : input.Touches()) {
-        if (t.Source == TouchSource::Mouse)
-            continue; // the UI reads the mouse from SDL itself
+        if (t.Source == TouchSource::Mouse) continue; // the UI reads the mouse from SDL itself
         Vector2 at = ToReference(t.Position);
         switch (t.Phase) {
         case TouchPhase::Began: ui->PointerDown(t.FingerId, at); break;

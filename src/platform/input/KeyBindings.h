@@ -13,7 +13,7 @@ namespace Engine {
 enum class DesktopAction : std::uint8_t { Left, Right, Up, Down, Jump, Action, Pause };
 inline constexpr std::size_t DesktopActionCount = 7;
 inline constexpr std::array<DesktopAction, DesktopActionCount> AllDesktopActions = {
-    DesktopAction::Left, DesktopAction::Right, DesktopAction::Up,    DesktopAction::Down,
+    DesktopAction::Left, DesktopAction::Right,  DesktopAction::Up,    DesktopAction::Down,
     DesktopAction::Jump, DesktopAction::Action, DesktopAction::Pause,
 };
 std::string_view DesktopActionName(DesktopAction action);

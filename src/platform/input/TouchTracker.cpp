@@ -4,8 +4,7 @@
 
 namespace Engine {
 
-std::string_view TouchPhaseName(TouchPhase phase)
-{
+std::string_view TouchPhaseName(TouchPhase phase) {
     switch (phase) {
     case TouchPhase::Began: return "Began";
     case TouchPhase::Moved: return "Moved";
@@ -16,35 +15,28 @@ std::string_view TouchPhaseName(TouchPhase phase)
     return "?";
 }
 
-TouchTracker::Contact* TouchTracker::FindHeld(ContactKey key)
-{
+TouchTracker::Contact* TouchTracker::FindHeld(ContactKey key) {
     for (Contact& c : contacts)
-        if (c.Key == key && !c.Finishing)
-            return &c;
+        if (c.Key == key && !c.Finishing) return &c;
     return nullptr;
 }
 
-const TouchTracker::Contact* TouchTracker::FindHeld(ContactKey key) const
-{
+const TouchTracker::Contact* TouchTracker::FindHeld(ContactKey key) const {
     for (const Contact& c : contacts)
-        if (c.Key == key && !c.Finishing)
-            return &c;
+        if (c.Key == key && !c.Finishing) return &c;
     return nullptr;
 }
 
-int TouchTracker::LowestFreeFingerId() const
-{
+int TouchTracker::LowestFreeFingerId() const {
     // A contact whose last frame is already published frees its id at once.
     for (int id = 0;; ++id) {
         bool used = std::any_of(contacts.begin(), contacts.end(),
                                 [id](const Contact& c) { return !c.Gone && c.FingerId == id; });
-        if (!used)
-            return id;
+        if (!used) return id;
     }
 }
 
-void TouchTracker::Press(ContactKey key, ScreenPoint at, TouchSource source)
-{
+void TouchTracker::Press(ContactKey key, ScreenPoint at, TouchSource source) {
     if (Contact* held = FindHeld(key)) {
         // A repeated press without a release (lost event): treat it as a move.
         held->Position = at;
@@ -59,36 +51,29 @@ void TouchTracker::Press(ContactKey key, ScreenPoint at, TouchSource source)
     contacts.push_back(c);
 }
 
-void TouchTracker::Move(ContactKey key, ScreenPoint to)
-{
-    if (Contact* held = FindHeld(key))
-        held->Position = to;
+void TouchTracker::Move(ContactKey key, ScreenPoint to) {
+    if (Contact* held = FindHeld(key)) held->Position = to;
 }
 
-void TouchTracker::Release(ContactKey key, ScreenPoint at)
-{
+void TouchTracker::Release(ContactKey key, ScreenPoint at) {
     if (Contact* held = FindHeld(key)) {
         held->Position = at;
         held->Finishing = true;
     }
 }
 
-void TouchTracker::Release(ContactKey key)
-{
-    if (Contact* held = FindHeld(key))
-        held->Finishing = true;
+void TouchTracker::Release(ContactKey key) {
+    if (Contact* held = FindHeld(key)) held->Finishing = true;
 }
 
-void TouchTracker::Cancel(ContactKey key)
-{
+void TouchTracker::Cancel(ContactKey key) {
     if (Contact* held = FindHeld(key)) {
         held->Finishing = true;
         held->Canceled = true;
     }
 }
 
-void TouchTracker::CancelAll()
-{
+void TouchTracker::CancelAll() {
     for (Contact& c : contacts) {
         if (!c.Finishing) {
             c.Finishing = true;
@@ -97,13 +82,9 @@ void TouchTracker::CancelAll()
     }
 }
 
-bool TouchTracker::IsHeld(ContactKey key) const
-{
-    return FindHeld(key) != nullptr;
-}
+bool TouchTracker::IsHeld(ContactKey key) const { return FindHeld(key) != nullptr; }
 
-void TouchTracker::Update()
-{
+void TouchTracker::Update() {
     std::erase_if(contacts, [](const Contact& c) { return c.Gone; });
     touches.clear();
     for (Contact& c : contacts) {
@@ -135,11 +116,9 @@ void TouchTracker::Update()
     }
 }
 
-const Touch* TouchTracker::FindTouch(int fingerId) const
-{
+const Touch* TouchTracker::FindTouch(int fingerId) const {
     for (const Touch& t : touches)
-        if (t.FingerId == fingerId)
-            return &t;
+        if (t.FingerId == fingerId) return &t;
     return nullptr;
 }
 

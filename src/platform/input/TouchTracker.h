@@ -50,7 +50,7 @@ private:
         bool Reported = false;  // has appeared in at least one frame
         bool Finishing = false; // released or cancelled, waiting to be reported
         bool Canceled = false;
-        bool Gone = false;      // its last frame has been published
+        bool Gone = false; // its last frame has been published
     };
 
     Contact* FindHeld(ContactKey key);

@@ -31,4 +31,4 @@ std::optional<Value> Parse(std::string_view text, std::string* error) {
     }
 }
 
-}  // namespace Engine::Json
+} // namespace Engine::Json

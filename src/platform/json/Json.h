@@ -16,8 +16,7 @@ namespace Engine::Json {
 using Value = nlohmann::ordered_json;
 
 /// One member of a record: its JSON name and the field it maps to.
-template <class Record, class Member>
-struct FieldRef {
+template <class Record, class Member> struct FieldRef {
     const char* name;
     Member Record::*member;
 };
@@ -42,15 +41,14 @@ constexpr FieldRef<Record, Member> Field(const char* name, Member Record::*membe
 /// it out); on reading, a missing or null member leaves an optional empty and
 /// any other field at its default, while a member of the wrong type fails.
 template <class T>
-concept Described = requires { T::JsonFields(); };
+concept Described = requires {
+    T::JsonFields();
+};
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T> struct IsOptional : std::false_type {};
+template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
 
-template <class BasicJson, class T>
-BasicJson ToValue(const T& value) {
+template <class BasicJson, class T> BasicJson ToValue(const T& value) {
     if constexpr (IsOptional<T>::value) {
         return value ? BasicJson(*value) : BasicJson(nullptr);
     } else {
@@ -58,8 +56,7 @@ BasicJson ToValue(const T& value) {
     }
 }
 
-template <class BasicJson, class T>
-void FromValue(const BasicJson& json, T& value) {
+template <class BasicJson, class T> void FromValue(const BasicJson& json, T& value) {
     if constexpr (IsOptional<T>::value) {
         if (json.is_null()) {
             value.reset();
@@ -88,15 +85,13 @@ std::string Dump(Value value, const WriteOptions& options = {});
 
 /// Any value nlohmann-json can convert (Described records, their vectors and
 /// maps, plain values) as JSON text.
-template <class T>
-std::string Write(const T& value, const WriteOptions& options = {}) {
+template <class T> std::string Write(const T& value, const WriteOptions& options = {}) {
     return Dump(Value(value), options);
 }
 
 /// Parses text into a value; nullopt, with the reason in *error when given,
 /// for text that is not JSON or does not fit the type.
-template <class T>
-std::optional<T> Read(std::string_view text, std::string* error = nullptr) {
+template <class T> std::optional<T> Read(std::string_view text, std::string* error = nullptr) {
     try {
         return Value::parse(text).get<T>();
     } catch (const nlohmann::json::exception& e) {
@@ -108,15 +103,14 @@ std::optional<T> Read(std::string_view text, std::string* error = nullptr) {
 /// Parses text into a JSON value; nullopt (with the reason) when it is not JSON.
 std::optional<Value> Parse(std::string_view text, std::string* error = nullptr);
 
-}  // namespace Engine::Json
+} // namespace Engine::Json
 
 namespace nlohmann {
 
 template <class T>
-    requires Engine::Json::Described<T>
+requires Engine::Json::Described<T>
 struct adl_serializer<T> {
-    template <class BasicJson>
-    static void to_json(BasicJson& out, const T& record) {
+    template <class BasicJson> static void to_json(BasicJson& out, const T& record) {
         out = BasicJson::object();
         std::apply(
             [&](const auto&... field) {
@@ -124,8 +118,7 @@ struct adl_serializer<T> {
             },
             T::JsonFields());
     }
-    template <class BasicJson>
-    static void from_json(const BasicJson& in, T& record) {
+    template <class BasicJson> static void from_json(const BasicJson& in, T& record) {
         if (!in.is_object()) {
             throw detail::type_error::create(302, "type must be object, but is " + std::string(in.type_name()), &in);
         }
@@ -144,4 +137,4 @@ struct adl_serializer<T> {
     }
 };
 
-}  // namespace nlohmann
+} // namespace nlohmann

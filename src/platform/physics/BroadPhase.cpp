@@ -14,7 +14,7 @@ int32_t CellOf(double v, double size) {
     const double c = std::floor(v / size);
     return static_cast<int32_t>(std::clamp(c, -1.0e9, 1.0e9));
 }
-}  // namespace
+} // namespace
 
 BroadPhase::BroadPhase(double cellSize) : cellSize_(cellSize > 0.0 ? cellSize : 1.0) {}
 
@@ -40,9 +40,7 @@ void BroadPhase::Add(uint32_t proxy, const CellRange& r) {
         return;
     }
     for (int32_t y = r.y0; y <= r.y1; ++y) {
-        for (int32_t x = r.x0; x <= r.x1; ++x) {
-            cells_[Key(x, y)].push_back(proxy);
-        }
+        for (int32_t x = r.x0; x <= r.x1; ++x) { cells_[Key(x, y)].push_back(proxy); }
     }
 }
 
@@ -63,9 +61,7 @@ void BroadPhase::Drop(uint32_t proxy, const CellRange& r) {
             auto it = cells_.find(Key(x, y));
             if (it != cells_.end()) {
                 eraseFrom(it->second);
-                if (it->second.empty()) {
-                    cells_.erase(it);
-                }
+                if (it->second.empty()) { cells_.erase(it); }
             }
         }
     }
@@ -101,16 +97,12 @@ void BroadPhase::Update(uint32_t proxy, const Aabb& box) {
 }
 
 void BroadPhase::Remove(uint32_t proxy) {
-    if (proxy >= ranges_.size() || !ranges_[proxy].present) {
-        return;
-    }
+    if (proxy >= ranges_.size() || !ranges_[proxy].present) { return; }
     Drop(proxy, ranges_[proxy]);
     ranges_[proxy] = CellRange{};
 }
 
-bool BroadPhase::Contains(uint32_t proxy) const {
-    return proxy < ranges_.size() && ranges_[proxy].present;
-}
+bool BroadPhase::Contains(uint32_t proxy) const { return proxy < ranges_.size() && ranges_[proxy].present; }
 
 void BroadPhase::Query(const Aabb& box, std::vector<uint32_t>& out) const {
     const size_t first = out.size();
@@ -124,25 +116,19 @@ void BroadPhase::Query(const Aabb& box, std::vector<uint32_t>& out) const {
             out.push_back(p);
         }
     };
-    for (uint32_t p : oversize_) {
-        visit(p);
-    }
+    for (uint32_t p : oversize_) { visit(p); }
     const CellRange r = RangeOf(box);
     if (r.oversize) {
         // A query wider than the grid is worth walking: scan every entry.
         for (const auto& [key, list] : cells_) {
-            for (uint32_t p : list) {
-                visit(p);
-            }
+            for (uint32_t p : list) { visit(p); }
         }
     } else {
         for (int32_t y = r.y0; y <= r.y1; ++y) {
             for (int32_t x = r.x0; x <= r.x1; ++x) {
                 auto it = cells_.find(Key(x, y));
                 if (it != cells_.end()) {
-                    for (uint32_t p : it->second) {
-                        visit(p);
-                    }
+                    for (uint32_t p : it->second) { visit(p); }
                 }
             }
         }
@@ -150,4 +136,4 @@ void BroadPhase::Query(const Aabb& box, std::vector<uint32_t>& out) const {
     std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
 }
 
-}  // namespace Engine::Solver
+} // namespace Engine::Solver

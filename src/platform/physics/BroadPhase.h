@@ -47,4 +47,4 @@ private:
     mutable uint32_t stamp_ = 0;
 };
 
-}  // namespace Engine::Solver
+} // namespace Engine::Solver

@@ -13,15 +13,11 @@ using namespace PhysicsDetail;
 
 CharacterController::~CharacterController() {
     // The base destructor can no longer reach the controller's own removal.
-    if (world && !controller.IsNull()) {
-        Unregister(*world);
-    }
+    if (world && !controller.IsNull()) { Unregister(*world); }
 }
 
 CollisionFlags CharacterController::Move(Vector3 motion) {
-    if (!world || controller.IsNull() || !IsActiveAndEnabled()) {
-        return CollisionFlags::None;
-    }
+    if (!world || controller.IsNull() || !IsActiveAndEnabled()) { return CollisionFlags::None; }
     Solver::Space& space = world->GetSpace();
     Transform& t = GetTransform();
     const Vector3 before = t.Position();
@@ -62,16 +58,12 @@ void CharacterController::SetHeight(float h) {
 
 void CharacterController::SetSkinWidth(float w) {
     skinWidth = std::max(0.0f, w);
-    if (world && !controller.IsNull()) {
-        world->GetSpace().GetController(controller)->desc.skinWidth = skinWidth;
-    }
+    if (world && !controller.IsNull()) { world->GetSpace().GetController(controller)->desc.skinWidth = skinWidth; }
 }
 
 void CharacterController::SetSlopeLimit(float degrees) {
     slopeLimit = std::clamp(degrees, 0.0f, 180.0f);
-    if (world && !controller.IsNull()) {
-        world->GetSpace().GetController(controller)->desc.slopeLimit = slopeLimit;
-    }
+    if (world && !controller.IsNull()) { world->GetSpace().GetController(controller)->desc.slopeLimit = slopeLimit; }
 }
 
 void CharacterController::PushShape() {
@@ -108,7 +100,7 @@ void CharacterController::Register(PhysicsWorld& w) {
     desc.user = reinterpret_cast<uint64_t>(this);
     Solver::Space& space = w.GetSpace();
     controller = space.AddController(desc);
-    space.SetControllerEnabled(controller, false);  // OnEnable switches it on
+    space.SetControllerEnabled(controller, false); // OnEnable switches it on
     space.SetControllerDetectCollisions(controller, detectCollisions);
     id = space.GetController(controller)->collider;
     lastWritten = GetTransform().Position();
@@ -139,4 +131,4 @@ void CharacterController::OnDisable() {
     }
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -82,4 +82,4 @@ private:
     Vector3 lastWritten;
 };
 
-}  // namespace Engine
+} // namespace Engine

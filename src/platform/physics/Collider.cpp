@@ -23,12 +23,8 @@ bool Bounds::Intersects(const Bounds& o) const {
 Collider::~Collider() {
     // OnDestroy normally unregisters; this covers a collider torn down
     // without it (its object never finished waking).
-    if (world && !id.IsNull()) {
-        Unregister(*world);
-    }
-    if (pendingWorld) {
-        pendingWorld->DropPending(*this);
-    }
+    if (world && !id.IsNull()) { Unregister(*world); }
+    if (pendingWorld) { pendingWorld->DropPending(*this); }
 }
 
 void Collider::SetTrigger(bool trigger) {
@@ -80,7 +76,7 @@ void Collider::Register(PhysicsWorld& w) {
     desc.shape = MakeShape(lastScale);
     desc.layer = Object().Layer();
     desc.trigger = isTrigger;
-    desc.enabled = false;  // OnEnable switches it on
+    desc.enabled = false; // OnEnable switches it on
     desc.position = ToPlane(GetTransform().Position());
     desc.angle = AngleOf(GetTransform());
     desc.user = reinterpret_cast<uint64_t>(this);
@@ -112,9 +108,7 @@ void Collider::OnDisable() {
 }
 
 void Collider::OnDestroy() {
-    if (world && !id.IsNull()) {
-        Unregister(*world);
-    }
+    if (world && !id.IsNull()) { Unregister(*world); }
     world = nullptr;
 }
 
@@ -173,4 +167,4 @@ float CapsuleCollider::DepthExtent(Vector3 scale) const {
     return std::abs(radius) * std::max(std::abs(scale.x), std::abs(scale.z));
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -122,4 +122,4 @@ private:
     float height = 2.0f;
 };
 
-}  // namespace Engine
+} // namespace Engine

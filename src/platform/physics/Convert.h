@@ -11,16 +11,12 @@
 namespace Engine::PhysicsDetail {
 
 inline Solver::Vec2 ToPlane(Vector3 v) { return {v.x, v.y}; }
-inline Vector3 ToScene(Solver::Vec2 v, float z = 0.0f) {
-    return {static_cast<float>(v.x), static_cast<float>(v.y), z};
-}
+inline Vector3 ToScene(Solver::Vec2 v, float z = 0.0f) { return {static_cast<float>(v.x), static_cast<float>(v.y), z}; }
 
 /// Turn about z in radians, in (-pi, pi].
 inline double AngleOf(const Quaternion& q) {
     double deg = q.EulerAngles().z;
-    if (deg > 180.0) {
-        deg -= 360.0;
-    }
+    if (deg > 180.0) { deg -= 360.0; }
     return deg * 3.14159265358979323846 / 180.0;
 }
 inline double AngleOf(const Transform& t) { return AngleOf(t.Rotation()); }
@@ -33,4 +29,4 @@ inline bool Moved(Vector3 now, Vector3 written) {
     return std::fabs(now.x - written.x) > kTolerance || std::fabs(now.y - written.y) > kTolerance;
 }
 
-}  // namespace Engine::PhysicsDetail
+} // namespace Engine::PhysicsDetail

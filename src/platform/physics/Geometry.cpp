@@ -14,9 +14,7 @@ constexpr double kTolerance = 1e-6;
 Vec2 ClosestOnSegment(Vec2 p, Vec2 a, Vec2 b) {
     const Vec2 ab = b - a;
     const double l2 = ab.LengthSquared();
-    if (l2 <= 0.0) {
-        return a;
-    }
+    if (l2 <= 0.0) { return a; }
     const double t = std::clamp(Dot(p - a, ab) / l2, 0.0, 1.0);
     return a + ab * t;
 }
@@ -37,42 +35,30 @@ bool SegmentsCross(Vec2 a0, Vec2 a1, Vec2 b0, Vec2 b1) {
 }
 
 bool Contains(const Hull& poly, Vec2 p) {
-    if (poly.count < 3) {
-        return false;
-    }
+    if (poly.count < 3) { return false; }
     for (int i = 0; i < poly.count; ++i) {
         const Vec2 a = poly.points[i];
         const Vec2 b = poly.points[(i + 1) % poly.count];
-        if (Cross(b - a, p - a) < 0.0) {
-            return false;
-        }
+        if (Cross(b - a, p - a) < 0.0) { return false; }
     }
     return true;
 }
 
 bool CoresIntersect(const Hull& a, const Hull& b) {
     for (int i = 0; i < a.count; ++i) {
-        if (Contains(b, a.points[i])) {
-            return true;
-        }
+        if (Contains(b, a.points[i])) { return true; }
     }
     for (int i = 0; i < b.count; ++i) {
-        if (Contains(a, b.points[i])) {
-            return true;
-        }
+        if (Contains(a, b.points[i])) { return true; }
     }
-    if (a.count < 2 || b.count < 2) {
-        return false;
-    }
+    if (a.count < 2 || b.count < 2) { return false; }
     for (int i = 0; i < EdgeCount(a); ++i) {
         Vec2 a0, a1;
         EdgeAt(a, i, a0, a1);
         for (int j = 0; j < EdgeCount(b); ++j) {
             Vec2 b0, b1;
             EdgeAt(b, j, b0, b1);
-            if (SegmentsCross(a0, a1, b0, b1)) {
-                return true;
-            }
+            if (SegmentsCross(a0, a1, b0, b1)) { return true; }
         }
     }
     return false;
@@ -95,9 +81,7 @@ Proximity Penetration(const Hull& a, const Hull& b) {
     best.separation = std::numeric_limits<double>::lowest();
     bool any = false;
     auto tryAxes = [&](const Hull& h) {
-        if (h.count < 2) {
-            return;
-        }
+        if (h.count < 2) { return; }
         for (int i = 0; i < EdgeCount(h); ++i) {
             Vec2 e0, e1;
             EdgeAt(h, i, e0, e1);
@@ -105,8 +89,8 @@ Proximity Penetration(const Hull& a, const Hull& b) {
             double aLo, aHi, bLo, bHi;
             Project(a, n, aLo, aHi);
             Project(b, n, bLo, bHi);
-            const double overPlus = bHi - aLo;   // a pushed along +n
-            const double overMinus = aHi - bLo;  // a pushed along -n
+            const double overPlus = bHi - aLo;  // a pushed along +n
+            const double overMinus = aHi - bLo; // a pushed along -n
             const double depth = std::min(overPlus, overMinus);
             if (!any || -depth > best.separation) {
                 any = true;
@@ -143,12 +127,10 @@ struct Candidate {
     Vec2 pb;
 };
 
-}  // namespace
+} // namespace
 
 Vec2 Rotate(Vec2 v, double angle) {
-    if (angle == 0.0) {
-        return v;
-    }
+    if (angle == 0.0) { return v; }
     const double c = std::cos(angle);
     const double s = std::sin(angle);
     return {c * v.x - s * v.y, s * v.x + c * v.y};
@@ -156,17 +138,13 @@ Vec2 Rotate(Vec2 v, double angle) {
 
 Vec2 Hull::Centroid() const {
     Vec2 sum;
-    for (int i = 0; i < count; ++i) {
-        sum += points[i];
-    }
+    for (int i = 0; i < count; ++i) { sum += points[i]; }
     return sum / static_cast<double>(count);
 }
 
 Hull Hull::Moved(Vec2 d) const {
     Hull h = *this;
-    for (int i = 0; i < count; ++i) {
-        h.points[i] += d;
-    }
+    for (int i = 0; i < count; ++i) { h.points[i] += d; }
     return h;
 }
 
@@ -196,25 +174,19 @@ Hull BoxHull(Vec2 center, Vec2 halfExtents, double angle) {
                              {halfExtents.x, -halfExtents.y},
                              {halfExtents.x, halfExtents.y},
                              {-halfExtents.x, halfExtents.y}};
-    for (int i = 0; i < 4; ++i) {
-        h.points[i] = center + Rotate(corners[i], angle);
-    }
+    for (int i = 0; i < 4; ++i) { h.points[i] = center + Rotate(corners[i], angle); }
     return h;
 }
 
 Hull MakeHull(const ShapeDesc& shape, Vec2 pos, double angle) {
     const Vec2 center = pos + Rotate(shape.center, angle);
     switch (shape.kind) {
-    case ShapeKind::Box:
-        return BoxHull(center, {std::abs(shape.halfExtents.x), std::abs(shape.halfExtents.y)}, angle);
-    case ShapeKind::Sphere:
-        return PointHull(center, std::abs(shape.radius));
+    case ShapeKind::Box: return BoxHull(center, {std::abs(shape.halfExtents.x), std::abs(shape.halfExtents.y)}, angle);
+    case ShapeKind::Sphere: return PointHull(center, std::abs(shape.radius));
     case ShapeKind::Capsule: {
         const double r = std::abs(shape.radius);
         const double half = std::max(0.0, std::abs(shape.height) * 0.5 - r);
-        if (half <= 0.0) {
-            return PointHull(center, r);
-        }
+        if (half <= 0.0) { return PointHull(center, r); }
         Hull h;
         h.count = 2;
         h.radius = r;
@@ -228,9 +200,7 @@ Hull MakeHull(const ShapeDesc& shape, Vec2 pos, double angle) {
 }
 
 Proximity Closest(const Hull& a, const Hull& b, Vec2 hint) {
-    if (CoresIntersect(a, b)) {
-        return Penetration(a, b);
-    }
+    if (CoresIntersect(a, b)) { return Penetration(a, b); }
     std::array<Candidate, 32> cands{};
     int n = 0;
     double best2 = std::numeric_limits<double>::max();
@@ -254,9 +224,7 @@ Proximity Closest(const Hull& a, const Hull& b, Vec2 hint) {
         }
     }
     const double best = std::sqrt(best2);
-    if (best <= 1e-12) {
-        return Penetration(a, b);
-    }
+    if (best <= 1e-12) { return Penetration(a, b); }
 
     // Several candidates tie when two edges lie parallel; pick the leading
     // end, or the middle when the motion is square to the stretch.
@@ -292,9 +260,7 @@ Proximity Closest(const Hull& a, const Hull& b, Vec2 hint) {
     return p;
 }
 
-bool Overlaps(const Hull& a, const Hull& b) {
-    return Gap(Closest(a, b), a, b) < 0.0;
-}
+bool Overlaps(const Hull& a, const Hull& b) { return Gap(Closest(a, b), a, b) < 0.0; }
 
 std::optional<SweepHit> Sweep(const Hull& a, Vec2 delta, const Hull& b, double skin) {
     const double length = delta.Length();
@@ -308,24 +274,16 @@ std::optional<SweepHit> Sweep(const Hull& a, Vec2 delta, const Hull& b, double s
         const double gap = p.separation - target;
         const double rate = -Dot(delta, p.normal);
         if (iter == 0 && gap < -kTolerance) {
-            if (rate <= minRate) {
-                return std::nullopt;
-            }
+            if (rate <= minRate) { return std::nullopt; }
             return SweepHit{0.0, p.normal, p.pointB + p.normal * b.radius, true};
         }
         if (gap <= kTolerance) {
-            if (rate <= minRate) {
-                return std::nullopt;
-            }
+            if (rate <= minRate) { return std::nullopt; }
             break;
         }
-        if (rate <= minRate) {
-            return std::nullopt;
-        }
+        if (rate <= minRate) { return std::nullopt; }
         t += gap / rate;
-        if (t > 1.0) {
-            return std::nullopt;
-        }
+        if (t > 1.0) { return std::nullopt; }
     }
     return SweepHit{t, p.normal, p.pointB + p.normal * b.radius, false};
 }
@@ -334,18 +292,14 @@ Manifold Collide(const Hull& a, const Hull& b, double margin) {
     Manifold m;
     const Proximity p = Closest(a, b);
     const double gap = Gap(p, a, b);
-    if (gap > margin) {
-        return m;
-    }
+    if (gap > margin) { return m; }
     const Vec2 n = p.normal;
     m.normal = n;
 
     // The features of each hull facing the other: one vertex or one edge.
     auto feature = [](const Hull& h, Vec2 dir, Vec2& f0, Vec2& f1) {
         double top = std::numeric_limits<double>::lowest();
-        for (int i = 0; i < h.count; ++i) {
-            top = std::max(top, Dot(h.points[i], dir));
-        }
+        for (int i = 0; i < h.count; ++i) { top = std::max(top, Dot(h.points[i], dir)); }
         int found = 0;
         for (int i = 0; i < h.count && found < 2; ++i) {
             if (Dot(h.points[i], dir) >= top - 0.01) {
@@ -388,9 +342,7 @@ Manifold Collide(const Hull& a, const Hull& b, double margin) {
                     ++m.count;
                 }
             }
-            if (m.count > 0) {
-                return m;
-            }
+            if (m.count > 0) { return m; }
         }
     }
     const Vec2 sa = p.pointA - n * a.radius;
@@ -401,4 +353,4 @@ Manifold Collide(const Hull& a, const Hull& b, double margin) {
     return m;
 }
 
-}  // namespace Engine::Solver
+} // namespace Engine::Solver

@@ -26,9 +26,21 @@ struct Vec2 {
     constexpr Vec2 operator-() const { return {-x, -y}; }
     constexpr Vec2 operator*(double s) const { return {x * s, y * s}; }
     constexpr Vec2 operator/(double s) const { return {x / s, y / s}; }
-    constexpr Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
-    constexpr Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
-    constexpr Vec2& operator*=(double s) { x *= s; y *= s; return *this; }
+    constexpr Vec2& operator+=(Vec2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    constexpr Vec2& operator-=(Vec2 o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
+    constexpr Vec2& operator*=(double s) {
+        x *= s;
+        y *= s;
+        return *this;
+    }
     constexpr bool operator==(const Vec2&) const = default;
 
     double Length() const { return std::sqrt(x * x + y * y); }
@@ -115,9 +127,7 @@ struct Proximity {
 Proximity Closest(const Hull& a, const Hull& b, Vec2 hint = {});
 
 /// Gap between the rounded surfaces; negative when they overlap.
-inline double Gap(const Proximity& p, const Hull& a, const Hull& b) {
-    return p.separation - a.radius - b.radius;
-}
+inline double Gap(const Proximity& p, const Hull& a, const Hull& b) { return p.separation - a.radius - b.radius; }
 
 bool Overlaps(const Hull& a, const Hull& b);
 
@@ -151,4 +161,4 @@ struct Manifold {
 /// Contacts whose gap is at most margin.
 Manifold Collide(const Hull& a, const Hull& b, double margin);
 
-}  // namespace Engine::Solver
+} // namespace Engine::Solver

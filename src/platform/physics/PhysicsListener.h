@@ -62,4 +62,4 @@ public:
     virtual void OnControllerColliderHit(const ControllerColliderHit& hit) { (void)hit; }
 };
 
-}  // namespace Engine
+} // namespace Engine

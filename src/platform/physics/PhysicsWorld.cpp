@@ -14,23 +14,17 @@ using namespace PhysicsDetail;
 
 namespace {
 
-template <class F>
-void ForEachListener(GameObject& object, F&& call) {
+template <class F> void ForEachListener(GameObject& object, F&& call) {
     for (Component* c : object.Components()) {
-        if (auto* listener = dynamic_cast<PhysicsListener*>(c)) {
-            call(*listener);
-        }
+        if (auto* listener = dynamic_cast<PhysicsListener*>(c)) { call(*listener); }
     }
 }
 
 // The object of a collider and, when different, the object of its body.
-template <class F>
-void ForEachReceiver(Collider& c, F&& call) {
+template <class F> void ForEachReceiver(Collider& c, F&& call) {
     GameObject& own = c.Object();
     ForEachListener(own, call);
-    if (Rigidbody* rb = c.AttachedRigidbody(); rb && &rb->Object() != &own) {
-        ForEachListener(rb->Object(), call);
-    }
+    if (Rigidbody* rb = c.AttachedRigidbody(); rb && &rb->Object() != &own) { ForEachListener(rb->Object(), call); }
 }
 
 double AngleDifference(double a, double b) { return std::remainder(a - b, 2.0 * std::numbers::pi); }
@@ -46,7 +40,7 @@ Solver::QueryFilter Filter(uint32_t mask, QueryTriggerInteraction triggers) {
 
 double Distance(float d) { return std::isfinite(d) ? static_cast<double>(d) : 1.0e6; }
 
-}  // namespace
+} // namespace
 
 Rigidbody* RaycastHit::GetRigidbody() const { return collider ? collider->AttachedRigidbody() : nullptr; }
 GameObject* RaycastHit::GetGameObject() const { return collider ? &collider->Object() : nullptr; }
@@ -95,9 +89,8 @@ void PhysicsWorld::Add(Collider& c) {
 }
 
 void PhysicsWorld::SetIgnore(Collider& a, Collider& b, bool ignore) {
-    std::erase_if(pending, [&](const PendingIgnore& p) {
-        return (p.a == &a && p.b == &b) || (p.a == &b && p.b == &a);
-    });
+    std::erase_if(pending,
+                  [&](const PendingIgnore& p) { return (p.a == &a && p.b == &b) || (p.a == &b && p.b == &a); });
     if (!a.SolverId().IsNull() && !b.SolverId().IsNull()) {
         space.IgnoreCollision(a.SolverId(), b.SolverId(), ignore);
         return;
@@ -146,9 +139,7 @@ void PhysicsWorld::Add(Rigidbody& b) {
     b.registryIndex = bodies.size();
     bodies.push_back(&b);
     for (Collider* c : b.Object().GetComponentsInChildren<Collider>(true)) {
-        if (!c->id.IsNull()) {
-            AttachToBody(*c);
-        }
+        if (!c->id.IsNull()) { AttachToBody(*c); }
     }
 }
 
@@ -175,19 +166,13 @@ void PhysicsWorld::Add(FixedJoint& j) { joints.push_back(&j); }
 void PhysicsWorld::Remove(FixedJoint& j) { std::erase(joints, &j); }
 
 void PhysicsWorld::AttachToBody(Collider& c) {
-    if (dynamic_cast<CharacterController*>(&c) || c.id.IsNull()) {
-        return;
-    }
+    if (dynamic_cast<CharacterController*>(&c) || c.id.IsNull()) { return; }
     Rigidbody* rb = nullptr;
     for (GameObject* o = &c.Object(); o && !rb; o = o->Parent()) {
-        if (auto* r = o->GetComponent<Rigidbody>(); r && !r->id.IsNull()) {
-            rb = r;
-        }
+        if (auto* r = o->GetComponent<Rigidbody>(); r && !r->id.IsNull()) { rb = r; }
     }
     if (!rb) {
-        if (c.body) {
-            space.DetachCollider(c.id);
-        }
+        if (c.body) { space.DetachCollider(c.id); }
         c.body = nullptr;
         return;
     }
@@ -202,9 +187,7 @@ void PhysicsWorld::AttachToBody(Collider& c) {
 }
 
 void PhysicsWorld::SyncCollider(Collider& c) {
-    if (c.id.IsNull()) {
-        return;
-    }
+    if (c.id.IsNull()) { return; }
     Transform& t = c.GetTransform();
     const Vector3 scale = t.LossyScale();
     auto* cc = dynamic_cast<CharacterController*>(&c);
@@ -248,9 +231,7 @@ void PhysicsWorld::SyncCollider(Collider& c) {
 
 void PhysicsWorld::SyncBody(Rigidbody& b) {
     Solver::Body* d = space.GetBody(b.id);
-    if (!d) {
-        return;
-    }
+    if (!d) { return; }
     d->simulated = b.Object().ActiveInHierarchy();
     const Transform& t = b.GetTransform();
     const Vector3 pos = t.Position();
@@ -263,14 +244,10 @@ void PhysicsWorld::SyncBody(Rigidbody& b) {
 }
 
 void PhysicsWorld::SyncTransforms() {
-    for (Rigidbody* b : bodies) {
-        SyncBody(*b);
-    }
+    for (Rigidbody* b : bodies) { SyncBody(*b); }
     for (Collider* c : colliders) {
         // Disabled ones are read again when they are switched back on.
-        if (space.ColliderEnabled(c->id)) {
-            SyncCollider(*c);
-        }
+        if (space.ColliderEnabled(c->id)) { SyncCollider(*c); }
     }
 }
 
@@ -289,15 +266,11 @@ void PhysicsWorld::FixedStep(float dt) {
         b->hasTargetPosition = false;
         b->hasTargetAngle = false;
         const Solver::Body* d = space.GetBody(b->id);
-        if (!d || !d->simulated) {
-            continue;
-        }
+        if (!d || !d->simulated) { continue; }
         Transform& t = b->GetTransform();
         const Vector3 cur = t.Position();
         const Vector3 next = ToScene(d->position, cur.z);
-        if (next != cur) {
-            t.SetPosition(next);
-        }
+        if (next != cur) { t.SetPosition(next); }
         b->writtenPosition = t.Position();
         if (std::abs(AngleDifference(d->angle, b->writtenAngle)) > 1e-7) {
             t.SetRotation(Quaternion::Euler(0.0f, 0.0f, Degrees(d->angle)));
@@ -308,32 +281,24 @@ void PhysicsWorld::FixedStep(float dt) {
 }
 
 void PhysicsWorld::Deliver() {
-    if (delivering) {
-        return;
-    }
+    if (delivering) { return; }
     delivering = true;
     while (space.HasEvents()) {
         for (const Solver::Event& e : space.TakeEvents()) {
             Collider* a = Live(e.userA);
             Collider* b = Live(e.userB);
-            if (!a || !b) {
-                continue;
-            }
+            if (!a || !b) { continue; }
             switch (e.kind) {
             case Solver::EventKind::TriggerEnter:
             case Solver::EventKind::TriggerStay:
             case Solver::EventKind::TriggerExit:
                 DeliverTrigger(e, *a, *b);
-                if (Live(e.userA) && Live(e.userB)) {
-                    DeliverTrigger(e, *b, *a);
-                }
+                if (Live(e.userA) && Live(e.userB)) { DeliverTrigger(e, *b, *a); }
                 break;
             case Solver::EventKind::CollisionEnter:
             case Solver::EventKind::CollisionExit:
                 DeliverCollision(e, *a, *b, false);
-                if (Live(e.userA) && Live(e.userB)) {
-                    DeliverCollision(e, *b, *a, true);
-                }
+                if (Live(e.userA) && Live(e.userB)) { DeliverCollision(e, *b, *a, true); }
                 break;
             }
         }
@@ -371,9 +336,7 @@ void PhysicsWorld::DeliverCollision(const Solver::Event& e, Collider& self, Coll
 void PhysicsWorld::DeliverControllerHits(CharacterController& cc, const std::vector<Solver::ControllerHit>& hits) {
     for (const Solver::ControllerHit& h : hits) {
         Collider* other = Live(h.user);
-        if (!other || !live.count(&cc)) {
-            continue;
-        }
+        if (!other || !live.count(&cc)) { continue; }
         ControllerColliderHit hit;
         hit.controller = &cc;
         hit.collider = other;
@@ -412,14 +375,10 @@ void Physics::IgnoreCollision(Collider* a, Collider* b, bool ignore) {
 }
 
 bool Physics::GetIgnoreCollision(Collider* a, Collider* b) {
-    if (!a || !b) {
-        return false;
-    }
+    if (!a || !b) { return false; }
     const PhysicsWorld& w = PhysicsWorld::Get();
     for (const PhysicsWorld::PendingIgnore& p : w.pending) {
-        if ((p.a == a && p.b == b) || (p.a == b && p.b == a)) {
-            return p.ignore;
-        }
+        if ((p.a == a && p.b == b) || (p.a == b && p.b == a)) { return p.ignore; }
     }
     return w.space.IsIgnored(a->SolverId(), b->SolverId());
 }
@@ -437,16 +396,10 @@ std::vector<RaycastHit> Convert(const PhysicsWorld& w, const std::vector<Solver:
 }
 
 bool First(const PhysicsWorld& w, const std::optional<Solver::QueryHit>& hit, RaycastHit* out) {
-    if (!hit) {
-        return false;
-    }
+    if (!hit) { return false; }
     const std::vector<RaycastHit> converted = Convert(w, {*hit});
-    if (converted.empty()) {
-        return false;
-    }
-    if (out) {
-        *out = converted.front();
-    }
+    if (converted.empty()) { return false; }
+    if (out) { *out = converted.front(); }
     return true;
 }
 
@@ -454,26 +407,25 @@ std::vector<Collider*> Colliders(const PhysicsWorld& w, const std::vector<Solver
     std::vector<Collider*> out;
     out.reserve(ids.size());
     for (Solver::ColliderId id : ids) {
-        if (Collider* c = w.ColliderOf(id)) {
-            out.push_back(c);
-        }
+        if (Collider* c = w.ColliderOf(id)) { out.push_back(c); }
     }
     return out;
 }
-}  // namespace
+} // namespace
 
 bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit* hit, float maxDistance, uint32_t layerMask,
                       QueryTriggerInteraction triggers) {
     const PhysicsWorld& w = PhysicsWorld::Get();
-    return First(w, w.space.Raycast(ToPlane(origin), ToPlane(direction), Distance(maxDistance), Filter(layerMask, triggers)),
-                 hit);
+    return First(
+        w, w.space.Raycast(ToPlane(origin), ToPlane(direction), Distance(maxDistance), Filter(layerMask, triggers)),
+        hit);
 }
 
 std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, uint32_t layerMask,
                                             QueryTriggerInteraction triggers) {
     const PhysicsWorld& w = PhysicsWorld::Get();
-    return Convert(w, w.space.RaycastAll(ToPlane(origin), ToPlane(direction), Distance(maxDistance),
-                                         Filter(layerMask, triggers)));
+    return Convert(
+        w, w.space.RaycastAll(ToPlane(origin), ToPlane(direction), Distance(maxDistance), Filter(layerMask, triggers)));
 }
 
 bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit* hit, float maxDistance,
@@ -524,4 +476,4 @@ std::vector<Collider*> Physics::OverlapBox(Vector3 center, Vector3 halfExtents, 
 
 void Physics::SyncTransforms() { PhysicsWorld::Get().SyncTransforms(); }
 
-}  // namespace Engine
+} // namespace Engine

@@ -130,15 +130,14 @@ public:
                         float maxDistance = INFINITY_DISTANCE, uint32_t layerMask = ALL_LAYERS,
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     /// Every hit, nearest first; shapes the ray starts in come first, at distance 0.
-    static std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction,
-                                              float maxDistance = INFINITY_DISTANCE, uint32_t layerMask = ALL_LAYERS,
+    static std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxDistance = INFINITY_DISTANCE,
+                                              uint32_t layerMask = ALL_LAYERS,
                                               QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     static bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit* hit = nullptr,
                            float maxDistance = INFINITY_DISTANCE, uint32_t layerMask = ALL_LAYERS,
                            QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     static std::vector<RaycastHit> SphereCastAll(Vector3 origin, float radius, Vector3 direction,
-                                                 float maxDistance = INFINITY_DISTANCE,
-                                                 uint32_t layerMask = ALL_LAYERS,
+                                                 float maxDistance = INFINITY_DISTANCE, uint32_t layerMask = ALL_LAYERS,
                                                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
     static bool BoxCast(Vector3 center, Vector3 halfExtents, Vector3 direction, RaycastHit* hit = nullptr,
                         Quaternion orientation = Quaternion::Identity(), float maxDistance = INFINITY_DISTANCE,
@@ -158,4 +157,4 @@ public:
     static void SyncTransforms();
 };
 
-}  // namespace Engine
+} // namespace Engine

@@ -19,19 +19,15 @@ Solver::ForceMode ToSolver(ForceMode m) {
     }
     return Solver::ForceMode::Force;
 }
-}  // namespace
+} // namespace
 
 Rigidbody::~Rigidbody() {
-    if (world && !id.IsNull()) {
-        world->Remove(*this);
-    }
+    if (world && !id.IsNull()) { world->Remove(*this); }
 }
 
 Solver::Body& Rigidbody::Data() {
     if (world && !id.IsNull()) {
-        if (Solver::Body* b = world->GetSpace().GetBody(id)) {
-            return *b;
-        }
+        if (Solver::Body* b = world->GetSpace().GetBody(id)) { return *b; }
     }
     return pending;
 }
@@ -51,9 +47,7 @@ void Rigidbody::SetKinematic(bool kinematic) { Data().kinematic = kinematic; }
 bool Rigidbody::FreezeRotation() const { return Data().freezeRotation; }
 void Rigidbody::SetFreezeRotation(bool freeze) {
     Data().freezeRotation = freeze;
-    if (freeze) {
-        Data().angularVelocity = 0.0;
-    }
+    if (freeze) { Data().angularVelocity = 0.0; }
 }
 
 Vector3 Rigidbody::Velocity() const { return ToScene(Data().velocity); }
@@ -75,9 +69,7 @@ void Rigidbody::SetPosition(Vector3 p) {
 }
 
 Vector3 Rigidbody::WorldCenterOfMass() const {
-    if (world && !id.IsNull()) {
-        return ToScene(world->GetSpace().CenterOfMass(id), GetTransform().Position().z);
-    }
+    if (world && !id.IsNull()) { return ToScene(world->GetSpace().CenterOfMass(id), GetTransform().Position().z); }
     return GetTransform().Position();
 }
 
@@ -121,9 +113,7 @@ void Rigidbody::AddForceAtPosition(Vector3 force, Vector3 position, ForceMode mo
 }
 
 void Rigidbody::AddTorque(Vector3 torque, ForceMode mode) {
-    if (world && !id.IsNull()) {
-        world->GetSpace().AddTorque(id, torque.z, ToSolver(mode));
-    }
+    if (world && !id.IsNull()) { world->GetSpace().AddTorque(id, torque.z, ToSolver(mode)); }
 }
 
 void Rigidbody::Awake() {
@@ -132,27 +122,17 @@ void Rigidbody::Awake() {
 }
 
 void Rigidbody::OnDestroy() {
-    if (world && !id.IsNull()) {
-        world->Remove(*this);
-    }
+    if (world && !id.IsNull()) { world->Remove(*this); }
     world = nullptr;
 }
 
 void ConstantForce::FixedUpdate() {
     Rigidbody* rb = GetComponent<Rigidbody>();
-    if (!rb) {
-        return;
-    }
-    if (force != Vector3{}) {
-        rb->AddForce(force);
-    }
-    if (relativeForce != Vector3{}) {
-        rb->AddRelativeForce(relativeForce);
-    }
+    if (!rb) { return; }
+    if (force != Vector3{}) { rb->AddForce(force); }
+    if (relativeForce != Vector3{}) { rb->AddRelativeForce(relativeForce); }
     // About z the body's own frame and the world agree.
-    if (torque.z != 0.0f || relativeTorque.z != 0.0f) {
-        rb->AddTorque({0.0f, 0.0f, torque.z + relativeTorque.z});
-    }
+    if (torque.z != 0.0f || relativeTorque.z != 0.0f) { rb->AddTorque({0.0f, 0.0f, torque.z + relativeTorque.z}); }
 }
 
 FixedJoint::~FixedJoint() {
@@ -173,25 +153,19 @@ void FixedJoint::SetConnectedBody(Rigidbody* body) {
 bool FixedJoint::IsHolding() const { return world && world->GetSpace().IsValid(joint); }
 
 void FixedJoint::Attach() {
-    if (!world || IsHolding() || IsDestroying()) {
-        return;
-    }
+    if (!world || IsHolding() || IsDestroying()) { return; }
     Rigidbody* rb = GetComponent<Rigidbody>();
     if (!rb || rb->SolverId().IsNull()) {
-        return;  // the world retries once the body is there
+        return; // the world retries once the body is there
     }
     Rigidbody* other = connected.Get();
     const Solver::BodyId anchor = other ? other->SolverId() : Solver::BodyId{};
-    if (other && anchor.IsNull()) {
-        return;
-    }
+    if (other && anchor.IsNull()) { return; }
     joint = world->GetSpace().AddFixedJoint(rb->SolverId(), anchor);
 }
 
 void FixedJoint::Release() {
-    if (world) {
-        world->GetSpace().RemoveJoint(joint);
-    }
+    if (world) { world->GetSpace().RemoveJoint(joint); }
     joint = {};
 }
 
@@ -213,4 +187,4 @@ void FixedJoint::OnDestroy() {
     world = nullptr;
 }
 
-}  // namespace Engine
+} // namespace Engine

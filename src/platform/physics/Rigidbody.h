@@ -135,4 +135,4 @@ private:
     PhysicsWorld* world = nullptr;
 };
 
-}  // namespace Engine
+} // namespace Engine

@@ -24,8 +24,7 @@ constexpr double kMaxPushSpeed = 5.0;
 constexpr double kBackoff = 4e-6;
 constexpr int kMaxSlides = 6;
 
-template <class Rec>
-uint32_t Allocate(std::vector<Rec>& recs, std::vector<uint32_t>& freeList) {
+template <class Rec> uint32_t Allocate(std::vector<Rec>& recs, std::vector<uint32_t>& freeList) {
     uint32_t slot;
     if (!freeList.empty()) {
         slot = freeList.back();
@@ -41,30 +40,22 @@ uint32_t Allocate(std::vector<Rec>& recs, std::vector<uint32_t>& freeList) {
     return slot;
 }
 
-template <class Rec, class Id>
-Rec* Lookup(std::vector<Rec>& recs, Id id) {
-    if (id.IsNull() || id.slot >= recs.size()) {
-        return nullptr;
-    }
+template <class Rec, class Id> Rec* Lookup(std::vector<Rec>& recs, Id id) {
+    if (id.IsNull() || id.slot >= recs.size()) { return nullptr; }
     Rec& r = recs[id.slot];
     return r.alive && r.generation == id.generation ? &r : nullptr;
 }
 
-template <class Rec, class Id>
-const Rec* Lookup(const std::vector<Rec>& recs, Id id) {
-    if (id.IsNull() || id.slot >= recs.size()) {
-        return nullptr;
-    }
+template <class Rec, class Id> const Rec* Lookup(const std::vector<Rec>& recs, Id id) {
+    if (id.IsNull() || id.slot >= recs.size()) { return nullptr; }
     const Rec& r = recs[id.slot];
     return r.alive && r.generation == id.generation ? &r : nullptr;
 }
 
 double ShapeArea(const ShapeDesc& s) {
     switch (s.kind) {
-    case ShapeKind::Box:
-        return 4.0 * std::abs(s.halfExtents.x * s.halfExtents.y);
-    case ShapeKind::Sphere:
-        return std::numbers::pi * s.radius * s.radius;
+    case ShapeKind::Box: return 4.0 * std::abs(s.halfExtents.x * s.halfExtents.y);
+    case ShapeKind::Sphere: return std::numbers::pi * s.radius * s.radius;
     case ShapeKind::Capsule: {
         const double straight = std::max(0.0, std::abs(s.height) - 2.0 * std::abs(s.radius));
         return 2.0 * std::abs(s.radius) * straight + std::numbers::pi * s.radius * s.radius;
@@ -81,8 +72,7 @@ double ShapeInertia(const ShapeDesc& s) {
         const double h = 2.0 * s.halfExtents.y;
         return (w * w + h * h) / 12.0;
     }
-    case ShapeKind::Sphere:
-        return 0.5 * s.radius * s.radius;
+    case ShapeKind::Sphere: return 0.5 * s.radius * s.radius;
     case ShapeKind::Capsule: {
         const double w = 2.0 * s.radius;
         const double h = std::max(std::abs(s.height), w);
@@ -110,33 +100,27 @@ void MergePairs(const std::vector<Pair>& before, const std::vector<Pair>& now, E
     }
 }
 
-template <class Pair>
-void SortUnique(std::vector<Pair>& pairs) {
+template <class Pair> void SortUnique(std::vector<Pair>& pairs) {
     std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
     pairs.erase(std::unique(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.key == y.key; }),
                 pairs.end());
 }
 
-template <class Container>
-void EraseValue(Container& c, uint32_t v) {
+template <class Container> void EraseValue(Container& c, uint32_t v) {
     c.erase(std::remove(c.begin(), c.end(), v), c.end());
 }
 
-}  // namespace
+} // namespace
 
 Space::Space(double cellSize) : grid_(cellSize) { layerMatrix_.fill(kAllLayers); }
 
 uint64_t Space::PairKey(uint32_t a, uint32_t b) {
-    if (a > b) {
-        std::swap(a, b);
-    }
+    if (a > b) { std::swap(a, b); }
     return (static_cast<uint64_t>(a) << 32) | b;
 }
 
 void Space::SetLayerCollision(int a, int b, bool collide) {
-    if (a < 0 || b < 0 || a >= kLayerCount || b >= kLayerCount) {
-        return;
-    }
+    if (a < 0 || b < 0 || a >= kLayerCount || b >= kLayerCount) { return; }
     if (collide) {
         layerMatrix_[a] |= 1u << b;
         layerMatrix_[b] |= 1u << a;
@@ -147,9 +131,7 @@ void Space::SetLayerCollision(int a, int b, bool collide) {
 }
 
 bool Space::LayersCollide(int a, int b) const {
-    if (a < 0 || b < 0 || a >= kLayerCount || b >= kLayerCount) {
-        return false;
-    }
+    if (a < 0 || b < 0 || a >= kLayerCount || b >= kLayerCount) { return false; }
     return (layerMatrix_[a] >> b) & 1u;
 }
 
@@ -158,9 +140,7 @@ const Space::ColliderRec* Space::Rec(ColliderId id) const { return Lookup(collid
 
 bool Space::Active(uint32_t slot) const {
     const ColliderRec& c = colliders_[slot];
-    if (!c.alive || !c.enabled) {
-        return false;
-    }
+    if (!c.alive || !c.enabled) { return false; }
     if (c.controller != kNone) {
         const Controller& ctrl = controllers_[c.controller].controller;
         return ctrl.enabled && ctrl.detectCollisions;
@@ -174,9 +154,7 @@ bool Space::Mobile(uint32_t slot) const {
 }
 
 bool Space::Dynamic(uint32_t bodySlot) const {
-    if (bodySlot == kNone) {
-        return false;
-    }
+    if (bodySlot == kNone) { return false; }
     const BodyRec& b = bodies_[bodySlot];
     return b.alive && b.body.simulated && !b.body.kinematic && b.joint == kNone;
 }
@@ -186,14 +164,10 @@ bool Space::IgnoredSlots(uint32_t a, uint32_t b) const {
 }
 
 bool Space::CanCollide(uint32_t a, uint32_t b) const {
-    if (a == b || !Solid(a) || !Solid(b)) {
-        return false;
-    }
+    if (a == b || !Solid(a) || !Solid(b)) { return false; }
     const ColliderRec& ca = colliders_[a];
     const ColliderRec& cb = colliders_[b];
-    if (ca.body != kNone && ca.body == cb.body) {
-        return false;
-    }
+    if (ca.body != kNone && ca.body == cb.body) { return false; }
     return LayersCollide(ca.layer, cb.layer) && !IgnoredSlots(a, b);
 }
 
@@ -220,15 +194,11 @@ void Space::Refresh(uint32_t slot) {
     c.bounds = c.hull.Bounds();
     // Only enabled colliders live in the grid: the rooms of a dungeon all
     // stand at the same place, and the inactive ones must cost nothing.
-    if (c.enabled) {
-        grid_.Update(slot, c.bounds);
-    }
+    if (c.enabled) { grid_.Update(slot, c.bounds); }
 }
 
 void Space::RefreshBody(uint32_t bodySlot) {
-    for (uint32_t slot : bodies_[bodySlot].colliders) {
-        Refresh(slot);
-    }
+    for (uint32_t slot : bodies_[bodySlot].colliders) { Refresh(slot); }
 }
 
 ColliderId Space::AddCollider(const ColliderDesc& desc) {
@@ -272,18 +242,14 @@ void Space::Emit(EventKind kind, const PairRecord& r) {
 
 void Space::RemoveCollider(ColliderId id) {
     ColliderRec* c = Rec(id);
-    if (!c) {
-        return;
-    }
+    if (!c) { return; }
     const uint32_t slot = id.slot;
     EndPairs(slot);
     for (uint32_t other : c->ignored) {
         ignoredPairs_.erase(PairKey(slot, other));
         EraseValue(colliders_[other].ignored, slot);
     }
-    if (c->body != kNone) {
-        EraseValue(bodies_[c->body].colliders, slot);
-    }
+    if (c->body != kNone) { EraseValue(bodies_[c->body].colliders, slot); }
     grid_.Remove(slot);
     colliders_[slot].alive = false;
     colliders_[slot].ignored.clear();
@@ -300,9 +266,7 @@ void Space::SetColliderEnabled(ColliderId id, bool enabled) {
         }
         const bool wasEnabled = c->enabled;
         c->enabled = enabled;
-        if (!wasEnabled && enabled) {
-            Refresh(id.slot);
-        }
+        if (!wasEnabled && enabled) { Refresh(id.slot); }
     }
 }
 
@@ -324,9 +288,7 @@ bool Space::ColliderTrigger(ColliderId id) const {
 }
 
 void Space::SetColliderLayer(ColliderId id, int layer) {
-    if (ColliderRec* c = Rec(id)) {
-        c->layer = std::clamp(layer, 0, kLayerCount - 1);
-    }
+    if (ColliderRec* c = Rec(id)) { c->layer = std::clamp(layer, 0, kLayerCount - 1); }
 }
 
 int Space::ColliderLayer(ColliderId id) const {
@@ -348,12 +310,8 @@ const ShapeDesc* Space::ColliderShape(ColliderId id) const {
 
 void Space::SetColliderPose(ColliderId id, Vec2 position, double angle) {
     ColliderRec* c = Rec(id);
-    if (!c || c->controller != kNone) {
-        return;
-    }
-    if (c->position == position && c->angle == angle) {
-        return;
-    }
+    if (!c || c->controller != kNone) { return; }
+    if (c->position == position && c->angle == angle) { return; }
     c->position = position;
     c->angle = angle;
     Refresh(id.slot);
@@ -376,17 +334,13 @@ uint64_t Space::ColliderUser(ColliderId id) const {
 
 BodyId Space::ColliderBody(ColliderId id) const {
     const ColliderRec* c = Rec(id);
-    if (!c || c->body == kNone) {
-        return {};
-    }
+    if (!c || c->body == kNone) { return {}; }
     return {c->body, bodies_[c->body].generation};
 }
 
 ControllerId Space::ColliderController(ColliderId id) const {
     const ColliderRec* c = Rec(id);
-    if (!c || c->controller == kNone) {
-        return {};
-    }
+    if (!c || c->controller == kNone) { return {}; }
     return {c->controller, controllers_[c->controller].generation};
 }
 
@@ -401,18 +355,14 @@ BodyId Space::AddBody(const Body& body) {
 
 void Space::RemoveBody(BodyId id) {
     BodyRec* b = Lookup(bodies_, id);
-    if (!b) {
-        return;
-    }
+    if (!b) { return; }
     for (size_t j = 0; j < joints_.size(); ++j) {
         if (joints_[j].alive && (joints_[j].body == id.slot || joints_[j].connected == id.slot)) {
             RemoveJoint({static_cast<uint32_t>(j), joints_[j].generation});
         }
     }
     const std::vector<uint32_t> attached = b->colliders;
-    for (uint32_t slot : attached) {
-        DetachCollider(IdOf(slot));
-    }
+    for (uint32_t slot : attached) { DetachCollider(IdOf(slot)); }
     b->alive = false;
     freeBodies_.push_back(id.slot);
 }
@@ -439,12 +389,8 @@ void Space::SetBodyPose(BodyId id, Vec2 position, double angle) {
 void Space::AttachCollider(ColliderId collider, BodyId body, Vec2 localPosition, double localAngle) {
     ColliderRec* c = Rec(collider);
     BodyRec* b = Lookup(bodies_, body);
-    if (!c || !b || c->controller != kNone) {
-        return;
-    }
-    if (c->body != kNone) {
-        EraseValue(bodies_[c->body].colliders, collider.slot);
-    }
+    if (!c || !b || c->controller != kNone) { return; }
+    if (c->body != kNone) { EraseValue(bodies_[c->body].colliders, collider.slot); }
     c->body = body.slot;
     c->position = localPosition;
     c->angle = localAngle;
@@ -456,9 +402,7 @@ void Space::AttachCollider(ColliderId collider, BodyId body, Vec2 localPosition,
 
 void Space::DetachCollider(ColliderId collider) {
     ColliderRec* c = Rec(collider);
-    if (!c || c->body == kNone) {
-        return;
-    }
+    if (!c || c->body == kNone) { return; }
     const uint32_t bodySlot = c->body;
     const Body& b = bodies_[bodySlot].body;
     c->position = b.position + Rotate(c->position, b.angle);
@@ -477,9 +421,7 @@ void Space::UpdateMass(uint32_t bodySlot) {
     Vec2 weighted;
     for (uint32_t slot : b.colliders) {
         const ColliderRec& c = colliders_[slot];
-        if (c.trigger) {
-            continue;
-        }
+        if (c.trigger) { continue; }
         const double a = ShapeArea(c.shape);
         area += a;
         weighted += (c.position + Rotate(c.shape.center, c.angle)) * a;
@@ -488,16 +430,12 @@ void Space::UpdateMass(uint32_t bodySlot) {
     double inertia = 0.0;
     for (uint32_t slot : b.colliders) {
         const ColliderRec& c = colliders_[slot];
-        if (c.trigger || area <= 0.0) {
-            continue;
-        }
+        if (c.trigger || area <= 0.0) { continue; }
         const double share = mass * ShapeArea(c.shape) / area;
         const Vec2 offset = c.position + Rotate(c.shape.center, c.angle) - b.comLocal;
         inertia += share * (ShapeInertia(c.shape) + offset.LengthSquared());
     }
-    if (inertia <= 0.0) {
-        inertia = mass * 0.5;
-    }
+    if (inertia <= 0.0) { inertia = mass * 0.5; }
     b.invInertia = (b.body.freezeRotation || inertia <= 0.0) ? 0.0 : 1.0 / inertia;
 }
 
@@ -509,18 +447,14 @@ Vec2 Space::CenterOfMass(BodyId id) const {
 }
 
 Vec2 Space::VelocityAt(uint32_t bodySlot, Vec2 point) const {
-    if (bodySlot == kNone) {
-        return {};
-    }
+    if (bodySlot == kNone) { return {}; }
     const BodyRec& b = bodies_[bodySlot];
     return b.body.velocity + CrossZ(b.body.angularVelocity, point - WorldCom(b));
 }
 
 void Space::AddForce(BodyId id, Vec2 force, ForceMode mode) {
     BodyRec* b = Lookup(bodies_, id);
-    if (!b || b->body.kinematic) {
-        return;
-    }
+    if (!b || b->body.kinematic) { return; }
     switch (mode) {
     case ForceMode::Force: b->force += force; break;
     case ForceMode::Acceleration: b->force += force * b->body.mass; break;
@@ -531,9 +465,7 @@ void Space::AddForce(BodyId id, Vec2 force, ForceMode mode) {
 
 void Space::AddForceAtPosition(BodyId id, Vec2 force, Vec2 point, ForceMode mode) {
     BodyRec* b = Lookup(bodies_, id);
-    if (!b || b->body.kinematic) {
-        return;
-    }
+    if (!b || b->body.kinematic) { return; }
     UpdateMass(id.slot);
     const double torque = Cross(point - WorldCom(*b), force);
     AddForce(id, force, mode);
@@ -542,9 +474,7 @@ void Space::AddForceAtPosition(BodyId id, Vec2 force, Vec2 point, ForceMode mode
 
 void Space::AddTorque(BodyId id, double torque, ForceMode mode) {
     BodyRec* b = Lookup(bodies_, id);
-    if (!b || b->body.kinematic || b->body.freezeRotation) {
-        return;
-    }
+    if (!b || b->body.kinematic || b->body.freezeRotation) { return; }
     const double inertia = b->invInertia > 0.0 ? 1.0 / b->invInertia : 0.0;
     switch (mode) {
     case ForceMode::Force: b->torque += torque; break;
@@ -564,12 +494,8 @@ void Space::MoveBody(BodyId id, Vec2 position, double angle) {
 
 JointId Space::AddFixedJoint(BodyId body, BodyId connected) {
     BodyRec* b = Lookup(bodies_, body);
-    if (!b || (!connected.IsNull() && (!IsValid(connected) || connected == body))) {
-        return {};
-    }
-    if (b->joint != kNone) {
-        RemoveJoint({b->joint, joints_[b->joint].generation});
-    }
+    if (!b || (!connected.IsNull() && (!IsValid(connected) || connected == body))) { return {}; }
+    if (b->joint != kNone) { RemoveJoint({b->joint, joints_[b->joint].generation}); }
     const uint32_t slot = Allocate(joints_, freeJoints_);
     JointRec& j = joints_[slot];
     j.body = body.slot;
@@ -589,12 +515,8 @@ JointId Space::AddFixedJoint(BodyId body, BodyId connected) {
 
 void Space::RemoveJoint(JointId id) {
     JointRec* j = Lookup(joints_, id);
-    if (!j) {
-        return;
-    }
-    if (bodies_[j->body].joint == id.slot) {
-        bodies_[j->body].joint = kNone;
-    }
+    if (!j) { return; }
+    if (bodies_[j->body].joint == id.slot) { bodies_[j->body].joint = kNone; }
     j->alive = false;
     freeJoints_.push_back(id.slot);
 }
@@ -621,9 +543,7 @@ ControllerId Space::AddController(const ControllerDesc& desc) {
 
 void Space::RemoveController(ControllerId id) {
     ControllerRec* c = Lookup(controllers_, id);
-    if (!c) {
-        return;
-    }
+    if (!c) { return; }
     RemoveCollider(c->controller.collider);
     c->alive = false;
     freeControllers_.push_back(id.slot);
@@ -641,9 +561,7 @@ const Controller* Space::GetController(ControllerId id) const {
 
 void Space::SetControllerPosition(ControllerId id, Vec2 position) {
     if (Controller* c = GetController(id)) {
-        if (c->desc.position == position) {
-            return;
-        }
+        if (c->desc.position == position) { return; }
         c->desc.position = position;
         Refresh(c->collider.slot);
     }
@@ -664,18 +582,14 @@ void Space::SetControllerShape(ControllerId id, Vec2 center, double radius, doub
 
 void Space::SetControllerEnabled(ControllerId id, bool enabled) {
     if (Controller* c = GetController(id)) {
-        if (c->enabled && !enabled) {
-            EndPairs(c->collider.slot);
-        }
+        if (c->enabled && !enabled) { EndPairs(c->collider.slot); }
         c->enabled = enabled;
     }
 }
 
 void Space::SetControllerDetectCollisions(ControllerId id, bool detect) {
     if (Controller* c = GetController(id)) {
-        if (c->detectCollisions && !detect) {
-            EndPairs(c->collider.slot);
-        }
+        if (c->detectCollisions && !detect) { EndPairs(c->collider.slot); }
         c->detectCollisions = detect;
     }
 }
@@ -690,9 +604,7 @@ void Space::SetControllerLayer(ControllerId id, int layer) {
 MoveResult Space::Move(ControllerId id, Vec2 delta, double dt) {
     MoveResult result;
     Controller* c = GetController(id);
-    if (!c || !c->enabled) {
-        return result;
-    }
+    if (!c || !c->enabled) { return result; }
     const uint32_t own = c->collider.slot;
     const int layer = c->desc.layer;
     const double skin = std::max(0.0, c->desc.skinWidth);
@@ -722,9 +634,7 @@ MoveResult Space::Move(ControllerId id, Vec2 delta, double dt) {
         double deepest = -1e-4;
         Vec2 push;
         for (uint32_t s : near) {
-            if (!reach.Overlaps(colliders_[s].bounds)) {
-                continue;
-            }
+            if (!reach.Overlaps(colliders_[s].bounds)) { continue; }
             const Hull& other = colliders_[s].hull;
             const Proximity p = Closest(hull, other);
             const double gap = Gap(p, hull, other);
@@ -733,9 +643,7 @@ MoveResult Space::Move(ControllerId id, Vec2 delta, double dt) {
                 push = p.normal * (skin - gap + kBackoff);
             }
         }
-        if (deepest >= -1e-4) {
-            break;
-        }
+        if (deepest >= -1e-4) { break; }
         pos += push;
     }
 
@@ -743,22 +651,16 @@ MoveResult Space::Move(ControllerId id, Vec2 delta, double dt) {
     std::array<Vec2, kMaxSlides> planes{};
     int planeCount = 0;
     for (int iter = 0; iter < kMaxSlides; ++iter) {
-        if (remaining.LengthSquared() < 1e-18) {
-            break;
-        }
+        if (remaining.LengthSquared() < 1e-18) { break; }
         const Hull hull = ControllerHull(*c, pos);
         const Aabb reach = hull.Bounds().Swept(remaining).Expanded(skin + kBackoff);
         const std::vector<uint32_t>& near = candidates(reach);
         std::optional<SweepHit> best;
         uint32_t bestSlot = kNone;
         for (uint32_t s : near) {
-            if (!reach.Overlaps(colliders_[s].bounds)) {
-                continue;
-            }
+            if (!reach.Overlaps(colliders_[s].bounds)) { continue; }
             const auto hit = Sweep(hull, remaining, colliders_[s].hull, skin);
-            if (!hit) {
-                continue;
-            }
+            if (!hit) { continue; }
             // Of surfaces met at the same moment the most head-on comes
             // first, so sliding along it then meets the others in turn.
             const bool sooner = !best || hit->fraction < best->fraction - 1e-9;
@@ -785,14 +687,10 @@ MoveResult Space::Move(ControllerId id, Vec2 delta, double dt) {
                                             remaining.Normalized(), remaining.Length()});
         remaining *= 1.0 - best->fraction;
         const double into = Dot(remaining, n);
-        if (into < 0.0) {
-            remaining -= n * into;
-        }
+        if (into < 0.0) { remaining -= n * into; }
         // In the plane two surfaces meeting at a crease leave no way on.
         for (int i = 0; i < planeCount; ++i) {
-            if (Dot(remaining, planes[i]) < -1e-12) {
-                remaining = {};
-            }
+            if (Dot(remaining, planes[i]) < -1e-12) { remaining = {}; }
         }
         planes[planeCount++] = n;
     }
@@ -809,9 +707,7 @@ MoveResult Space::Move(ControllerId id, Vec2 delta, double dt) {
 void Space::IgnoreCollision(ColliderId a, ColliderId b, bool ignore) {
     ColliderRec* ca = Rec(a);
     ColliderRec* cb = Rec(b);
-    if (!ca || !cb || a == b) {
-        return;
-    }
+    if (!ca || !cb || a == b) { return; }
     const uint64_t key = PairKey(a.slot, b.slot);
     if (ignore) {
         if (ignoredPairs_.insert(key).second) {
@@ -824,19 +720,13 @@ void Space::IgnoreCollision(ColliderId a, ColliderId b, bool ignore) {
     }
 }
 
-bool Space::IsIgnored(ColliderId a, ColliderId b) const {
-    return Rec(a) && Rec(b) && IgnoredSlots(a.slot, b.slot);
-}
+bool Space::IsIgnored(ColliderId a, ColliderId b) const { return Rec(a) && Rec(b) && IgnoredSlots(a.slot, b.slot); }
 
 void Space::Step(double dt) {
-    if (dt <= 0.0) {
-        return;
-    }
+    if (dt <= 0.0) { return; }
     for (uint32_t s = 0; s < bodies_.size(); ++s) {
         BodyRec& b = bodies_[s];
-        if (!b.alive || b.joint != kNone || !b.body.simulated) {
-            continue;
-        }
+        if (!b.alive || b.joint != kNone || !b.body.simulated) { continue; }
         if (b.body.kinematic) {
             if (b.hasTarget) {
                 b.body.velocity = (b.targetPosition - b.body.position) / dt;
@@ -848,16 +738,12 @@ void Space::Step(double dt) {
             continue;
         }
         UpdateMass(s);
-        if (b.body.useGravity) {
-            b.body.velocity += gravity * dt;
-        }
+        if (b.body.useGravity) { b.body.velocity += gravity * dt; }
         b.body.velocity += b.force * (b.invMass * dt);
         b.body.angularVelocity += b.torque * b.invInertia * dt;
         b.body.velocity *= 1.0 / (1.0 + dt * std::max(0.0, b.body.linearDamping));
         b.body.angularVelocity *= 1.0 / (1.0 + dt * std::max(0.0, b.body.angularDamping));
-        if (b.body.freezeRotation) {
-            b.body.angularVelocity = 0.0;
-        }
+        if (b.body.freezeRotation) { b.body.angularVelocity = 0.0; }
         b.force = {};
         b.torque = 0.0;
     }
@@ -866,49 +752,37 @@ void Space::Step(double dt) {
     std::vector<uint64_t> seen;
     std::vector<uint32_t> near;
     for (uint32_t s = 0; s < bodies_.size(); ++s) {
-        if (!Dynamic(s)) {
-            continue;
-        }
+        if (!Dynamic(s)) { continue; }
         const double reachA = bodies_[s].body.velocity.Length() * dt + kSpeculative;
         for (uint32_t ca : bodies_[s].colliders) {
-            if (!Solid(ca)) {
-                continue;
-            }
+            if (!Solid(ca)) { continue; }
             near.clear();
             const Aabb reach = colliders_[ca].bounds.Expanded(reachA);
             grid_.Query(reach, near);
             for (uint32_t cb : near) {
-                if (!CanCollide(ca, cb)) {
-                    continue;
-                }
+                if (!CanCollide(ca, cb)) { continue; }
                 const uint32_t otherBody = colliders_[cb].body;
-                const double otherReach =
-                    otherBody != kNone ? bodies_[otherBody].body.velocity.Length() * dt : 0.0;
-                if (!reach.Overlaps(colliders_[cb].bounds.Expanded(otherReach))) {
-                    continue;
-                }
+                const double otherReach = otherBody != kNone ? bodies_[otherBody].body.velocity.Length() * dt : 0.0;
+                if (!reach.Overlaps(colliders_[cb].bounds.Expanded(otherReach))) { continue; }
                 const uint32_t other = colliders_[cb].body;
                 const bool otherDynamic = Dynamic(other);
                 if (otherDynamic) {
                     const uint64_t key = PairKey(ca, cb);
-                    if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
-                        continue;
-                    }
+                    if (std::find(seen.begin(), seen.end(), key) != seen.end()) { continue; }
                     seen.push_back(key);
                 }
                 const double reachB = other != kNone ? bodies_[other].body.velocity.Length() * dt : 0.0;
                 Contact contact;
                 contact.manifold = Collide(colliders_[ca].hull, colliders_[cb].hull, reachA + reachB);
-                if (contact.manifold.count == 0) {
-                    continue;
-                }
+                if (contact.manifold.count == 0) { continue; }
                 contact.colliderA = ca;
                 contact.colliderB = cb;
                 contact.bodyA = s;
                 contact.bodyB = other;
-                contact.approach = VelocityAt(s, contact.manifold.points[0]) - VelocityAt(other, contact.manifold.points[0]);
-                contact.friction = std::sqrt(bodies_[s].body.friction *
-                                             (other != kNone ? bodies_[other].body.friction : 0.4));
+                contact.approach =
+                    VelocityAt(s, contact.manifold.points[0]) - VelocityAt(other, contact.manifold.points[0]);
+                contact.friction =
+                    std::sqrt(bodies_[s].body.friction * (other != kNone ? bodies_[other].body.friction : 0.4));
                 contacts.push_back(contact);
             }
         }
@@ -918,9 +792,7 @@ void Space::Step(double dt) {
 
     for (uint32_t s = 0; s < bodies_.size(); ++s) {
         BodyRec& b = bodies_[s];
-        if (!b.alive || b.joint != kNone || !b.body.simulated) {
-            continue;
-        }
+        if (!b.alive || b.joint != kNone || !b.body.simulated) { continue; }
         if (b.body.kinematic) {
             if (b.hasTarget) {
                 b.body.position = b.targetPosition;
@@ -938,9 +810,7 @@ void Space::Step(double dt) {
 
     for (uint32_t j = 0; j < joints_.size(); ++j) {
         const JointRec& joint = joints_[j];
-        if (!joint.alive) {
-            continue;
-        }
+        if (!joint.alive) { continue; }
         Body& held = bodies_[joint.body].body;
         if (joint.connected == kNone) {
             held.position = joint.localPosition;
@@ -1022,10 +892,10 @@ void Space::SolveContacts(std::vector<Contact>& contacts, double dt) {
                 }
                 {
                     const double vn = Dot(relative(), n);
-                    const double target = p.separation > 0.0
-                                              ? -p.separation / dt
-                                              : std::min(kBaumgarte * std::max(0.0, -p.separation - kSlop) / dt,
-                                                         kMaxPushSpeed);
+                    const double target =
+                        p.separation > 0.0
+                            ? -p.separation / dt
+                            : std::min(kBaumgarte * std::max(0.0, -p.separation - kSlop) / dt, kMaxPushSpeed);
                     const double next = std::max(0.0, p.normalImpulse + (target - vn) * p.normalMass);
                     const double lambda = next - p.normalImpulse;
                     p.normalImpulse = next;
@@ -1046,9 +916,7 @@ void Space::TrackCollisions(const std::vector<Contact>& contacts) {
             closest = std::min(closest, c.manifold.separations[i]);
             pushed = pushed || c.points[i].normalImpulse > 0.0;
         }
-        if (closest > kTouchDistance && !pushed) {
-            continue;
-        }
+        if (closest > kTouchDistance && !pushed) { continue; }
         PairRecord r;
         r.key = PairKey(c.colliderA, c.colliderB);
         r.point = c.manifold.points[0];
@@ -1071,32 +939,22 @@ void Space::TrackTriggers() {
     std::vector<uint32_t> near;
     for (uint32_t t = 0; t < colliders_.size(); ++t) {
         const ColliderRec& trig = colliders_[t];
-        if (!trig.trigger || !Active(t)) {
-            continue;
-        }
+        if (!trig.trigger || !Active(t)) { continue; }
         near.clear();
         grid_.Query(trig.bounds, near);
         for (uint32_t o : near) {
-            if (o == t || !Active(o)) {
-                continue;
-            }
+            if (o == t || !Active(o)) { continue; }
             const ColliderRec& other = colliders_[o];
             if (other.trigger && o < t) {
-                continue;  // already met from the other volume's side
+                continue; // already met from the other volume's side
             }
             if ((trig.body != kNone && trig.body == other.body) ||
                 (trig.controller != kNone && trig.controller == other.controller)) {
                 continue;
             }
-            if (!Mobile(t) && !Mobile(o)) {
-                continue;
-            }
-            if (!LayersCollide(trig.layer, other.layer) || IgnoredSlots(t, o)) {
-                continue;
-            }
-            if (!trig.bounds.Overlaps(other.bounds) || !Overlaps(trig.hull, other.hull)) {
-                continue;
-            }
+            if (!Mobile(t) && !Mobile(o)) { continue; }
+            if (!LayersCollide(trig.layer, other.layer) || IgnoredSlots(t, o)) { continue; }
+            if (!trig.bounds.Overlaps(other.bounds) || !Overlaps(trig.hull, other.hull)) { continue; }
             PairRecord r;
             r.key = PairKey(t, o);
             now.push_back(r);
@@ -1117,16 +975,12 @@ std::vector<Event> Space::TakeEvents() {
 }
 
 bool Space::QueryWants(uint32_t slot, const QueryFilter& filter) const {
-    if (!Active(slot)) {
-        return false;
-    }
+    if (!Active(slot)) { return false; }
     const ColliderRec& c = colliders_[slot];
-    if (((filter.layerMask >> c.layer) & 1u) == 0) {
-        return false;
-    }
+    if (((filter.layerMask >> c.layer) & 1u) == 0) { return false; }
     if (c.trigger) {
-        const bool hit = filter.triggers == TriggerQuery::UseGlobal ? queriesHitTriggers
-                                                                    : filter.triggers == TriggerQuery::Collide;
+        const bool hit =
+            filter.triggers == TriggerQuery::UseGlobal ? queriesHitTriggers : filter.triggers == TriggerQuery::Collide;
         return hit;
     }
     return true;
@@ -1136,29 +990,21 @@ std::vector<QueryHit> Space::Cast(const Hull& shape, Vec2 direction, double maxD
                                   bool all) const {
     std::vector<QueryHit> hits;
     const Vec2 dir = direction.Normalized();
-    if (dir.LengthSquared() == 0.0 || !(maxDistance >= 0.0)) {
-        return hits;
-    }
+    if (dir.LengthSquared() == 0.0 || !(maxDistance >= 0.0)) { return hits; }
     maxDistance = std::min(maxDistance, 1.0e6);
     const Vec2 delta = dir * maxDistance;
     std::vector<uint32_t> near;
     const Aabb reach = shape.Bounds().Swept(delta).Expanded(1e-6);
     grid_.Query(reach, near);
     for (uint32_t s : near) {
-        if (!QueryWants(s, filter) || !reach.Overlaps(colliders_[s].bounds)) {
-            continue;
-        }
+        if (!QueryWants(s, filter) || !reach.Overlaps(colliders_[s].bounds)) { continue; }
         const Hull& other = colliders_[s].hull;
         if (Gap(Closest(shape, other), shape, other) < 0.0) {
             // Starting inside a shape: only the "all" casts report it, at 0.
-            if (all) {
-                hits.push_back(QueryHit{IdOf(s), colliders_[s].user, shape.Centroid(), -dir, 0.0});
-            }
+            if (all) { hits.push_back(QueryHit{IdOf(s), colliders_[s].user, shape.Centroid(), -dir, 0.0}); }
             continue;
         }
-        if (maxDistance == 0.0) {
-            continue;
-        }
+        if (maxDistance == 0.0) { continue; }
         if (const auto hit = Sweep(shape, delta, other, 0.0)) {
             hits.push_back(QueryHit{IdOf(s), colliders_[s].user, hit->point, hit->normal, hit->fraction * maxDistance});
         }
@@ -1166,9 +1012,7 @@ std::vector<QueryHit> Space::Cast(const Hull& shape, Vec2 direction, double maxD
     std::sort(hits.begin(), hits.end(), [](const QueryHit& x, const QueryHit& y) {
         return x.distance != y.distance ? x.distance < y.distance : x.collider.slot < y.collider.slot;
     });
-    if (!all && hits.size() > 1) {
-        hits.resize(1);
-    }
+    if (!all && hits.size() > 1) { hits.resize(1); }
     return hits;
 }
 
@@ -1192,15 +1036,15 @@ std::vector<QueryHit> Space::SphereCastAll(Vec2 origin, double radius, Vec2 dire
     return Cast(PointHull(origin, std::abs(radius)), direction, maxDistance, filter, true);
 }
 
-std::optional<QueryHit> Space::BoxCast(Vec2 center, Vec2 halfExtents, double angle, Vec2 direction,
-                                       double maxDistance, QueryFilter filter) const {
-    auto hits = Cast(BoxHull(center, {std::abs(halfExtents.x), std::abs(halfExtents.y)}, angle), direction,
-                     maxDistance, filter, false);
+std::optional<QueryHit> Space::BoxCast(Vec2 center, Vec2 halfExtents, double angle, Vec2 direction, double maxDistance,
+                                       QueryFilter filter) const {
+    auto hits = Cast(BoxHull(center, {std::abs(halfExtents.x), std::abs(halfExtents.y)}, angle), direction, maxDistance,
+                     filter, false);
     return hits.empty() ? std::nullopt : std::optional<QueryHit>(hits.front());
 }
 
-std::vector<QueryHit> Space::BoxCastAll(Vec2 center, Vec2 halfExtents, double angle, Vec2 direction,
-                                        double maxDistance, QueryFilter filter) const {
+std::vector<QueryHit> Space::BoxCastAll(Vec2 center, Vec2 halfExtents, double angle, Vec2 direction, double maxDistance,
+                                        QueryFilter filter) const {
     return Cast(BoxHull(center, {std::abs(halfExtents.x), std::abs(halfExtents.y)}, angle), direction, maxDistance,
                 filter, true);
 }
@@ -1226,4 +1070,4 @@ std::vector<ColliderId> Space::OverlapBox(Vec2 center, Vec2 halfExtents, double 
     return Overlap(BoxHull(center, {std::abs(halfExtents.x), std::abs(halfExtents.y)}, angle), filter);
 }
 
-}  // namespace Engine::Solver
+} // namespace Engine::Solver

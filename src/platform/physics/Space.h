@@ -20,8 +20,7 @@
 namespace Engine::Solver {
 
 /// A generational reference into the solver; zero means none.
-template <class Tag>
-struct Handle {
+template <class Tag> struct Handle {
     uint32_t slot = 0;
     uint32_t generation = 0;
 
@@ -236,8 +235,8 @@ public:
                                         QueryFilter filter = {}) const;
     std::optional<QueryHit> BoxCast(Vec2 center, Vec2 halfExtents, double angle, Vec2 direction, double maxDistance,
                                     QueryFilter filter = {}) const;
-    std::vector<QueryHit> BoxCastAll(Vec2 center, Vec2 halfExtents, double angle, Vec2 direction,
-                                     double maxDistance, QueryFilter filter = {}) const;
+    std::vector<QueryHit> BoxCastAll(Vec2 center, Vec2 halfExtents, double angle, Vec2 direction, double maxDistance,
+                                     QueryFilter filter = {}) const;
     /// Colliders overlapping the shape, in slot order.
     std::vector<ColliderId> OverlapSphere(Vec2 center, double radius, QueryFilter filter = {}) const;
     std::vector<ColliderId> OverlapBox(Vec2 center, Vec2 halfExtents, double angle, QueryFilter filter = {}) const;
@@ -362,4 +361,4 @@ private:
     mutable std::vector<uint32_t> scratch_;
 };
 
-}  // namespace Engine::Solver
+} // namespace Engine::Solver

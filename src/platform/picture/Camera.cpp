@@ -50,4 +50,4 @@ void Camera::OnEnable() { GetScene().Service<SceneGraphics>().Add(this); }
 void Camera::OnDisable() { GetScene().Service<SceneGraphics>().Remove(this); }
 void Camera::OnSceneChanged(Scene& previous) { MoveRegistration(previous, *this); }
 
-}  // namespace Engine
+} // namespace Engine

@@ -46,4 +46,4 @@ private:
     MotionHistory motion;
 };
 
-}  // namespace Engine
+} // namespace Engine

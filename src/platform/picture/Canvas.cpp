@@ -18,16 +18,14 @@ UiEventSystem* currentEvents = nullptr;
 
 bool Live(Component* c) { return c && c->IsActiveAndEnabled(); }
 
-template <class Handler>
-Handler* HandlerOn(GameObject& o) {
+template <class Handler> Handler* HandlerOn(GameObject& o) {
     for (Component* c : o.Components())
         if (auto* h = dynamic_cast<Handler*>(c); h && Live(c)) return h;
     return nullptr;
 }
 
 /// The nearest object from `o` up that answers Handler.
-template <class Handler>
-Handler* FindHandler(GameObject* o, GameObject** owner = nullptr) {
+template <class Handler> Handler* FindHandler(GameObject* o, GameObject** owner = nullptr) {
     for (; o; o = o->Parent())
         if (Handler* h = HandlerOn<Handler>(*o)) {
             if (owner) *owner = o;
@@ -72,7 +70,7 @@ void HitTree(GameObject& o, Vector2 p, bool insideClip, GameObject*& hit) {
     for (GameObject* child : o.Children()) HitTree(*child, p, insideClip, hit);
 }
 
-}  // namespace
+} // namespace
 
 void Canvas::OnEnable() { GetScene().Service<SceneGraphics>().Add(this); }
 void Canvas::OnDisable() { GetScene().Service<SceneGraphics>().Remove(this); }
@@ -126,7 +124,7 @@ struct UiEventSystem::PointerState {
     bool dragging = false;
     Vector2 position, pressPosition;
     Handle<GameObject> hovered;
-    Handle<GameObject> pressed;   // the element the press landed on
+    Handle<GameObject> pressed; // the element the press landed on
     Handle<GameObject> dragTarget;
     PointerEventData Data(Vector2 delta = {}) const { return {id, position, pressPosition, delta, {}}; }
 };
@@ -173,7 +171,8 @@ bool UiEventSystem::IsTyping() const {
 }
 
 void UiEventSystem::PointerEnter(GameObject* target, int pointerId, Vector2 reference) {
-    if (auto* h = FindHandler<IPointerEnterHandler>(target)) h->OnPointerEnter({pointerId, reference, reference, {}, {}});
+    if (auto* h = FindHandler<IPointerEnterHandler>(target))
+        h->OnPointerEnter({pointerId, reference, reference, {}, {}});
 }
 
 void UiEventSystem::PointerExit(GameObject* target, int pointerId, Vector2 reference) {
@@ -248,7 +247,8 @@ void UiEventSystem::PointerUp(int pointerId, Vector2 reference) {
 }
 
 void UiEventSystem::Scroll(Vector2 reference, Vector2 steps) {
-    if (auto* h = FindHandler<IScrollHandler>(UiHitTest(reference))) h->OnScroll({MOUSE_POINTER, reference, reference, {}, steps});
+    if (auto* h = FindHandler<IScrollHandler>(UiHitTest(reference)))
+        h->OnScroll({MOUSE_POINTER, reference, reference, {}, steps});
 }
 
 void UiEventSystem::Key(UiKey key) {
@@ -263,48 +263,45 @@ void UiEventSystem::TextInput(const std::string& utf8) {
 
 bool UiEventSystem::HandleSdlEvent(const SDL_Event& e, const std::function<Vector2(float, float)>& toReference) {
     switch (e.type) {
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.button != SDL_BUTTON_LEFT) return false;
-            PointerDown(MOUSE_POINTER, toReference(float(e.button.x), float(e.button.y)));
-            return IsPointerOverUi(MOUSE_POINTER);
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.button != SDL_BUTTON_LEFT) return false;
-            PointerUp(MOUSE_POINTER, toReference(float(e.button.x), float(e.button.y)));
-            return false;
-        case SDL_MOUSEMOTION:
-            PointerMove(MOUSE_POINTER, toReference(float(e.motion.x), float(e.motion.y)));
-            return false;
-        case SDL_MOUSEWHEEL: {
-            int mx = 0, my = 0;
-            SDL_GetMouseState(&mx, &my);
-            float dir = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-            Scroll(toReference(float(mx), float(my)), {float(e.wheel.x) * dir, float(e.wheel.y) * dir});
-            return true;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button != SDL_BUTTON_LEFT) return false;
+        PointerDown(MOUSE_POINTER, toReference(float(e.button.x), float(e.button.y)));
+        return IsPointerOverUi(MOUSE_POINTER);
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.button != SDL_BUTTON_LEFT) return false;
+        PointerUp(MOUSE_POINTER, toReference(float(e.button.x), float(e.button.y)));
+        return false;
+    case SDL_MOUSEMOTION: PointerMove(MOUSE_POINTER, toReference(float(e.motion.x), float(e.motion.y))); return false;
+    case SDL_MOUSEWHEEL: {
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        float dir = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+        Scroll(toReference(float(mx), float(my)), {float(e.wheel.x) * dir, float(e.wheel.y) * dir});
+        return true;
+    }
+    case SDL_TEXTINPUT:
+        if (!selected) return false;
+        TextInput(e.text.text);
+        return true;
+    case SDL_KEYDOWN: {
+        if (!selected) return false;
+        switch (e.key.keysym.sym) {
+        case SDLK_LEFT: Key(UiKey::Left); return true;
+        case SDLK_RIGHT: Key(UiKey::Right); return true;
+        case SDLK_UP: Key(UiKey::Up); return true;
+        case SDLK_DOWN: Key(UiKey::Down); return true;
+        case SDLK_BACKSPACE: Key(UiKey::Backspace); return true;
+        case SDLK_DELETE: Key(UiKey::Delete); return true;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: Key(UiKey::Return); return true;
+        case SDLK_ESCAPE: Key(UiKey::Escape); return true;
+        case SDLK_HOME: Key(UiKey::Home); return true;
+        case SDLK_END: Key(UiKey::End); return true;
+        default: return false;
         }
-        case SDL_TEXTINPUT:
-            if (!selected) return false;
-            TextInput(e.text.text);
-            return true;
-        case SDL_KEYDOWN: {
-            if (!selected) return false;
-            switch (e.key.keysym.sym) {
-                case SDLK_LEFT: Key(UiKey::Left); return true;
-                case SDLK_RIGHT: Key(UiKey::Right); return true;
-                case SDLK_UP: Key(UiKey::Up); return true;
-                case SDLK_DOWN: Key(UiKey::Down); return true;
-                case SDLK_BACKSPACE: Key(UiKey::Backspace); return true;
-                case SDLK_DELETE: Key(UiKey::Delete); return true;
-                case SDLK_RETURN:
-                case SDLK_KP_ENTER: Key(UiKey::Return); return true;
-                case SDLK_ESCAPE: Key(UiKey::Escape); return true;
-                case SDLK_HOME: Key(UiKey::Home); return true;
-                case SDLK_END: Key(UiKey::End); return true;
-                default: return false;
-            }
-        }
-        default:
-            return false;
+    }
+    default: return false;
     }
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -62,10 +62,10 @@ GameObject* UiTargetObject(uint64_t id);
 
 struct PointerEventData {
     int PointerId = 0;
-    Vector2 Position;       ///< reference pixels
-    Vector2 PressPosition;  ///< where the pointer went down
-    Vector2 Delta;          ///< since the last event
-    Vector2 Scroll;         ///< wheel steps, y positive away from the user
+    Vector2 Position;      ///< reference pixels
+    Vector2 PressPosition; ///< where the pointer went down
+    Vector2 Delta;         ///< since the last event
+    Vector2 Scroll;        ///< wheel steps, y positive away from the user
 };
 
 enum class UiKey { Left, Right, Up, Down, Backspace, Delete, Return, Escape, Home, End };
@@ -172,4 +172,4 @@ private:
     Handle<GameObject> selected;
 };
 
-}  // namespace Engine
+} // namespace Engine

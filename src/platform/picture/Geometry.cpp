@@ -29,4 +29,4 @@ RectF Letterbox::ToOutput(const RectF& r) const {
 
 Vector2 Letterbox::ToReference(Vector2 p) const { return {(p.x - OffsetX) / Scale, (p.y - OffsetY) / Scale}; }
 
-}  // namespace Engine
+} // namespace Engine

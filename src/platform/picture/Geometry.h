@@ -39,4 +39,4 @@ struct Letterbox {
     RectF Content() const { return {OffsetX, OffsetY, REFERENCE_WIDTH * Scale, REFERENCE_HEIGHT * Scale}; }
 };
 
-}  // namespace Engine
+} // namespace Engine

@@ -20,4 +20,4 @@ Color Gradient::Evaluate(float t) const {
     return keys_.back().Value;
 }
 
-}  // namespace Engine
+} // namespace Engine

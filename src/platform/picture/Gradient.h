@@ -26,4 +26,4 @@ private:
     std::vector<Key> keys_;
 };
 
-}  // namespace Engine
+} // namespace Engine

@@ -30,15 +30,15 @@ void SetTint(SDL_Texture* tex, const Color& tint) {
     SDL_SetTextureAlphaMod(tex, p.a);
 }
 
-}  // namespace
+} // namespace
 
 std::string FontFiles::Regular() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
 std::string FontFiles::Bold() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"; }
 
 std::unique_ptr<Graphics> Graphics::CreateOffscreen(int width, int height) {
     // ARGB8888 is the layout SDL's software blitters have fast paths for.
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32,
-                                                          SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surface) {
         Log::Error(std::string("Cannot create an offscreen surface: ") + SDL_GetError());
         return nullptr;
@@ -102,8 +102,7 @@ void Graphics::BeginFrame(const Color& background) {
 namespace {
 
 // Gives back the textures of a cache whose entries `stale` says are done with.
-template <class Map, class Stale>
-void Release(Map& cache, Stale stale) {
+template <class Map, class Stale> void Release(Map& cache, Stale stale) {
     std::erase_if(cache, [&](auto& entry) {
         if (!stale(entry.second)) return false;
         SDL_DestroyTexture(entry.second.texture);
@@ -111,13 +110,15 @@ void Release(Map& cache, Stale stale) {
     });
 }
 
-}  // namespace
+} // namespace
 
 void Graphics::EndFrame() {
     SDL_RenderPresent(renderer_);
     auto unused = [this](uint64_t lastUsed, uint64_t keep) { return frame_ - lastUsed > keep; };
-    Release(spriteTextures_, [&](auto& t) { return t.image.expired() || unused(t.lastUsed, SPRITE_TEXTURE_KEEP_FRAMES); });
-    Release(scaledTextures_, [&](auto& t) { return t.image.expired() || unused(t.lastUsed, TEXT_TEXTURE_KEEP_FRAMES); });
+    Release(spriteTextures_,
+            [&](auto& t) { return t.image.expired() || unused(t.lastUsed, SPRITE_TEXTURE_KEEP_FRAMES); });
+    Release(scaledTextures_,
+            [&](auto& t) { return t.image.expired() || unused(t.lastUsed, TEXT_TEXTURE_KEEP_FRAMES); });
     Release(textTextures_, [&](auto& t) { return unused(t.lastUsed, TEXT_TEXTURE_KEEP_FRAMES); });
     std::erase_if(scaledSeen_, [this](const auto& e) { return frame_ - e.second > 1; });
 }
@@ -171,8 +172,8 @@ SDL_Texture* Graphics::TextureFor(const Sprite& sprite, bool flipX, bool flipY) 
         entry.texture = nullptr;
     }
     if (!entry.texture) {
-        entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                          image->Width(), image->Height());
+        entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, image->Width(),
+                                          image->Height());
         if (!entry.texture) {
             Log::Warning(std::string("Cannot create a texture: ") + SDL_GetError());
             spriteTextures_.erase(key);
@@ -208,8 +209,8 @@ namespace {
 constexpr int MAX_SCALED_PIXELS = 512 * 512;
 
 SDL_Texture* UploadArgb(SDL_Renderer* r, const Bitmap& pixels) {
-    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, pixels.Width(),
-                                       pixels.Height());
+    SDL_Texture* t =
+        SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, pixels.Width(), pixels.Height());
     if (!t) return nullptr;
     std::vector<uint32_t> argb(size_t(pixels.Width()) * size_t(pixels.Height()));
     SDL_ConvertPixels(pixels.Width(), pixels.Height(), SDL_PIXELFORMAT_RGBA32, pixels.Data(), pixels.Width() * 4,
@@ -219,7 +220,7 @@ SDL_Texture* UploadArgb(SDL_Renderer* r, const Bitmap& pixels) {
     return t;
 }
 
-}  // namespace
+} // namespace
 
 SDL_Texture* Graphics::ScaledTextureFor(const Sprite& sprite, bool flipX, bool flipY, int outW, int outH) {
     const BitmapPtr& image = sprite.GetImage();
@@ -349,7 +350,8 @@ void Graphics::DrawRadial(const Sprite* sprite, const RectF& dst, const Color& t
     auto edge = [&](float deg) {
         float rad = deg * float(M_PI) / 180.0f;
         float dx = std::sin(rad), dy = -std::cos(rad);
-        float t = std::min(std::abs(dx) > 1e-6f ? hw / std::abs(dx) : 1e9f, std::abs(dy) > 1e-6f ? hh / std::abs(dy) : 1e9f);
+        float t =
+            std::min(std::abs(dx) > 1e-6f ? hw / std::abs(dx) : 1e9f, std::abs(dy) > 1e-6f ? hh / std::abs(dy) : 1e9f);
         return vertex(cx + dx * t, cy + dy * t);
     };
     std::vector<SDL_Vertex> verts;
@@ -382,7 +384,7 @@ std::string TextKey(const std::string& text, bool bold, int px, int wrapPx, Text
            text;
 }
 
-}  // namespace
+} // namespace
 
 void Graphics::DrawText(const std::string& utf8, const RectF& box, const TextStyle& style) {
     if (utf8.empty() || style.Tint.a <= 0) return;
@@ -456,7 +458,7 @@ void Graphics::ApplyClip() {
     RectF clip = letterbox_.Content();
     if (!clips_.empty()) clip = Intersect(clip, letterbox_.ToOutput(clips_.back()));
     SDL_Rect r{int(std::floor(clip.x)), int(std::floor(clip.y)), int(std::ceil(clip.w)), int(std::ceil(clip.h))};
-    if (r.w <= 0 || r.h <= 0) r = {0, 0, 0, 0};  // an empty clip hides everything, it does not switch clipping off
+    if (r.w <= 0 || r.h <= 0) r = {0, 0, 0, 0}; // an empty clip hides everything, it does not switch clipping off
     SDL_RenderSetClipRect(renderer_, &r);
 }
 
@@ -477,4 +479,4 @@ bool Graphics::SaveScreenshot(const std::string& path) {
     return SavePngImage(img, path);
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/art/Color.h"
 #include "platform/art/Bitmap.h"
+#include "platform/art/Color.h"
 #include "platform/picture/Geometry.h"
 #include "platform/picture/Gradient.h"
 #include "platform/picture/Sprite.h"
@@ -113,7 +113,7 @@ private:
     void ApplyClip();
 
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Surface* target_ = nullptr;  // offscreen only; then the renderer is ours
+    SDL_Surface* target_ = nullptr; // offscreen only; then the renderer is ours
     Letterbox letterbox_;
     struct TextureKey {
         const Bitmap* image;
@@ -157,4 +157,4 @@ struct FontFiles {
     static std::string Bold();
 };
 
-}  // namespace Engine
+} // namespace Engine

@@ -14,4 +14,4 @@ Vector3 MotionHistory::Drawn(Vector3 current, float alpha) const {
     return Vector3::Lerp(previous, latest, alpha);
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -26,4 +26,4 @@ private:
     bool recorded = false;
 };
 
-}  // namespace Engine
+} // namespace Engine

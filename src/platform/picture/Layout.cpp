@@ -27,8 +27,10 @@ void PinTopLeft(RectTransform& rt, Vector2 position, Vector2 size) {
 // Resizes the element along one axis so it measures `length` there.
 void FitLength(RectTransform& self, bool vertical, float length) {
     RectF r = self.LocalRect();
-    if (vertical) self.Layout.SizeDelta.y += length - r.h;
-    else self.Layout.SizeDelta.x += length - r.w;
+    if (vertical)
+        self.Layout.SizeDelta.y += length - r.h;
+    else
+        self.Layout.SizeDelta.x += length - r.w;
 }
 
 // Children one after another along the main axis (y when vertical).
@@ -54,7 +56,7 @@ void Stack(LayoutGroup& group, const Padding& pad, bool vertical) {
     if (group.FitContent) FitLength(*self, vertical, along + (vertical ? pad.Bottom : pad.Right));
 }
 
-}  // namespace
+} // namespace
 
 void VerticalLayoutGroup::ApplyToChildren() { Stack(*this, Padding, true); }
 
@@ -80,7 +82,8 @@ void GridLayoutGroup::ApplyToChildren() {
     int rows = (int(children.size()) + columns - 1) / columns;
     if (FitContent)
         FitLength(*self, true,
-                  Padding.Top + Padding.Bottom + float(rows) * CellSize.y + float(std::max(0, rows - 1)) * CellSpacing.y);
+                  Padding.Top + Padding.Bottom + float(rows) * CellSize.y +
+                      float(std::max(0, rows - 1)) * CellSpacing.y);
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -44,4 +44,4 @@ public:
     void ApplyToChildren() override;
 };
 
-}  // namespace Engine
+} // namespace Engine

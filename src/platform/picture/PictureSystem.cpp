@@ -42,13 +42,14 @@ void CollectScene(Scene& scene, const OrthoProjection& view, float alpha, std::v
     for (WorldDrawable* d : sg->Drawables()) d->CollectDrawItems(items, view, alpha);
 }
 
-}  // namespace
+} // namespace
 
 PictureSystem::PictureSystem(Graphics& g) : graphics(g) {
     currentSystem = this;
-    if (Runtime* rt = Runtime::TryCurrent()) hookId = rt->AddRenderHook([this](float alpha) {
-        if (!DrawGate || DrawGate()) DrawFrame(alpha);
-    });
+    if (Runtime* rt = Runtime::TryCurrent())
+        hookId = rt->AddRenderHook([this](float alpha) {
+            if (!DrawGate || DrawGate()) DrawFrame(alpha);
+        });
 }
 
 PictureSystem::~PictureSystem() {
@@ -93,4 +94,4 @@ void PictureSystem::DrawFrame(float alpha) {
     graphics.EndFrame();
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -17,8 +17,8 @@ namespace Engine {
 class PictureSystem {
 public:
     struct FrameStats {
-        int Sprites = 0;   ///< world items drawn (particles included)
-        int Culled = 0;    ///< world items off screen, not drawn
+        int Sprites = 0; ///< world items drawn (particles included)
+        int Culled = 0;  ///< world items off screen, not drawn
         int Canvases = 0;
     };
 
@@ -63,4 +63,4 @@ private:
     std::optional<Bitmap> captured;
 };
 
-}  // namespace Engine
+} // namespace Engine

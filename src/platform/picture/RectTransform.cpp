@@ -75,4 +75,4 @@ UiPlacement RectTransform::Placement() const {
     return out;
 }
 
-}  // namespace Engine
+} // namespace Engine

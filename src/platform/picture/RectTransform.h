@@ -24,7 +24,7 @@ struct RectLayout {
 /// Where an element ends up on the screen: its unscaled rectangle and the
 /// scale-and-offset its own and its parents' scales apply to it.
 struct UiPlacement {
-    RectF Local;  ///< in the parent's unscaled space
+    RectF Local; ///< in the parent's unscaled space
     float ScaleX = 1, ScaleY = 1, OffsetX = 0, OffsetY = 0;
 
     Vector2 Map(Vector2 p) const { return {OffsetX + p.x * ScaleX, OffsetY + p.y * ScaleY}; }
@@ -57,4 +57,4 @@ public:
     RectTransform* ParentRect() const;
 };
 
-}  // namespace Engine
+} // namespace Engine

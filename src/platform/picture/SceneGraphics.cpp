@@ -8,17 +8,13 @@ namespace Engine {
 
 namespace {
 
-template <class T>
-void AddOnce(std::vector<T*>& v, T* p) {
+template <class T> void AddOnce(std::vector<T*>& v, T* p) {
     if (std::find(v.begin(), v.end(), p) == v.end()) v.push_back(p);
 }
 
-template <class T>
-void RemoveOne(std::vector<T*>& v, T* p) {
-    std::erase(v, p);
-}
+template <class T> void RemoveOne(std::vector<T*>& v, T* p) { std::erase(v, p); }
 
-}  // namespace
+} // namespace
 
 void SceneGraphics::Add(SpriteRenderer* r) {
     r->sequence = nextSequence++;
@@ -41,4 +37,4 @@ void SceneGraphics::FixedStep(float) {
     for (auto* c : cameras) c->Motion().Record(c->GetTransform().Position());
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -48,10 +48,9 @@ private:
 
 /// For a component carried into another scene: its registration follows it
 /// from the old scene's service to the new one's.
-template <class T>
-void MoveRegistration(Scene& previous, T& component) {
+template <class T> void MoveRegistration(Scene& previous, T& component) {
     previous.Service<SceneGraphics>().Remove(&component);
     if (component.IsActiveAndEnabled()) component.GetScene().template Service<SceneGraphics>().Add(&component);
 }
 
-}  // namespace Engine
+} // namespace Engine

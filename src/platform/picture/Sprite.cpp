@@ -20,8 +20,8 @@ Sprite::Sprite(BitmapPtr image, Region region, float pivotX, float pivotY, float
 
 SpritePtr Sprite::FromBitmap(Bitmap image, float pivotX, float pivotY, float pixelsPerUnit, std::string name) {
     Region r{0, 0, image.Width(), image.Height()};
-    return std::make_shared<Sprite>(std::make_shared<const Bitmap>(std::move(image)), r, pivotX, pivotY,
-                                    pixelsPerUnit, std::move(name));
+    return std::make_shared<Sprite>(std::make_shared<const Bitmap>(std::move(image)), r, pivotX, pivotY, pixelsPerUnit,
+                                    std::move(name));
 }
 
 std::vector<SpritePtr> Sprite::FromFrames(const Art::FrameSheet& frames, float pivotX, float pivotY,
@@ -57,8 +57,8 @@ bool LoadPngImage(const std::string& path, Bitmap& out) {
     Bitmap img(rgba->w, rgba->h);
     SDL_LockSurface(rgba);
     for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(img.Data() + size_t(y) * size_t(rgba->w), static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch,
-                    size_t(rgba->w) * 4);
+        std::memcpy(img.Data() + size_t(y) * size_t(rgba->w),
+                    static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch, size_t(rgba->w) * 4);
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
     out = std::move(img);
@@ -67,8 +67,8 @@ bool LoadPngImage(const std::string& path, Bitmap& out) {
 
 bool SavePngImage(const Bitmap& image, const std::string& path) {
     if (image.Empty()) return false;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Rgba8*>(image.Data()), image.Width(),
-                                                        image.Height(), 32, image.Width() * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Rgba8*>(image.Data()), image.Width(), image.Height(),
+                                                        32, image.Width() * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return false;
     bool ok = IMG_SavePNG(s, path.c_str()) == 0;
     if (!ok) Log::Warning("Cannot write image " + path + ": " + IMG_GetError());
@@ -76,4 +76,4 @@ bool SavePngImage(const Bitmap& image, const std::string& path) {
     return ok;
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -27,7 +27,7 @@ public:
 
     /// The whole image as one sprite.
     static SpritePtr FromBitmap(Bitmap image, float pivotX = 0.5f, float pivotY = 0.5f, float pixelsPerUnit = 100,
-                               std::string name = {});
+                                std::string name = {});
     /// One sprite per frame of a sheet, all sharing the sheet's pixels.
     static std::vector<SpritePtr> FromFrames(const Art::FrameSheet& frames, float pivotX = 0.5f, float pivotY = 0.5f,
                                              float pixelsPerUnit = 100, const std::string& name = {});
@@ -56,4 +56,4 @@ bool LoadPngImage(const std::string& path, Bitmap& out);
 /// Writes pixels as a PNG file; false when it cannot be written.
 bool SavePngImage(const Bitmap& image, const std::string& path);
 
-}  // namespace Engine
+} // namespace Engine

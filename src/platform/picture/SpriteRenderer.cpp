@@ -38,11 +38,11 @@ SpriteDrawItem PlaceSprite(const Sprite& sprite, const OrthoProjection& view, Ve
     Vector2 at = view.WorldToScreen(position.XY());
     item.Destination = {at.x - px, at.y - py, w, h};
     item.Pivot = {px, py};
-    item.AngleDegrees = -angleDegrees;  // world angles turn counter-clockwise, the screen's clockwise
+    item.AngleDegrees = -angleDegrees; // world angles turn counter-clockwise, the screen's clockwise
     item.FlipX = flipX;
     item.FlipY = flipY;
     item.Depth = position.z;
     return item;
 }
 
-}  // namespace Engine
+} // namespace Engine

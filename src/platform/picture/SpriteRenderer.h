@@ -47,13 +47,13 @@ private:
 struct SpriteDrawItem {
     const Engine::Sprite* Sprite = nullptr;
     RectF Destination;
-    Vector2 Pivot;  ///< relative to Destination's top-left
+    Vector2 Pivot; ///< relative to Destination's top-left
     float AngleDegrees = 0;
     bool FlipX = false, FlipY = false;
     Color Tint;
     int SortingLayer = 0;
     int SortingOrder = 0;
-    float Depth = 0;  ///< world z: larger is farther
+    float Depth = 0; ///< world z: larger is farther
     uint64_t Sequence = 0;
 };
 
@@ -64,4 +64,4 @@ void SortForDrawing(std::vector<SpriteDrawItem>& items);
 SpriteDrawItem PlaceSprite(const Engine::Sprite& sprite, const OrthoProjection& view, Vector3 position,
                            float angleDegrees, Vector2 scale, bool flipX, bool flipY);
 
-}  // namespace Engine
+} // namespace Engine

@@ -12,7 +12,7 @@ RectTransform* Rect(GameObject& o, const Placement& at) {
     return rt;
 }
 
-}  // namespace
+} // namespace
 
 GameObject* CreateCanvas(Scene& scene, std::string name, int sortingOrder) {
     GameObject* o = scene.CreateObject(std::move(name));
@@ -50,15 +50,14 @@ Button* CreateButton(GameObject& parent, std::string name, const Placement& at, 
                      SpritePtr sprite) {
     Image* img = CreateImage(parent, std::move(name), at, tint, std::move(sprite));
     auto* b = img->Object().AddComponent<Button>();
-    Text* t = CreateText(img->Object(), "Label", {}, std::move(label), at.Size.y * 0.45f, Color::White(),
-                         TextAlign::Center);
+    Text* t =
+        CreateText(img->Object(), "Label", {}, std::move(label), at.Size.y * 0.45f, Color::White(), TextAlign::Center);
     t->GetComponent<RectTransform>()->Stretch();
     t->Bold = true;
     return b;
 }
 
-Slider* CreateSlider(GameObject& parent, std::string name, const Placement& at, const Color& track,
-                     const Color& fill) {
+Slider* CreateSlider(GameObject& parent, std::string name, const Placement& at, const Color& track, const Color& fill) {
     Image* bg = CreateImage(parent, std::move(name), at, track);
     Image* f = CreateImage(bg->Object(), "Fill", {}, fill);
     f->GetComponent<RectTransform>()->Stretch();
@@ -95,4 +94,4 @@ ScrollRect* CreateScrollList(GameObject& parent, std::string name, const Placeme
     return scroll;
 }
 
-}  // namespace Engine::Ui
+} // namespace Engine::Ui

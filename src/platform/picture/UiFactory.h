@@ -32,11 +32,10 @@ Image* CreateImage(GameObject& parent, std::string name, const Placement& at, co
 Text* CreateText(GameObject& parent, std::string name, const Placement& at, std::string text, float fontSize = 36,
                  const Color& tint = Color::White(), TextAlign align = TextAlign::Left);
 /// An Image with a Button and a centred label child named "Label".
-Button* CreateButton(GameObject& parent, std::string name, const Placement& at, std::string label,
-                     const Color& tint, SpritePtr sprite = nullptr);
+Button* CreateButton(GameObject& parent, std::string name, const Placement& at, std::string label, const Color& tint,
+                     SpritePtr sprite = nullptr);
 /// A track with a child "Fill" image filled horizontally, and no handle.
-Slider* CreateSlider(GameObject& parent, std::string name, const Placement& at, const Color& track,
-                     const Color& fill);
+Slider* CreateSlider(GameObject& parent, std::string name, const Placement& at, const Color& track, const Color& fill);
 /// A framed text field.
 InputField* CreateInputField(GameObject& parent, std::string name, const Placement& at, std::string placeholder,
                              const Color& background = Color::White());
@@ -45,5 +44,5 @@ InputField* CreateInputField(GameObject& parent, std::string name, const Placeme
 ScrollRect* CreateScrollList(GameObject& parent, std::string name, const Placement& at, const Color& background,
                              float spacing = 8);
 
-}  // namespace Ui
-}  // namespace Engine
+} // namespace Ui
+} // namespace Engine

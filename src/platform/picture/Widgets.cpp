@@ -33,7 +33,7 @@ RectF FitAspect(const RectF& r, const Sprite& s) {
     return {r.x + (r.w - w) / 2, r.y + (r.h - h) / 2, w, h};
 }
 
-}  // namespace
+} // namespace
 
 void Image::SetFillAmount(float amount) { FillAmount = std::clamp(amount, 0.0f, 1.0f); }
 
@@ -57,27 +57,33 @@ void Image::DrawUi(Graphics& g, const UiPlacement& where) {
         return;
     }
     switch (FillMethod) {
-        case FillMethodEnum::Simple:
-            if (sprite) g.DrawSprite(*sprite, r, c);
-            else g.FillRect(r, c);
-            return;
-        case FillMethodEnum::Horizontal: {
-            bool fromRight = FillOrigin == 1;
-            RectF part{fromRight ? r.x + r.w * (1 - f) : r.x, r.y, r.w * f, r.h};
-            if (sprite) g.DrawSpritePart(*sprite, fromRight ? 1 - f : 0, 0, fromRight ? 1 : f, 1, part, c);
-            else g.FillRect(part, c);
-            return;
-        }
-        case FillMethodEnum::Vertical: {
-            bool fromTop = FillOrigin == 1;
-            RectF part{r.x, fromTop ? r.y : r.y + r.h * (1 - f), r.w, r.h * f};
-            if (sprite) g.DrawSpritePart(*sprite, 0, fromTop ? 0 : 1 - f, 1, fromTop ? f : 1, part, c);
-            else g.FillRect(part, c);
-            return;
-        }
-        case FillMethodEnum::Radial360:
-            g.DrawRadial(sprite.get(), r, c, f, RadialOrigin(std::clamp(FillOrigin, 0, 3)));
-            return;
+    case FillMethodEnum::Simple:
+        if (sprite)
+            g.DrawSprite(*sprite, r, c);
+        else
+            g.FillRect(r, c);
+        return;
+    case FillMethodEnum::Horizontal: {
+        bool fromRight = FillOrigin == 1;
+        RectF part{fromRight ? r.x + r.w * (1 - f) : r.x, r.y, r.w * f, r.h};
+        if (sprite)
+            g.DrawSpritePart(*sprite, fromRight ? 1 - f : 0, 0, fromRight ? 1 : f, 1, part, c);
+        else
+            g.FillRect(part, c);
+        return;
+    }
+    case FillMethodEnum::Vertical: {
+        bool fromTop = FillOrigin == 1;
+        RectF part{r.x, fromTop ? r.y : r.y + r.h * (1 - f), r.w, r.h * f};
+        if (sprite)
+            g.DrawSpritePart(*sprite, 0, fromTop ? 0 : 1 - f, 1, fromTop ? f : 1, part, c);
+        else
+            g.FillRect(part, c);
+        return;
+    }
+    case FillMethodEnum::Radial360:
+        g.DrawRadial(sprite.get(), r, c, f, RadialOrigin(std::clamp(FillOrigin, 0, 3)));
+        return;
     }
 }
 
@@ -225,14 +231,18 @@ void InputField::SetText(std::string text) {
 }
 
 void InputField::ActivateInputField() {
-    if (auto* ev = UiEventSystem::Current()) ev->SetSelected(&Object());
-    else OnSelect();
+    if (auto* ev = UiEventSystem::Current())
+        ev->SetSelected(&Object());
+    else
+        OnSelect();
 }
 
 void InputField::DeactivateInputField() {
     auto* ev = UiEventSystem::Current();
-    if (ev && ev->Selected() == &Object()) ev->SetSelected(nullptr);
-    else OnDeselect();
+    if (ev && ev->Selected() == &Object())
+        ev->SetSelected(nullptr);
+    else
+        OnDeselect();
 }
 
 void InputField::OnSelect() { focused = Interactable; }
@@ -298,4 +308,4 @@ void InputField::DrawUi(Graphics& g, const UiPlacement& where) {
     g.PopClip();
 }
 
-}  // namespace Engine
+} // namespace Engine

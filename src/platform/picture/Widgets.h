@@ -5,8 +5,8 @@
 
 #include "platform/core/Event.h"
 #include "platform/picture/Canvas.h"
-#include "platform/picture/Graphics.h"
 #include "platform/picture/Gradient.h"
+#include "platform/picture/Graphics.h"
 #include "platform/picture/Sprite.h"
 
 namespace Engine {
@@ -201,4 +201,4 @@ private:
 /// Code points in a UTF-8 text.
 int Utf8Length(const std::string& s);
 
-}  // namespace Engine
+} // namespace Engine

@@ -21,7 +21,7 @@ std::vector<DisplayArea> Displays() {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -52,8 +52,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
     if (!options.ForceSoftware) {
         uint32_t flags = SDL_RENDERER_ACCELERATED | (options.VSync ? SDL_RENDERER_PRESENTVSYNC : 0);
         w->renderer_ = SDL_CreateRenderer(w->window_, -1, flags);
-        if (!w->renderer_)
-            Log::Warning(std::string("No hardware renderer, drawing in software: ") + SDL_GetError());
+        if (!w->renderer_) Log::Warning(std::string("No hardware renderer, drawing in software: ") + SDL_GetError());
     }
     w->hardware_ = w->renderer_ != nullptr;
     if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
@@ -111,34 +110,45 @@ void Window::HandleEvent(const SDL_Event& e) {
     // A copy, so a listener may add or remove listeners while it runs.
     auto listeners = listeners_;
     for (auto& [id, fn] : listeners) {
-        bool stillThere = std::any_of(listeners_.begin(), listeners_.end(), [id = id](auto& l) { return l.first == id; });
+        bool stillThere =
+            std::any_of(listeners_.begin(), listeners_.end(), [id = id](auto& l) { return l.first == id; });
         if (stillThere) fn(e);
     }
     switch (e.type) {
-        case SDL_QUIT:
-            quit_ = true;
+    case SDL_QUIT: quit_ = true; break;
+    case SDL_KEYDOWN:
+        if (e.key.repeat) break;
+        if (e.key.keysym.sym == SDLK_F11 ||
+            ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))
+            ToggleFullscreen();
+        break;
+    case SDL_WINDOWEVENT:
+        if (e.window.windowID != SDL_GetWindowID(window_)) break;
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            focused_ = false;
+            SetPaused(true);
             break;
-        case SDL_KEYDOWN:
-            if (e.key.repeat) break;
-            if (e.key.keysym.sym == SDLK_F11 ||
-                ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)))
-                ToggleFullscreen();
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focused_ = true;
+            SetPaused(minimized_);
             break;
-        case SDL_WINDOWEVENT:
-            if (e.window.windowID != SDL_GetWindowID(window_)) break;
-            switch (e.window.event) {
-                case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; SetPaused(true); break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; SetPaused(minimized_); break;
-                case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; SetPaused(true); break;
-                case SDL_WINDOWEVENT_RESTORED: minimized_ = false; SetPaused(!focused_); RememberWindowedPlacement(); break;
-                case SDL_WINDOWEVENT_MOVED:
-                case SDL_WINDOWEVENT_SIZE_CHANGED: RememberWindowedPlacement(); break;
-                case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
-                default: break;
-            }
+        case SDL_WINDOWEVENT_MINIMIZED:
+            minimized_ = true;
+            SetPaused(true);
             break;
-        default:
+        case SDL_WINDOWEVENT_RESTORED:
+            minimized_ = false;
+            SetPaused(!focused_);
+            RememberWindowedPlacement();
             break;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: RememberWindowedPlacement(); break;
+        case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
+        default: break;
+        }
+        break;
+    default: break;
     }
 }
 
@@ -191,4 +201,4 @@ Vector2 Window::NormalizedToReference(float nx, float ny) const {
     return lb.ToReference({nx * float(lb.OutputWidth), ny * float(lb.OutputHeight)});
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -92,4 +92,4 @@ private:
     std::vector<std::pair<int, PauseListener>> pauseListeners_;
 };
 
-}  // namespace Engine
+} // namespace Engine

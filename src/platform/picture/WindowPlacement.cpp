@@ -17,7 +17,7 @@ const char* const KEY_CENTERED = "Window.Centered";
 // This much of the window's top edge must be on its display to be grabbed.
 constexpr int GRAB_MARGIN = 64;
 
-}  // namespace
+} // namespace
 
 std::optional<int> MemoryWindowSettings::GetInt(const std::string& key) {
     auto it = values_.find(key);
@@ -75,4 +75,4 @@ void SavePlacement(WindowSettingsStore& store, const WindowPlacement& p) {
     store.Flush();
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -58,4 +58,4 @@ WindowPlacement DefaultPlacement(const std::vector<DisplayArea>& displays, int d
 WindowPlacement LoadPlacement(WindowSettingsStore& store, const std::vector<DisplayArea>& displays);
 void SavePlacement(WindowSettingsStore& store, const WindowPlacement& placement);
 
-}  // namespace Engine
+} // namespace Engine

@@ -6,9 +6,9 @@ namespace Engine::SandboxArt {
 
 namespace {
 
-constexpr float PUPPY_PIXELS_PER_UNIT = 24;  // a 32-pixel puppy stands 1.33 units tall
+constexpr float PUPPY_PIXELS_PER_UNIT = 24; // a 32-pixel puppy stands 1.33 units tall
 
-}  // namespace
+} // namespace
 
 Bitmap PaintPuppy(int frame, const Color& fur) {
     using namespace Art;
@@ -88,4 +88,4 @@ SpritePtr Spark() {
     return Sprite::FromBitmap(std::move(b), 0.5f, 0.5f, 9, "spark");
 }
 
-}  // namespace Engine::SandboxArt
+} // namespace Engine::SandboxArt

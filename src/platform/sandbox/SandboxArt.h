@@ -19,4 +19,4 @@ SpritePtr Apple();
 /// A soft round spark for particles.
 SpritePtr Spark();
 
-}  // namespace Engine::SandboxArt
+} // namespace Engine::SandboxArt

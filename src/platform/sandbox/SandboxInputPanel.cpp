@@ -18,15 +18,13 @@ const Color READOUT = Color::FromHex("#f5f5f5");
 const Color EFFECT_BUTTON = Color::FromHex("#5c6bc0");
 const Color MUSIC_BUTTON = Color::FromHex("#26a69a");
 
-std::string Number(float v)
-{
+std::string Number(float v) {
     char text[16];
     std::snprintf(text, sizeof text, "%.0f", v);
     return text;
 }
 
-std::string TwoDecimals(float v)
-{
+std::string TwoDecimals(float v) {
     char text[16];
     std::snprintf(text, sizeof text, "%.2f", v);
     return text;
@@ -39,14 +37,12 @@ public:
     Handle<Text> TouchLine;
     Handle<Text> KeyLine;
 
-    void PlayEffect(const std::string& name)
-    {
+    void PlayEffect(const std::string& name) {
         OpenSound();
         effects->PlayOneShot(MadeSounds::Get(name));
     }
 
-    void ToggleMusic(const std::string& name)
-    {
+    void ToggleMusic(const std::string& name) {
         OpenSound();
         AudioClipRef clip = MadeSounds::Get(name);
         if (music->IsPlaying() && SameClipName(music->Clip(), clip)) {
@@ -59,8 +55,7 @@ public:
     }
 
 protected:
-    void Update() override
-    {
+    void Update() override {
         InputSystem* input = InputSystem::Current();
         if (!input) {
             SetLine(TouchLine, "Touches: no input system running");
@@ -76,8 +71,7 @@ protected:
         std::string keys = "Keys:";
         // Appended piece by piece: GCC 12 at -O3 warns falsely about
         // "literal" + std::string temporaries.
-        for (KeyCode k : desktop.KeysDown())
-        {
+        for (KeyCode k : desktop.KeysDown()) {
             keys += ' ';
             keys += KeyName(k);
         }
@@ -87,12 +81,9 @@ protected:
         keys += ", ";
         keys += TwoDecimals(stick.y);
         keys += ')';
-        if (desktop.IsHeld(DesktopButton::Jump))
-            keys += " Jump";
-        if (desktop.IsHeld(DesktopButton::Action))
-            keys += " Action";
-        if (desktop.IsHeld(DesktopButton::Pause))
-            keys += " Pause";
+        if (desktop.IsHeld(DesktopButton::Jump)) keys += " Jump";
+        if (desktop.IsHeld(DesktopButton::Action)) keys += " Action";
+        if (desktop.IsHeld(DesktopButton::Pause)) keys += " Pause";
         if (music && music->IsPlaying())
             keys += "   Music " + music->Clip()->Name() + " " + TwoDecimals(music->Time()) + " s";
         SetLine(KeyLine, keys);
@@ -100,19 +91,15 @@ protected:
 
 private:
     // The sound device opens on the first press, not when the sandbox is merely shown.
-    void OpenSound()
-    {
-        if (effects)
-            return;
+    void OpenSound() {
+        if (effects) return;
         effects = std::make_unique<AudioSource>();
         music = std::make_unique<AudioSource>();
         music->SetVolume(0.6f);
     }
 
-    static void SetLine(Handle<Text>& line, const std::string& text)
-    {
-        if (Text* t = line.Get())
-            t->SetText(text);
+    static void SetLine(Handle<Text>& line, const std::string& text) {
+        if (Text* t = line.Get()) t->SetText(text);
     }
 
     std::unique_ptr<AudioSource> effects;
@@ -125,21 +112,22 @@ struct SoundButton {
     bool Music;
 };
 
-}  // namespace
+} // namespace
 
-void BuildSandboxInputPanel(GameObject& panel)
-{
+void BuildSandboxInputPanel(GameObject& panel) {
     auto* readout = panel.AddComponent<SandboxInputReadout>();
-    readout->TouchLine = Handle<Text>(
-        Ui::CreateText(panel, "Touches", {{0, 0}, {8, 4}, {684, 24}, {0, 0}}, "Touches:", 19, READOUT));
+    readout->TouchLine =
+        Handle<Text>(Ui::CreateText(panel, "Touches", {{0, 0}, {8, 4}, {684, 24}, {0, 0}}, "Touches:", 19, READOUT));
     readout->KeyLine =
         Handle<Text>(Ui::CreateText(panel, "Keys", {{0, 0}, {8, 30}, {684, 24}, {0, 0}}, "Keys:", 19, READOUT));
 
     const SoundButton buttons[] = {
-        {"jump", "jump", false},       {"grip", "grip", false},          {"hit", "hit", false},
-        {"slash", "slash", false},     {"pick up", "pickup", false},     {"boom", "explosion", false},
-        {"steps", "footsteps", false}, {"click", "ui_click", false},     {"locked", "locked", false},
-        {"unlock", "unlocked", false}, {"death", "death", false},        {"dungeon", "music_dungeon", true},
+        {"jump", "jump", false},       {"grip", "grip", false},
+        {"hit", "hit", false},         {"slash", "slash", false},
+        {"pick up", "pickup", false},  {"boom", "explosion", false},
+        {"steps", "footsteps", false}, {"click", "ui_click", false},
+        {"locked", "locked", false},   {"unlock", "unlocked", false},
+        {"death", "death", false},     {"dungeon", "music_dungeon", true},
         {"home", "music_home", true},  {"game over", "music_gameover", true},
     };
     Handle<SandboxInputReadout> target(readout);
@@ -150,15 +138,13 @@ void BuildSandboxInputPanel(GameObject& panel)
         Button* button = Ui::CreateButton(panel, std::string("Sound_") + b.Clip, {{0, 0}, {x, y}, {92, 38}, {0, 0}},
                                           b.Label, b.Music ? MUSIC_BUTTON : EFFECT_BUTTON);
         if (GameObject* label = button->Object().FindChild("Label"))
-            if (auto* text = label->GetComponent<Text>())
-                text->FontSize = 18;
+            if (auto* text = label->GetComponent<Text>()) text->FontSize = 18;
         std::string clip = b.Clip;
         bool isMusic = b.Music;
         button->OnClick.AddListener(readout, [target, clip, isMusic] {
-            if (SandboxInputReadout* r = target.Get())
-                isMusic ? r->ToggleMusic(clip) : r->PlayEffect(clip);
+            if (SandboxInputReadout* r = target.Get()) isMusic ? r->ToggleMusic(clip) : r->PlayEffect(clip);
         });
     }
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -157,31 +157,33 @@ void BuildUi(Scene& scene, SandboxDriver& driver) {
     GameObject& s = side->Object();
 
     // The button counts its clicks into the label beside it.
-    Button* button = Ui::CreateButton(s, "ClickButton", {{0, 0}, {30, 30}, {320, 90}, {0, 0}}, "Click me", ACCENT,
-                                      panelSprite);
+    Button* button =
+        Ui::CreateButton(s, "ClickButton", {{0, 0}, {30, 30}, {320, 90}, {0, 0}}, "Click me", ACCENT, panelSprite);
     button->OnClick.AddListener(&driver, [d = &driver] { d->Clicked(); });
-    driver.ClickLabel = Handle<Text>(
-        Ui::CreateText(s, "ClickCount", {{0, 0}, {380, 30}, {360, 90}, {0, 0}}, "Clicks: 0", 44, TEXT));
+    driver.ClickLabel =
+        Handle<Text>(Ui::CreateText(s, "ClickCount", {{0, 0}, {380, 30}, {360, 90}, {0, 0}}, "Clicks: 0", 44, TEXT));
 
     Ui::CreateText(s, "BarTitle", {{0, 0}, {30, 140}, {400, 50}, {0, 0}}, "Filling bar", 32, TEXT);
     Ui::CreateImage(s, "BarBack", {{0, 0}, {30, 190}, {560, 44}, {0, 0}}, Color::FromBytes(0, 0, 0, 150));
     Image* bar = Ui::CreateImage(s, "Bar", {{0, 0}, {30, 190}, {560, 44}, {0, 0}}, Color::White());
     bar->FillMethod = Image::FillMethodEnum::Horizontal;
-    bar->Gradient = Gradient({{0, Color::FromHex("#e53935")}, {0.5f, Color::FromHex("#fdd835")}, {1, Color::FromHex("#43a047")}});
+    bar->Gradient =
+        Gradient({{0, Color::FromHex("#e53935")}, {0.5f, Color::FromHex("#fdd835")}, {1, Color::FromHex("#43a047")}});
     bar->GradientVertical = false;
     driver.Bar = Handle<Image>(bar);
-    driver.BarLabel = Handle<Text>(Ui::CreateText(s, "BarValue", {{0, 0}, {600, 190}, {130, 44}, {0, 0}}, "", 32, TEXT));
+    driver.BarLabel =
+        Handle<Text>(Ui::CreateText(s, "BarValue", {{0, 0}, {600, 190}, {130, 44}, {0, 0}}, "", 32, TEXT));
 
-    Image* dialBack = Ui::CreateImage(s, "DialBack", {{0, 0}, {610, 30}, {110, 110}, {0, 0}}, Color::FromBytes(0, 0, 0, 120),
-                                      SandboxArt::Apple());
+    Image* dialBack = Ui::CreateImage(s, "DialBack", {{0, 0}, {610, 30}, {110, 110}, {0, 0}},
+                                      Color::FromBytes(0, 0, 0, 120), SandboxArt::Apple());
     Image* dial = Ui::CreateImage(dialBack->Object(), "Dial", {}, Color::White(), SandboxArt::Apple());
     dial->GetComponent<RectTransform>()->Stretch();
     dial->FillMethod = Image::FillMethodEnum::Radial360;
     driver.Dial = Handle<Image>(dial);
 
     Ui::CreateText(s, "ListTitle", {{0, 0}, {30, 260}, {400, 50}, {0, 0}}, "Scroll list", 32, TEXT);
-    ScrollRect* list = Ui::CreateScrollList(s, "List", {{0, 0}, {30, 310}, {700, 300}, {0, 0}},
-                                            Color::FromBytes(255, 255, 255, 40));
+    ScrollRect* list =
+        Ui::CreateScrollList(s, "List", {{0, 0}, {30, 310}, {700, 300}, {0, 0}}, Color::FromBytes(255, 255, 255, 40));
     GameObject& content = list->Content->Object();
     for (int i = 1; i <= 20; ++i) {
         Color row = i % 2 ? Color::FromHex("#3949ab") : Color::FromHex("#5c6bc0");
@@ -195,11 +197,12 @@ void BuildUi(Scene& scene, SandboxDriver& driver) {
     InputField* field = Ui::CreateInputField(s, "NameField", {{0, 0}, {30, 690}, {440, 70}, {0, 0}}, "Type a name...");
     field->SetText("Fido");
     driver.Field = Handle<InputField>(field);
-    driver.FieldEcho = Handle<Text>(Ui::CreateText(s, "FieldEcho", {{0, 0}, {490, 690}, {260, 70}, {0, 0}}, "", 28, TEXT));
+    driver.FieldEcho =
+        Handle<Text>(Ui::CreateText(s, "FieldEcho", {{0, 0}, {490, 690}, {260, 70}, {0, 0}}, "", 28, TEXT));
 
     Ui::CreateText(s, "SliderTitle", {{0, 0}, {30, 780}, {400, 40}, {0, 0}}, "Slider", 32, TEXT);
-    Slider* slider = Ui::CreateSlider(s, "Volume", {{0, 0}, {160, 785}, {440, 36}, {0, 0}}, Color::FromBytes(0, 0, 0, 150),
-                                      Color::FromHex("#26c6da"));
+    Slider* slider = Ui::CreateSlider(s, "Volume", {{0, 0}, {160, 785}, {440, 36}, {0, 0}},
+                                      Color::FromBytes(0, 0, 0, 150), Color::FromHex("#26c6da"));
     slider->SetValue(0.65f);
 
     GameObject* panel = Ui::CreateElement(s, "InputPanel", {{0, 0}, {30, 840}, {700, 150}, {0, 0}});
@@ -207,7 +210,7 @@ void BuildUi(Scene& scene, SandboxDriver& driver) {
     BuildSandboxInputPanel(*panel);
 }
 
-}  // namespace
+} // namespace
 
 void BuildSandbox(Scene& scene) {
     GameObject* root = scene.CreateObject("Sandbox");
@@ -218,4 +221,4 @@ void BuildSandbox(Scene& scene) {
 
 void RegisterSandboxScene() { SceneManager::Register("Sandbox", BuildSandbox); }
 
-}  // namespace Engine
+} // namespace Engine

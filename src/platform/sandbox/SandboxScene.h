@@ -15,4 +15,4 @@ void BuildSandbox(Scene& scene);
 /// in SandboxInputPanel.cpp.
 void BuildSandboxInputPanel(GameObject& panel);
 
-}  // namespace Engine
+} // namespace Engine

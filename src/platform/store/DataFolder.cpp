@@ -16,7 +16,7 @@ std::optional<std::filesystem::path> FromEnvironment(const char* name) {
     return std::filesystem::path(value);
 }
 
-}  // namespace
+} // namespace
 
 std::filesystem::path DataFolder() {
     {
@@ -35,4 +35,4 @@ void SetDataFolder(std::optional<std::filesystem::path> folder) {
     folderOverride = std::move(folder);
 }
 
-}  // namespace Engine
+} // namespace Engine

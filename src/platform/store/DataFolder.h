@@ -16,4 +16,4 @@ std::filesystem::path DataFolder();
 /// to the environment. Does not move anything already opened elsewhere.
 void SetDataFolder(std::optional<std::filesystem::path> folder);
 
-}  // namespace Engine
+} // namespace Engine

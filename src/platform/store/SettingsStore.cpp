@@ -42,7 +42,7 @@ std::string TimeSuffix() {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 struct SettingsStore::Database {
     sqlite3* handle = nullptr;
@@ -447,4 +447,4 @@ void SettingsStore::Batch::Cancel() {
     std::exchange(store, nullptr)->CancelBatch();
 }
 
-}  // namespace Engine
+} // namespace Engine

@@ -129,4 +129,4 @@ private:
     bool deleteAllBeforeBatch = false;
 };
 
-}  // namespace Engine
+} // namespace Engine
