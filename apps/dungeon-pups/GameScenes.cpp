@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-#include "level/GamePlayScene.h"
+#include "game/GamePlayScene.h"
 #include "platform/sandbox/SandboxScene.h"
 
 namespace Pups {

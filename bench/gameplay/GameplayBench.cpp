@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "game/CharactersDatabase.h"
 #include "gameplay/LocalBunnyPlayer.h"
 #include "gameplay/content/GameplayContent.h"
 #include "platform/core/Engine.h"

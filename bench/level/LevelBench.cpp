@@ -9,9 +9,9 @@
 #include <map>
 
 #include "dungeon/Dungeon.h"
+#include "game/GamePlayScene.h"
 #include "generation/KorvanDungeonGenerator.h"
 #include "generation/TemplateReader.h"
-#include "level/GamePlayScene.h"
 #include "level/KorvanDungeonRenderer.h"
 #include "platform/core/Engine.h"
 #include "platform/image/Png.h"

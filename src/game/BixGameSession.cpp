@@ -32,6 +32,8 @@ void BixGameSession::Awake() {
 
 LocalBunnyPlayer* BixGameSession::SessionPlayer() const { return CurrentPlayer.Get(); }
 
+Pups::LevelHandler* BixGameSession::SessionLevelHandler() const { return LevelHandler.Get(); }
+
 void BixGameSession::StartGame() {
     GameTotalStats = std::make_shared<StatisticsRef>();
     LevelHandler = Engine::FindObjectOfType<Pups::LevelHandler>();

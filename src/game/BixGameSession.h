@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "gameplay/GameplayLinks.h"
+#include "level/LevelLinks.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 
@@ -33,7 +33,7 @@ struct SaveStateBag {
 
 /// One run: creates or takes over the player, restarts the level, counts
 /// the run's time and keeps its state.
-class BixGameSession : public Engine::Component, public IGameSession {
+class BixGameSession : public Engine::Component, public ILevelSession {
 public:
     enum class StateEnum : std::uint8_t {
         Waiting = 0,
@@ -65,9 +65,9 @@ public:
 
     static const Engine::MessageTable& Messages();
 
-    virtual void StartGame();
+    void StartGame() override;
     virtual void FinishGame(bool hasWon, std::shared_ptr<StatisticsRef> gameStats);
-    virtual void PlayerHasWon(LocalBunnyPlayer* Player);
+    void PlayerHasWon(LocalBunnyPlayer* Player) override;
     virtual void UpdateWaiting() {}
     virtual void UpdateFinishing() {}
     virtual void UpdatePlaying();
@@ -75,11 +75,12 @@ public:
     /// Loads the active scene again.
     void ResetGame();
     /// Keeps the player and the run's times for the next scene.
-    void SaveStateForNextLoading();
+    void SaveStateForNextLoading() override;
     /// The player's counts as the end of the run reads them.
     std::shared_ptr<StatisticsRef> StatsFromPlayer() const;
 
     LocalBunnyPlayer* SessionPlayer() const override;
+    Pups::LevelHandler* SessionLevelHandler() const override;
 
 protected:
     void Awake() override;

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "game/DatabaseCharacterInfo.h"
+#include "gameplay/DatabaseCharacterInfo.h"
 
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,4 +32,8 @@ private:
 /// The game's puppies: indexes, names, texts, prices and flags. Sprites are
 /// left empty for the content code that loads the art.
 CharactersDatabase DefaultCharactersDatabase();
+
+/// The game's puppies with their painted sprites: the default database
+/// with every sprite field filled. Painted once, then shared.
+std::shared_ptr<const CharactersDatabase> IllustratedCharactersDatabase();
 } // namespace Pups

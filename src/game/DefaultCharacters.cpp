@@ -1,5 +1,9 @@
 #include "game/CharactersDatabase.h"
 
+#include "gameplay/content/PuppyArt.h"
+
+#include <mutex>
+
 namespace Pups {
 namespace {
 DatabaseCharacterInfo Puppy(std::int32_t index, const char* name, const char* description, std::int32_t price,
@@ -31,6 +35,17 @@ CharactersDatabase DefaultCharactersDatabase() {
         Puppy(8, "Polpetta", "Heavy landings, happy tail.", 1000, false),
         Puppy(9, "Ombra", "Still hiding somewhere in the dungeon.", 2000, false, false),
     };
+    return database;
+}
+
+std::shared_ptr<const CharactersDatabase> IllustratedCharactersDatabase() {
+    static std::once_flag once;
+    static std::shared_ptr<const CharactersDatabase> database;
+    std::call_once(once, [] {
+        auto db = std::make_shared<CharactersDatabase>(DefaultCharactersDatabase());
+        for (auto& puppy : db->Puppies) PaintPuppy(puppy);
+        database = db;
+    });
     return database;
 }
 } // namespace Pups

@@ -43,7 +43,10 @@ GameManager::GameManager(std::shared_ptr<const CharactersDatabase> roster, Engin
                               : std::make_shared<const CharactersDatabase>(DefaultCharactersDatabase())) {}
 
 GameManager::~GameManager() {
-    if (Singleton == this) Singleton = nullptr;
+    if (Singleton != this) return;
+    Singleton = nullptr;
+    if (IPlayerProfile::Registered() == this) IPlayerProfile::Register(nullptr);
+    if (IPlayerDataProvider::Registered() == this) IPlayerDataProvider::Register(nullptr);
 }
 
 void GameManager::Awake() {
@@ -57,6 +60,8 @@ void GameManager::Awake() {
 bool GameManager::Initialize() {
     if (Singleton && Singleton != this) return false;
     Singleton = this;
+    IPlayerProfile::Register(this);
+    IPlayerDataProvider::Register(this);
     const DatabaseCharacterInfo* starter = CharactersRoster->FirstStarter();
     if (!starter) throw std::logic_error("The character database has no playable starter");
     Storage.Load(starter->ServerIndex);
@@ -74,6 +79,33 @@ bool GameManager::Initialize() {
 const IPuppyInformation* GameManager::CurrentPuppy() const {
     const auto found = Puppies.find(Storage.CurrentPuppyIndex);
     return found == Puppies.end() ? nullptr : &found->second;
+}
+
+std::int32_t GameManager::ProfilePuppyExp(std::int32_t serverIndex) const {
+    const auto link = Storage.PlayersPuppies.find(serverIndex);
+    return link != Storage.PlayersPuppies.end() ? link->second.Exp : 0;
+}
+
+const DatabaseCharacterInfo* GameManager::ProfilePuppyLook(std::int32_t serverIndex) const {
+    if (!CharactersRoster) return nullptr;
+    try {
+        const DatabaseCharacterInfo& entry = CharactersRoster->Get(serverIndex);
+        return entry.BodySprites.Stand.empty() ? &IllustratedCharactersDatabase()->Get(serverIndex) : &entry;
+    } catch (const std::exception&) {
+        // Get has logged the unknown index.
+        return nullptr;
+    }
+}
+
+PlayerProfileData GameManager::PlayerData() const {
+    PlayerProfileData data;
+    data.Name = Storage.PlayerName;
+    data.Email = Storage.PlayerEmail;
+    data.AvatarUrl = Storage.PlayerAvatarURL;
+    data.Apple = Storage.MeleRosse;
+    data.GoldenApple = Storage.MeleOro;
+    data.Puppies = Storage.PlayersPuppies;
+    return data;
 }
 
 std::int32_t GameManager::LevelFromExp(std::int32_t TotalExp) const {

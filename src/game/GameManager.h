@@ -2,6 +2,8 @@
 
 #include "game/CharactersDatabase.h"
 #include "game/StorageDefinition.h"
+#include "gameplay/GameplayLinks.h"
+#include "online/PlayerDataProvider.h"
 
 #include "platform/core/Component.h"
 
@@ -50,8 +52,10 @@ private:
     std::string description;
 };
 
-/// The process-wide keeper of the player's progression.
-class GameManager : public Engine::Component {
+/// The process-wide keeper of the player's progression. While it is the
+/// Singleton it is also the profile the local player and the backend client
+/// read.
+class GameManager : public Engine::Component, public IPlayerProfile, public IPlayerDataProvider {
 public:
     static GameManager* Singleton;
 
@@ -82,6 +86,15 @@ public:
     /// Puppies. False, doing nothing, when another instance is the Singleton.
     /// Awake calls it; code outside a scene (tools, tests) may call it directly.
     bool Initialize();
+
+    const std::string& ProfilePlayerName() const override { return Storage.PlayerName; }
+    std::int32_t ProfileCurrentPuppy() const override { return Storage.CurrentPuppyIndex; }
+    std::int32_t ProfilePuppyExp(std::int32_t serverIndex) const override;
+    /// A roster made without the art (tools, tests) lends the painted puppy.
+    const DatabaseCharacterInfo* ProfilePuppyLook(std::int32_t serverIndex) const override;
+
+    PlayerProfileData PlayerData() const override;
+    void SavePlayerData() override { Storage.Save(); }
 
 protected:
     void Awake() override;

@@ -23,6 +23,23 @@ Engine::Task LoadingScreen::Close() {
     if (Engine::SceneManager::GetSceneByName(SCENE_NAME)) co_await Engine::SceneManager::UnloadSceneAsync(SCENE_NAME);
 }
 
+namespace {
+class ScreenOverlay final : public ILoadingOverlay {
+public:
+    void Open(int screen) override { LoadingScreen::Open(screen); }
+    bool IsShown() const override { return LoadingScreen::IsShown(); }
+    void SetProgress(float progress) override {
+        if (LoadingScreen* shown = LoadingScreen::Instance.Get()) shown->Progress = progress;
+    }
+    Engine::Task Close() override { return LoadingScreen::Close(); }
+};
+} // namespace
+
+ILoadingOverlay& LoadingScreen::Overlay() {
+    static ScreenOverlay overlay;
+    return overlay;
+}
+
 void LoadingScreen::Awake() {
     Instance = this;
     Progress = 0;

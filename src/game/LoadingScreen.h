@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "level/LevelLinks.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 #include "platform/core/Task.h"
@@ -33,6 +34,9 @@ public:
 
     /// Whether any overlay is up (the frame loop then runs frames unthrottled).
     static bool IsShown() { return Instance.Get() != nullptr; }
+
+    /// The overlay as the dungeon renderer uses it.
+    static ILoadingOverlay& Overlay();
 
 protected:
     void Awake() override;

@@ -1,5 +1,7 @@
 #include "game/StorageDefinition.h"
 
+#include "online/DamagedSetting.h"
+
 #include "platform/core/Log.h"
 #include "platform/store/SettingsStore.h"
 
@@ -10,13 +12,6 @@ namespace Pups {
 StorageDefinition::StorageDefinition() : store(&Engine::SettingsStore::Shared()) {}
 
 StorageDefinition::StorageDefinition(Engine::SettingsStore& store) : store(&store) {}
-
-std::string KeepDamagedSetting(Engine::SettingsStore& store, const std::string& key, const std::string& text) {
-    std::string backup = key + ".damaged";
-    for (int n = 2; store.HasKey(backup); ++n) backup = key + ".damaged." + std::to_string(n);
-    store.SetStringNow(backup, text);
-    return backup;
-}
 
 void StorageDefinition::Load(std::int32_t defaultPuppyIndex) {
     CurrentPuppyIndex = store->GetInt("CurrentPuppyIndex", defaultPuppyIndex);

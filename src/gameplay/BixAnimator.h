@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "game/DatabaseCharacterInfo.h"
+#include "gameplay/DatabaseCharacterInfo.h"
 #include "gameplay/GameBunny.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"

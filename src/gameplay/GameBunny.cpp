@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/GameManager.h"
 #include "gameplay/BixAnimator.h"
 #include "gameplay/GameplayLinks.h"
 #include "platform/core/GameObject.h"

@@ -1,16 +1,17 @@
 #pragma once
 
 // What gameplay needs from the pieces built around it (the session, the
-// dungeon tiles, enemies, power-ups). They implement these small interfaces
-// on their components, so the actors find them with GetComponent without
-// depending on those libraries.
+// profile, the dungeon tiles, enemies, power-ups). They implement these small
+// interfaces, so the actors reach them without depending on those libraries.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/Component.h"
 
 namespace Pups {
 class LocalBunnyPlayer;
+struct DatabaseCharacterInfo;
 
 /// The run that owns the local player (the game session implements it).
 class IGameSession {
@@ -18,6 +19,28 @@ public:
     virtual ~IGameSession() = default;
     /// The player of this run, or null before it exists.
     virtual LocalBunnyPlayer* SessionPlayer() const = 0;
+};
+
+/// The stored profile as the local player reads it when it takes its look.
+/// The profile lives above gameplay, so it registers itself here while it is
+/// the one in charge; with none registered the puppy keeps the look it has.
+class IPlayerProfile {
+public:
+    virtual ~IPlayerProfile() = default;
+    virtual const std::string& ProfilePlayerName() const = 0;
+    virtual std::int32_t ProfileCurrentPuppy() const = 0;
+    /// The experience of the player's link to that puppy; 0 without a link.
+    virtual std::int32_t ProfilePuppyExp(std::int32_t serverIndex) const = 0;
+    /// The puppy's look from the character database, or null (after logging)
+    /// when the database does not know it.
+    virtual const DatabaseCharacterInfo* ProfilePuppyLook(std::int32_t serverIndex) const = 0;
+
+    static IPlayerProfile* Registered() { return registered; }
+    /// Null withdraws the one registered.
+    static void Register(IPlayerProfile* profile) { registered = profile; }
+
+private:
+    inline static IPlayerProfile* registered = nullptr;
 };
 
 /// A dungeon tile in the scene, as the wall grip sees it.

@@ -4,14 +4,12 @@
 #include <cctype>
 #include <cmath>
 
-#include "game/GameManager.h"
 #include "gameplay/BixAnimator.h"
 #include "gameplay/BixInputSystem.h"
 #include "gameplay/Cameras.h"
 #include "gameplay/GameplayLinks.h"
 #include "gameplay/HealthBar.h"
 #include "gameplay/SoundEmitter.h"
-#include "gameplay/content/PuppyArt.h"
 #include "platform/anim/ParticleEmitter.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -53,27 +51,17 @@ void LocalBunnyPlayer::LinkSceneParts() {
 }
 
 void LocalBunnyPlayer::ApplyAspect() {
-    GameManager* manager = GameManager::Singleton;
-    if (!manager) {
+    const IPlayerProfile* profile = IPlayerProfile::Registered();
+    if (!profile) {
         Engine::Log::Warning("ApplyAspect: no game manager, the puppy keeps its look");
         return;
     }
-    PlayerName = manager->Storage.PlayerName;
-    const std::int32_t index = manager->Storage.CurrentPuppyIndex;
+    PlayerName = profile->ProfilePlayerName();
+    const std::int32_t index = profile->ProfileCurrentPuppy();
     PlayerIndex = static_cast<std::uint8_t>(index);
-    const auto link = manager->Storage.PlayersPuppies.find(index);
-    StartExp = link != manager->Storage.PlayersPuppies.end() ? link->second.Exp : 0;
-    if (!BixAnimator || !manager->CharactersRoster) return;
-    try {
-        const DatabaseCharacterInfo& entry = manager->CharactersRoster->Get(index);
-        // A roster made without the art (tools, tests) borrows the painted puppy.
-        if (entry.BodySprites.Stand.empty())
-            BixAnimator->SetCharacter(IllustratedCharactersDatabase()->Get(index));
-        else
-            BixAnimator->SetCharacter(entry);
-    } catch (const std::exception&) {
-        // Get has logged the unknown index; the puppy keeps its look.
-    }
+    StartExp = profile->ProfilePuppyExp(index);
+    if (!BixAnimator) return;
+    if (const DatabaseCharacterInfo* look = profile->ProfilePuppyLook(index)) BixAnimator->SetCharacter(*look);
 }
 
 bool LocalBunnyPlayer::StickTouched() const {

@@ -4,7 +4,6 @@
 
 #include "dungeon/Dungeon.h"
 #include "dungeon/Room.h"
-#include "game/LoadingScreen.h"
 #include "gameplay/Platforms.h"
 #include "level/GameTile.h"
 #include "level/KorvanBaseGenerator.h"
@@ -81,17 +80,19 @@ Engine::Prefab KorvanDungeonRenderer::GetPlatformFromTile(const KS::Room& room, 
 }
 
 Engine::Task KorvanDungeonRenderer::GenerateDungeon(KS::Dungeon* dungeon) {
-    LoadingScreen::Open(1);
-    co_await Engine::WaitUntil([] { return LoadingScreen::IsShown(); });
+    ILoadingOverlay* overlay = LoadingOverlay;
+    if (overlay) {
+        overlay->Open(1);
+        co_await Engine::WaitUntil([overlay] { return overlay->IsShown(); });
+    }
     const std::size_t count = dungeon->Rooms().size();
     for (std::size_t i = 0; i < count; ++i) {
-        if (LoadingScreen* overlay = LoadingScreen::Instance.Get())
-            overlay->Progress = static_cast<float>(i) / static_cast<float>(count);
+        if (overlay) overlay->SetProgress(static_cast<float>(i) / static_cast<float>(count));
         co_await GenerateRoom(dungeon, dungeon->Rooms()[i].get());
     }
     rendered = dungeon;
     Object().SendMessage("OnKSDungeonReady", dungeon, Engine::SendMessageOptions::RequireReceiver);
-    co_await LoadingScreen::Close();
+    if (overlay) co_await overlay->Close();
 }
 
 Engine::Task KorvanDungeonRenderer::GenerateRoom(KS::Dungeon* dungeon, KS::Room* room) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "level/LevelLinks.h"
 #include "level/TransitionController.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
@@ -63,6 +64,8 @@ public:
     TilesetStruct Tileset;
     Engine::Prefab SpawnerPrefab;
     Engine::Handle<KorvanDungeonGenerator> generator;
+    /// Shown while the rooms are built; without one they are built bare.
+    ILoadingOverlay* LoadingOverlay = nullptr;
 
     /// The dungeon once every room is built; null before.
     const KorvanSystem::KS::Dungeon* RendererdDungeon() const { return rendered; }

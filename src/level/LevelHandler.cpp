@@ -1,7 +1,6 @@
 #include "level/LevelHandler.h"
 
 #include "dungeon/Dungeon.h"
-#include "game/BixGameSession.h"
 #include "gameplay/Cameras.h"
 #include "gameplay/LocalBunnyPlayer.h"
 #include "level/KorvanDungeonRenderer.h"
@@ -18,9 +17,11 @@ void LevelHandler::Start() {
     if (!Transitions.Get()) Transitions = Engine::FindObjectOfType<TransitionController>();
 }
 
-BixGameSession* LevelHandler::FindSession() {
-    if (!Session.Get()) Session = Engine::FindObjectOfType<BixGameSession>();
-    return Session.Get();
+ILevelSession* LevelHandler::FindSession() {
+    if (Engine::Component* c = Session.Get()) return dynamic_cast<ILevelSession*>(c);
+    ILevelSession* found = Engine::FindObjectOfType<ILevelSession>();
+    Session = dynamic_cast<Engine::Component*>(found);
+    return found;
 }
 
 void LevelHandler::RestartLevel() {
@@ -31,13 +32,13 @@ void LevelHandler::RestartLevel() {
 
 void LevelHandler::GotoRoom(const std::string& RoomName, AnimTypeEnum Anim, const std::string& PortalName) {
     if (RoomName.empty()) return;
-    BixGameSession* session = FindSession();
+    ILevelSession* session = FindSession();
     std::function<void()> callback;
     if (RoomName.rfind(SCENE_PREFIX, 0) == 0) {
         const std::string sceneName = RoomName.substr(std::string_view(SCENE_PREFIX).size());
-        Engine::Handle<BixGameSession> keep = session;
+        Engine::Handle<Engine::Component> keep = Session;
         callback = [keep, sceneName] {
-            if (BixGameSession* s = keep.Get()) s->SaveStateForNextLoading();
+            if (auto* s = dynamic_cast<ILevelSession*>(keep.Get())) s->SaveStateForNextLoading();
             Engine::SceneManager::LoadScene(sceneName);
         };
     } else {
@@ -63,7 +64,7 @@ void LevelHandler::GotoRoom(const std::string& RoomName, AnimTypeEnum Anim, cons
         // out of play at its arrival point instead of falling from where
         // it was made until the curtain covers the screen (without a curtain
         // nothing moves, so it is left as it is).
-        if (LocalBunnyPlayer* player = session ? session->CurrentPlayer.Get() : nullptr;
+        if (LocalBunnyPlayer* player = session ? session->SessionPlayer() : nullptr;
             player && Transitions.Get() && !InRoom(*player)) {
             player->Object().SetActive(false);
             player->WarpTo(ArrivalPoint(*portal));
@@ -75,7 +76,7 @@ void LevelHandler::GotoRoom(const std::string& RoomName, AnimTypeEnum Anim, cons
         };
     }
     if (TransitionController* transitions = Transitions.Get()) {
-        LocalBunnyPlayer* player = session ? session->CurrentPlayer.Get() : nullptr;
+        LocalBunnyPlayer* player = session ? session->SessionPlayer() : nullptr;
         transitions->StartTransition(player ? &player->Object() : nullptr, Anim, std::move(callback));
     }
 }
@@ -97,8 +98,8 @@ void LevelHandler::SwitchRoom(Engine::Handle<Engine::GameObject> destinationHand
     Engine::GameObject* destination = destinationHandle.Get();
     Engine::GameObject* portal = portalHandle.Get();
     if (!destination || !portal) return;
-    BixGameSession* session = FindSession();
-    LocalBunnyPlayer* player = session ? session->CurrentPlayer.Get() : nullptr;
+    ILevelSession* session = FindSession();
+    LocalBunnyPlayer* player = session ? session->SessionPlayer() : nullptr;
     if (player) player->Object().SetActive(false);
 
     Engine::GameObject* oldRoom = nullptr;
@@ -143,7 +144,7 @@ void KorvanLevelHandler::OnKSDungeonReady(const KS::Dungeon* dungeon) {
         for (Engine::GameObject* child : renderer->Object().Children()) Rooms.emplace_back(child);
         StartRoom = Rooms.empty() ? Engine::Handle<Engine::GameObject>{} : Rooms.front();
     }
-    if (BixGameSession* session = FindSession())
+    if (ILevelSession* session = FindSession())
         session->StartGame();
     else
         Engine::Log::Error("OnKSDungeonReady: no game session in the scene");

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "level/LevelLinks.h"
 #include "level/TransitionController.h"
 #include "platform/art/Color.h"
 #include "platform/core/Component.h"
@@ -14,7 +15,6 @@ class Dungeon;
 }
 
 namespace Pups {
-class BixGameSession;
 class KorvanDungeonRenderer;
 class LocalBunnyPlayer;
 
@@ -28,7 +28,8 @@ public:
     std::vector<Engine::Handle<Engine::GameObject>> Rooms;
     Engine::Handle<Engine::GameObject> ActiveRoom;
     Engine::Handle<Engine::GameObject> StartRoom;
-    Engine::Handle<BixGameSession> Session;
+    /// The run's session component (it implements ILevelSession); found in the scene when not set.
+    Engine::Handle<Engine::Component> Session;
     Engine::Color CameraBackground = Engine::Color::FromHex("#1a1526");
     Engine::Handle<TransitionController> Transitions;
 
@@ -39,7 +40,7 @@ public:
     /// After every room switch (the old room is null when none was active).
     virtual void OnChangeRoom(Engine::GameObject* oldRoom, Engine::GameObject* destRoom);
 
-    BixGameSession* FindSession();
+    ILevelSession* FindSession();
 
 protected:
     void Start() override;

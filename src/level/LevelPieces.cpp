@@ -1,6 +1,5 @@
 #include "level/LevelPieces.h"
 
-#include "game/BixGameSession.h"
 #include "gameplay/LocalBunnyPlayer.h"
 #include "level/LevelHandler.h"
 #include "platform/anim/Animator.h"
@@ -34,8 +33,8 @@ void TroncoTeletrasportoEntrata::OnTriggerEnter(Engine::Collider& other) {
     LocalBunnyPlayer* player = dynamic_cast<LocalBunnyPlayer*>(ActorOf(other));
     if (!player) return;
     PlayIfSet(AudioLevelObject);
-    BixGameSession* session = Engine::FindObjectOfType<BixGameSession>();
-    LevelHandler* handler = session ? session->LevelHandler.Get() : nullptr;
+    ILevelSession* session = Engine::FindObjectOfType<ILevelSession>();
+    LevelHandler* handler = session ? session->SessionLevelHandler() : nullptr;
     if (!handler) return;
     Engine::GameObject* start = handler->StartRoom.Get();
     handler->GotoRoom(start ? start->Name() : std::string(), AnimTypeEnum::FromBottom, ARRIVAL_NAME);
@@ -133,6 +132,6 @@ void PortaFinale::Update() {
 void PortaFinaleEsterno::OnTriggerEnter(Engine::Collider& other) {
     LocalBunnyPlayer* player = dynamic_cast<LocalBunnyPlayer*>(ActorOf(other));
     if (!player) return;
-    if (BixGameSession* session = Engine::FindObjectOfType<BixGameSession>()) session->PlayerHasWon(player);
+    if (ILevelSession* session = Engine::FindObjectOfType<ILevelSession>()) session->PlayerHasWon(player);
 }
 } // namespace Pups

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace Pups {
-class GameManager;
+struct PlayerProfileData;
 class VandrelAuth;
 
 /// Experience each level adds over the one before; level i begins at the sum
@@ -104,7 +104,7 @@ struct BaseRequest {
     virtual ~BaseRequest() = default;
 
     /// Fills the common members from the sign-in component and the profile.
-    void AttachData(const VandrelAuth& auth, const GameManager& manager);
+    void AttachData(const VandrelAuth& auth, const PlayerProfileData& player);
 
     /// Every member, absent ones as null; request bodies drop the nulls.
     virtual nlohmann::json ToJson() const;

@@ -1,6 +1,7 @@
 #include "online/VandrelApi.h"
 
-#include "game/GameManager.h"
+#include "online/DamagedSetting.h"
+#include "online/PlayerDataProvider.h"
 #include "online/VandrelAuth.h"
 
 #include "platform/core/Log.h"
@@ -28,14 +29,14 @@ struct VandrelApi::Drain {
     Engine::Async<void> Done;
 };
 
-void BaseRequest::AttachData(const VandrelAuth& auth, const GameManager& manager) {
+void BaseRequest::AttachData(const VandrelAuth& auth, const PlayerProfileData& player) {
     PlayerId = auth.PlayerId();
     GoogleId = auth.GoogleId();
     AppleId = auth.AppleId();
-    Name = manager.Storage.PlayerName;
-    Email = manager.Storage.PlayerEmail;
-    AvatarUrl = manager.Storage.PlayerAvatarURL;
-    Roster = WriteRoster(manager.Storage.PlayersPuppies);
+    Name = player.Name;
+    Email = player.Email;
+    AvatarUrl = player.AvatarUrl;
+    Roster = WriteRoster(player.Puppies);
 }
 
 VandrelApi::Settings VandrelApi::DefaultSettings() {
@@ -112,8 +113,9 @@ void VandrelApi::StoreQueue() {
 }
 
 std::string VandrelApi::SerializeData(BaseRequest& request) const {
-    if (Auth && GameManager::Singleton)
-        request.AttachData(*Auth, *GameManager::Singleton);
+    const IPlayerDataProvider* profile = IPlayerDataProvider::Registered();
+    if (Auth && profile)
+        request.AttachData(*Auth, profile->PlayerData());
     else
         Error("Request built without the player's data");
     return WriteBody(request);

@@ -1,6 +1,6 @@
 #include "online/VandrelAuth.h"
 
-#include "game/GameManager.h"
+#include "online/PlayerDataProvider.h"
 #include "online/VandrelApi.h"
 #include "online/VandrelAuthAndroid.h"
 
@@ -36,13 +36,14 @@ VDAPIPlayers VandrelAuth::NewRemotePlayer(bool withApples) const {
     VDAPIPlayers player;
     player.PlayerId = options.DeviceId;
     VDAPIStats stats;
-    if (const GameManager* manager = GameManager::Singleton) {
-        player.Name = manager->Storage.PlayerName;
-        player.Email = manager->Storage.PlayerEmail;
-        player.AvatarUrl = manager->Storage.PlayerAvatarURL;
+    if (const IPlayerDataProvider* profile = IPlayerDataProvider::Registered()) {
+        const PlayerProfileData stored = profile->PlayerData();
+        player.Name = stored.Name;
+        player.Email = stored.Email;
+        player.AvatarUrl = stored.AvatarUrl;
         if (withApples) {
-            stats.Apple = manager->Storage.MeleRosse;
-            stats.GoldenApple = manager->Storage.MeleOro;
+            stats.Apple = stored.Apple;
+            stats.GoldenApple = stored.GoldenApple;
         }
     }
     player.Stats = stats;
@@ -113,17 +114,17 @@ Engine::Async<bool> VandrelAuth::CheckVersion() {
 
 Engine::Async<void> VandrelAuth::ReadMyData() {
     Engine::Async<void> done;
-    GameManager* manager = GameManager::Singleton;
-    if (manager) {
-        const StorageDefinition& storage = manager->Storage;
-        RemotePlayer.Name = storage.PlayerName;
-        RemotePlayer.Email = storage.PlayerEmail;
-        RemotePlayer.AvatarUrl = storage.PlayerAvatarURL;
+    IPlayerDataProvider* profile = IPlayerDataProvider::Registered();
+    if (profile) {
+        const PlayerProfileData stored = profile->PlayerData();
+        RemotePlayer.Name = stored.Name;
+        RemotePlayer.Email = stored.Email;
+        RemotePlayer.AvatarUrl = stored.AvatarUrl;
         if (!RemotePlayer.Stats) RemotePlayer.Stats.emplace();
-        RemotePlayer.Stats->Apple = storage.MeleRosse;
-        RemotePlayer.Stats->GoldenApple = storage.MeleOro;
+        RemotePlayer.Stats->Apple = stored.Apple;
+        RemotePlayer.Stats->GoldenApple = stored.GoldenApple;
         std::vector<VDPuppyLink> links;
-        for (const auto& [index, link] : storage.PlayersPuppies) links.push_back(link);
+        for (const auto& [index, link] : stored.Puppies) links.push_back(link);
         RemotePlayer.Puppies = std::move(links);
     }
     if (Platform) {
@@ -132,7 +133,7 @@ Engine::Async<void> VandrelAuth::ReadMyData() {
         if (RemotePlayer.Email.value_or("").empty()) RemotePlayer.Email = Platform->PlayerEmail();
     }
     Api().UpdatePlayerInfo();
-    if (manager) manager->Storage.Save();
+    if (profile) profile->SavePlayerData();
     done.SetResult();
     return done;
 }

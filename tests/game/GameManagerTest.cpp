@@ -259,6 +259,57 @@ TEST_F(ProfileTest, SecondManagerLeavesTheFirstInCharge) {
     EXPECT_TRUE(second.Puppies.empty());
 }
 
+TEST_F(ProfileTest, TheManagerInChargeIsTheProfileTheLowerLibrariesRead) {
+    EXPECT_EQ(IPlayerProfile::Registered(), nullptr);
+    EXPECT_EQ(IPlayerDataProvider::Registered(), nullptr);
+    GameManager& first = Start();
+    {
+        GameManager second(nullptr, &store);
+        EXPECT_FALSE(second.Initialize());
+    }
+    // The one that never took charge withdraws nothing when it goes.
+    EXPECT_EQ(IPlayerProfile::Registered(), &first);
+    EXPECT_EQ(IPlayerDataProvider::Registered(), &first);
+    manager.reset();
+    EXPECT_EQ(IPlayerProfile::Registered(), nullptr);
+    EXPECT_EQ(IPlayerDataProvider::Registered(), nullptr);
+}
+
+TEST_F(ProfileTest, ThePlayerAndTheBackendReadTheStoredProfile) {
+    GameManager& m = Start();
+    m.Storage.PlayerName = "Ada";
+    m.Storage.PlayerEmail = "ada@example.org";
+    m.Storage.MeleRosse = 40;
+    m.Storage.MeleOro = 3;
+    m.SetCurrentCharacter(2);
+    m.Storage.PlayersPuppies = {{2, Link(2, 2, "2026-01-01 10:00:00", 350)}};
+
+    const IPlayerProfile& profile = m;
+    EXPECT_EQ(profile.ProfilePlayerName(), "Ada");
+    EXPECT_EQ(profile.ProfileCurrentPuppy(), 2);
+    EXPECT_EQ(profile.ProfilePuppyExp(2), 350);
+    EXPECT_EQ(profile.ProfilePuppyExp(3), 0);
+    // The default roster has no art: the look comes painted, with the roster's facts.
+    const DatabaseCharacterInfo* look = profile.ProfilePuppyLook(2);
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->Name, "Luna");
+    EXPECT_FALSE(look->BodySprites.Stand.empty());
+    EXPECT_EQ(profile.ProfilePuppyLook(42), nullptr);
+    EXPECT_TRUE(log.Contains(Engine::LogLevel::Error, "Cannot find puppy with 42"));
+
+    const PlayerProfileData sent = m.PlayerData();
+    EXPECT_EQ(sent.Name, "Ada");
+    EXPECT_EQ(sent.Email, "ada@example.org");
+    EXPECT_EQ(sent.Apple, 40);
+    EXPECT_EQ(sent.GoldenApple, 3);
+    ASSERT_EQ(sent.Puppies.count(2), 1u);
+    EXPECT_EQ(sent.Puppies.at(2).Exp, 350);
+
+    m.SavePlayerData();
+    EXPECT_EQ(store.GetString("PlayerName"), "Ada");
+    EXPECT_EQ(store.GetInt("MeleRosse", 0), 40);
+}
+
 TEST(CharactersDatabaseContent, HasEnoughPuppiesAndTwoStarters) {
     const CharactersDatabase database = DefaultCharactersDatabase();
     EXPECT_GE(database.Puppies.size(), 8u);

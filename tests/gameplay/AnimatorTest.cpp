@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GameplayWorld.h"
+#include "game/CharactersDatabase.h"
 #include "gameplay/BixAnimator.h"
 #include "gameplay/HealthBar.h"
 #include "gameplay/content/PuppyArt.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "GameplayWorld.h"
+#include "game/CharactersDatabase.h"
 #include "gameplay/Cameras.h"
 #include "gameplay/content/GameplayContent.h"
 #include "platform/picture/Camera.h"

@@ -4,7 +4,8 @@
 
 #include "LevelWorld.h"
 #include "dungeon/Room.h"
-#include "level/GamePlayScene.h"
+#include "game/GamePlayScene.h"
+#include "game/LoadingScreen.h"
 #include "level/GameTile.h"
 #include "level/KorvanBaseGenerator.h"
 #include "level/KorvanDungeonGenerator.h"
@@ -90,16 +91,17 @@ struct RendererWorld {
     RoomListener* listener = nullptr;
     KorvanDungeonRenderer* renderer = nullptr;
 
-    RendererWorld() {
+    explicit RendererWorld(bool withOverlay = true) {
         runtime.SetHeadless(true);
         RegisterLevelScenes();
-        Engine::SceneManager::Register("RendererTest", [this](Engine::Scene& scene) {
+        Engine::SceneManager::Register("RendererTest", [this, withOverlay](Engine::Scene& scene) {
             dungeon = scene.CreateObject("Dungeon");
             auto* front = dungeon->AddComponent<KorvanDungeonGenerator>();
             front->LastDungeon = TwoRooms();
             renderer = dungeon->AddComponent<KorvanDungeonRenderer>();
             renderer->Tileset = DungeonTileset();
             renderer->SpawnerPrefab = {LevelTemplates::SPAWNER};
+            if (withOverlay) renderer->LoadingOverlay = &LoadingScreen::Overlay();
             listener = dungeon->AddComponent<RoomListener>();
             probe = dungeon->AddComponent<ReadyProbe>();
         });
@@ -110,6 +112,14 @@ struct RendererWorld {
     Engine::GameObject* Get(const std::string& path) const { return dungeon->FindChild(path); }
 };
 } // namespace
+
+TEST(Renderer, WithoutAnOverlayBuildsTheRoomsBare) {
+    RendererWorld w(false);
+    ASSERT_EQ(w.probe->Ready, 1);
+    EXPECT_TRUE(w.probe->Progress.empty());
+    EXPECT_EQ(Engine::SceneManager::GetSceneByName(LoadingScreen::SCENE_NAME), nullptr);
+    EXPECT_EQ(w.listener->Rooms, (std::vector<std::string>{"Room7/7", "Room9/9"}));
+}
 
 TEST(Renderer, NamesRoomsTilesAndDoorsAndSetsWhereDoorsLead) {
     Engine::LogCapture log;

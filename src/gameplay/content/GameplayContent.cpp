@@ -308,7 +308,7 @@ void BuildPlayer(Engine::GameObject& root) {
     animator->BodyTransform = body;
     animator->HeadTransform = head;
     animator->AnimationSpeed = 3;
-    animator->SetCharacter(IllustratedCharactersDatabase()->Get(1));
+    animator->SetCharacter(TemplatePuppy());
 
     // Stomp volumes for enemies: feet and head.
     Engine::GameObject* foot = root.CreateChild("Foot");
@@ -372,7 +372,7 @@ void BuildDeathParticles(Engine::GameObject& root) {
 void BuildSkull(Engine::GameObject& root) {
     Engine::GameObject* picture = root.CreateChild("Sprite");
     auto* r = picture->AddComponent<Engine::SpriteRenderer>();
-    r->Sprite = IllustratedCharactersDatabase()->Get(1).Skull;
+    r->Sprite = TemplatePuppy().Skull;
     r->SortingOrder = 31;
     auto* body = root.AddComponent<Engine::Rigidbody>();
     body->SetMass(1);
@@ -405,7 +405,7 @@ void BuildCamera(Engine::GameObject& root) {
 } // namespace
 
 void RegisterGameplayContent() {
-    IllustratedCharactersDatabase();
+    TemplatePuppy();
     Engine::Templates::Register("LocalBunnyPlayer", BuildPlayer);
     Engine::Templates::Register("DeathParticles", BuildDeathParticles);
     Engine::Templates::Register("PlayerSkull", BuildSkull);

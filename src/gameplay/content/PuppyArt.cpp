@@ -1,7 +1,6 @@
 #include "gameplay/content/PuppyArt.h"
 
 #include <functional>
-#include <mutex>
 
 #include "platform/art/Paint.h"
 #include "platform/picture/Sprite.h"
@@ -460,14 +459,13 @@ void PaintPuppy(DatabaseCharacterInfo& puppy) {
 
 Engine::Bitmap PuppyPortrait(std::int32_t serverIndex, int scale) { return Portrait(LookOf(serverIndex), scale); }
 
-std::shared_ptr<const CharactersDatabase> IllustratedCharactersDatabase() {
-    static std::once_flag once;
-    static std::shared_ptr<const CharactersDatabase> database;
-    std::call_once(once, [] {
-        auto db = std::make_shared<CharactersDatabase>(DefaultCharactersDatabase());
-        for (auto& puppy : db->Puppies) PaintPuppy(puppy);
-        database = db;
-    });
-    return database;
+const DatabaseCharacterInfo& TemplatePuppy() {
+    static const DatabaseCharacterInfo puppy = [] {
+        DatabaseCharacterInfo first;
+        first.ServerIndex = 1;
+        PaintPuppy(first);
+        return first;
+    }();
+    return puppy;
 }
 } // namespace Pups

@@ -2,16 +2,16 @@
 
 #include <memory>
 
-#include "game/CharactersDatabase.h"
+#include "gameplay/DatabaseCharacterInfo.h"
 #include "platform/art/Bitmap.h"
 
 namespace Pups {
 /// Pixels per world unit of every puppy sprite.
 inline constexpr float PUPPY_PIXELS_PER_UNIT = 9;
 
-/// The game's puppies with their painted sprites: the default database
-/// with every sprite field filled. Painted once, then shared.
-std::shared_ptr<const CharactersDatabase> IllustratedCharactersDatabase();
+/// The look the puppy templates are made with, before the profile's puppy is
+/// applied: the puppy of server index 1. Painted once, then shared.
+const DatabaseCharacterInfo& TemplatePuppy();
 
 /// Fills one puppy's head and body sequences, preview, icon and skull
 /// from its server index (unknown indexes get a plain brown puppy).

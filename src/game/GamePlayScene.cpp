@@ -1,4 +1,4 @@
-#include "level/GamePlayScene.h"
+#include "game/GamePlayScene.h"
 
 #include <cmath>
 
@@ -194,6 +194,7 @@ void BuildGamePlayScene(Engine::Scene& scene) {
     renderer->Tileset = DungeonTileset();
     renderer->SpawnerPrefab = {LevelTemplates::SPAWNER};
     renderer->generator = front;
+    renderer->LoadingOverlay = &LoadingScreen::Overlay();
     auto* handler = dungeon->AddComponent<KorvanLevelHandler>();
     handler->DungeonRenderer = renderer;
     handler->Session = session;
