@@ -1,6 +1,13 @@
 // Time to generate one whole dungeon with the shipped templates.
 
-#include "generation/ContentLayers.h"
+#include "generation/GenerateAxesTrapsLayer.h"
+#include "generation/GenerateCeilTrapsLayer.h"
+#include "generation/GenerateCurrencyLayer.h"
+#include "generation/GenerateMobsLayer.h"
+#include "generation/GeneratePipesLayer.h"
+#include "generation/GeneratePlatformsLayer.h"
+#include "generation/GeneratePropsLayer.h"
+#include "generation/GenerateTrapsLayer.h"
 #include "generation/KorvanDungeonGenerator.h"
 #include "platform/image/Png.h"
 

@@ -1,7 +1,14 @@
 #include "generation/DungeonGenerator.h"
 
 #include "generation/BoundaryLayers.h"
-#include "generation/ContentLayers.h"
+#include "generation/GenerateAxesTrapsLayer.h"
+#include "generation/GenerateCeilTrapsLayer.h"
+#include "generation/GenerateCurrencyLayer.h"
+#include "generation/GenerateMobsLayer.h"
+#include "generation/GeneratePipesLayer.h"
+#include "generation/GeneratePlatformsLayer.h"
+#include "generation/GeneratePropsLayer.h"
+#include "generation/GenerateTrapsLayer.h"
 #include "generation/Layers.h"
 
 #include <algorithm>

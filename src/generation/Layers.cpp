@@ -123,6 +123,8 @@ bool FarFrom(const Tile& a, const Tile& b) {
     return !(dx >= -1 && dx <= 1) && !(dy >= -1 && dy <= 1);
 }
 
+bool CarriesDoor(const Tile& tile) { return tile.Door.has_value(); }
+
 } // namespace Utils
 
 std::int32_t AbstractGenerateObjectsLayer::CalcHowMany(BuildContext& context, std::span<TileInfo> tiles) {
@@ -179,6 +181,12 @@ bool AbstractGenerateObjectsLayer::OnePerUnit(Room& room, const Tile& candidate,
         }
     }
     return true;
+}
+
+bool AbstractGenerateObjectsLayer::FarFromMarked(const Tile& pick, std::span<TileInfo> allTiles,
+                                                 bool (*marked)(const Tile&)) {
+    return std::all_of(allTiles.begin(), allTiles.end(),
+                       [&](const TileInfo& info) { return !marked(*info.Tile) || Utils::FarFrom(pick, *info.Tile); });
 }
 
 Sequence<ActionPtr> AbstractGenerateObjectsLayer::Actions(BuildContext& context) {

@@ -99,6 +99,8 @@ bool ColumnHasStarter(const Room& room, std::int32_t x);
 bool IsStarterAt(const Room& room, std::int32_t x, std::int32_t y);
 /// Far from a marked tile: at least 2 apart in X and in Y.
 bool FarFrom(const Tile& a, const Tile& b);
+/// True when the tile itself carries a door.
+bool CarriesDoor(const Tile& tile);
 
 } // namespace Utils
 
@@ -135,6 +137,9 @@ protected:
     /// The candidates' tiles that lie in any 3 x 3 unit holding the candidate;
     /// fails (returns false) when one of them passes held.
     static bool OnePerUnit(Room& room, const Tile& candidate, std::span<TileInfo> allTiles, bool (*held)(const Tile&));
+    /// Fails when a tile of the candidate set that passes marked is within
+    /// one row or column of the pick (see Utils::FarFrom).
+    static bool FarFromMarked(const Tile& pick, std::span<TileInfo> allTiles, bool (*marked)(const Tile&));
 
 private:
     const Room* starterRoom = nullptr;

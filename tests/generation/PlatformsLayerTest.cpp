@@ -1,7 +1,7 @@
 #include "Fixtures.h"
 #include "ScriptedRandom.h"
 
-#include "generation/ContentLayers.h"
+#include "generation/GeneratePlatformsLayer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "generation/ContentLayers.h"
+#include "generation/GeneratePipesLayer.h"
 
 #include <algorithm>
 #include <limits>
@@ -7,7 +7,6 @@ namespace KorvanSystem::KS::Builder {
 
 namespace {
 
-constexpr std::int32_t PIPE_ID_BASE = 90000;
 constexpr std::int32_t ARRIVAL_COLUMN = 8;
 
 std::int32_t CountDoorTiles(Room& room) {

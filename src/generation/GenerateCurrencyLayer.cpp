@@ -1,4 +1,4 @@
-#include "generation/ContentLayers.h"
+#include "generation/GenerateCurrencyLayer.h"
 #include "generation/Identity.h"
 
 namespace KorvanSystem::KS::Builder {
@@ -11,12 +11,7 @@ constexpr double RICH_PROBABILITY = 90;
 void GenerateCurrencyLayer::AddRules(Ruleset& rules, TileInfo& randomTile, std::span<TileInfo> allTiles, Room&) {
     Tile& seed = *randomTile.Tile;
     rules.Add([&seed] { return Utils::IsFree(seed); });
-    rules.Add([&seed, allTiles] {
-        for (const TileInfo& info : allTiles) {
-            if (info.Tile->Door && !Utils::FarFrom(seed, *info.Tile)) { return false; }
-        }
-        return true;
-    });
+    rules.Add([&seed, allTiles] { return FarFromMarked(seed, allTiles, Utils::CarriesDoor); });
 }
 
 void GenerateCurrencyLayer::SetObjectIdOnTile(BuildContext& context, Tile& tile, std::int32_t objectId) {

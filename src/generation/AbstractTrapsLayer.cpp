@@ -1,4 +1,6 @@
-#include "generation/ContentLayers.h"
+#include "generation/AbstractTrapsLayer.h"
+
+#include "generation/GenerateAxesTrapsLayer.h"
 
 #include <algorithm>
 
@@ -16,15 +18,6 @@ bool ScanForHangingTrap(const Room& room) {
         }
     }
     return false;
-}
-
-bool SideDoor(const Room& room, const Tile& tile) {
-    return Utils::DoorAt(room, tile.X - 1, tile.Y) || Utils::DoorAt(room, tile.X + 1, tile.Y);
-}
-
-bool UnderCeil(const Room& room, const Tile& tile) {
-    const Tile* above = room.Get(tile.X, tile.Y - 1);
-    return above != nullptr && above->TileType == TileEnum::Ceil;
 }
 
 /// A block tile that is missing, the start point, taken or a door.
@@ -105,46 +98,13 @@ bool AbstractTrapsLayer::HangingTrapIsValid(Room& room, Tile& tile, std::int32_t
     return !RoomHasHangingTrap(room);
 }
 
-bool GenerateTrapsLayer::IsValidTile(BuildContext&, Room& room, Tile& tile) {
-    for (std::int32_t dy = -3; dy <= 3; ++dy) {
-        if (Utils::DoorAt(room, tile.X, tile.Y + dy)) { return false; }
-    }
-    if (SideDoor(room, tile) || StarterNear(room, tile)) { return false; }
-    return BaseIsValidTile(room, tile);
+bool AbstractTrapsLayer::SideDoor(const Room& room, const Tile& tile) {
+    return Utils::DoorAt(room, tile.X - 1, tile.Y) || Utils::DoorAt(room, tile.X + 1, tile.Y);
 }
 
-Sequence<Tile&> GenerateAxesTrapsLayer::GetTiles(BuildContext& context, Room& room) {
-    return TopMiddleUnits(context, room);
-}
-
-bool GenerateAxesTrapsLayer::IsValidTile(BuildContext&, Room& room, Tile& tile) {
-    return HangingTrapIsValid(room, tile, AXE_SIZE, AXE_SIZE);
-}
-
-Sequence<Tile&> GenerateBigTrapsLayer::GetTiles(BuildContext& context, Room& room) {
-    return TopMiddleUnits(context, room);
-}
-
-bool GenerateBigTrapsLayer::IsValidTile(BuildContext&, Room& room, Tile& tile) {
-    return HangingTrapIsValid(room, tile, SIZE_X, SIZE_Y);
-}
-
-Sequence<Tile&> GenerateCeilTrapsLayer::GetTiles(BuildContext& context, Room& room) {
-    for (Tile* tile : Utils::CeilTiles(room)) {
-        if (context.ValidateTile(*tile, BuildContext::DEFAULT_SET)) { co_yield *tile; }
-    }
-}
-
-bool GenerateCeilTrapsLayer::IsValidTile(BuildContext&, Room& room, Tile& tile) {
-    if (StarterNear(room, tile)) { return false; }
-    for (std::int32_t y = tile.Y - 3; y <= tile.Y; ++y) {
-        for (std::int32_t x = tile.X - 2; x <= tile.X + 1; ++x) {
-            if (Utils::DoorAt(room, x, y)) { return false; }
-        }
-    }
-    if (SideDoor(room, tile) || !UnderCeil(room, tile)) { return false; }
-    if (tile.TileType == TileEnum::StarterPoint || !Utils::IsFree(tile) || tile.Door) { return false; }
-    return BaseIsValidTile(room, tile);
+bool AbstractTrapsLayer::UnderCeil(const Room& room, const Tile& tile) {
+    const Tile* above = room.Get(tile.X, tile.Y - 1);
+    return above != nullptr && above->TileType == TileEnum::Ceil;
 }
 
 } // namespace KorvanSystem::KS::Builder

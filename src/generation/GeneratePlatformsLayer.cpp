@@ -1,4 +1,4 @@
-#include "generation/ContentLayers.h"
+#include "generation/GeneratePlatformsLayer.h"
 
 #include <algorithm>
 
