@@ -18,9 +18,117 @@ struct Box {
     bool Contains(std::int32_t x, std::int32_t y) const { return x >= Left && x <= Right && y >= Top && y <= Bottom; }
 };
 
-Box AreaBox(const GeneratePlatformsLayer::TileInfo& info) {
+using TileInfo = GeneratePlatformsLayer::TileInfo;
+
+Box AreaBox(const TileInfo& info) {
     return {info.Tile->X - 1, info.Tile->X + info.PlatformSize, info.Tile->Y - 1, info.Tile->Y + 2};
 }
+
+/// The candidates of one cell, in the order the draws index them: per unit
+/// column the top row of its top unit, its whole middle unit and the bottom
+/// row of its bottom unit; then every open invisible wall of the room.
+std::vector<TileInfo> CellEntries(Room& room, std::int32_t cell, const std::vector<Tile*>& invisibleWalls) {
+    std::vector<TileInfo> entries;
+    std::vector<Tile*> unit;
+    for (std::int32_t ux = 0; ux < 3; ++ux) {
+        unit.clear();
+        for (Tile& tile : room.Unit(cell, ux, 0)) { unit.push_back(&tile); }
+        for (Tile* tile : unit) {
+            if (tile->Y == unit.front()->Y) { entries.emplace_back(*tile); }
+        }
+        for (Tile& tile : room.Unit(cell, ux, 1)) { entries.emplace_back(tile); }
+        unit.clear();
+        for (Tile& tile : room.Unit(cell, ux, 2)) { unit.push_back(&tile); }
+        for (Tile* tile : unit) {
+            if (tile->Y == unit.back()->Y) { entries.emplace_back(*tile); }
+        }
+    }
+    for (Tile* tile : invisibleWalls) { entries.emplace_back(*tile); }
+    return entries;
+}
+
+/// Takes every entry near a platform already standing (a step, or one of an
+/// earlier cell) out of the draw.
+void BlockAroundStandingPlatforms(std::vector<TileInfo>& entries) {
+    for (const TileInfo& placed : entries) {
+        if (!placed.Tile->Platform) { continue; }
+        const Box box = AreaBox(placed);
+        for (TileInfo& other : entries) {
+            if (box.Contains(other.Tile->X, other.Tile->Y)) { other.PlatformPercent = 0; }
+        }
+    }
+}
+
+/// The random platforms of one cell, drawn one pick at a time from the
+/// entries still live. The live and platformed lists change only when a
+/// platform is written, so they are rebuilt only then, not per pick.
+class CellPlacement {
+public:
+    CellPlacement(std::vector<TileInfo>& entries, const std::vector<Tile*>& doors, const std::vector<Tile*>& rightWalls)
+        : entries(entries), doors(doors), rightWalls(rightWalls) {}
+
+    /// Up to wanted platforms; a rejected pick spends the budget too.
+    void Place(IRandomSource& random, std::int32_t wanted) {
+        Refresh();
+        for (std::int32_t budget = ATTEMPT_BUDGET; budget > 0 && !live.empty();) {
+            --budget;
+            TileInfo& chosen = *live[static_cast<size_t>(random.Next(0, static_cast<std::int32_t>(live.size()) - 1))];
+            const std::int32_t saved = chosen.PlatformSize;
+            chosen.PlatformSize = random.Next(2, 8);
+            const Box area = AreaBox(chosen);
+            if (!Fits(chosen, area)) {
+                chosen.PlatformSize = saved;
+                continue;
+            }
+            Write(chosen, area);
+            if (wanted < 2) { return; }
+            --wanted;
+        }
+    }
+
+private:
+    void Refresh() {
+        live.clear();
+        platformed.clear();
+        for (TileInfo& entry : entries) {
+            if (entry.PlatformPercent > 0) { live.push_back(&entry); }
+            if (entry.Tile->Platform) { platformed.push_back(&entry); }
+        }
+    }
+
+    /// Clear of the other platforms' areas and of doors, and not laid over a right wall.
+    bool Fits(const TileInfo& chosen, const Box& area) const {
+        const bool apart = std::none_of(platformed.begin(), platformed.end(),
+                                        [&](const TileInfo* e) { return e != &chosen && area.Overlaps(AreaBox(*e)); });
+        if (!apart) { return false; }
+        const bool noDoor =
+            std::none_of(doors.begin(), doors.end(), [&area](const Tile* t) { return area.Contains(t->X, t->Y); });
+        if (!noDoor) { return false; }
+        const Box inner{chosen.Tile->X, chosen.Tile->X + chosen.PlatformSize - 1, chosen.Tile->Y, chosen.Tile->Y};
+        return std::none_of(rightWalls.begin(), rightWalls.end(),
+                            [&inner](const Tile* t) { return inner.Contains(t->X, t->Y); });
+    }
+
+    /// The whole box takes the platform's object, so the entries in it are
+    /// used; only the chosen tile's object carries the length.
+    void Write(TileInfo& chosen, const Box& area) {
+        ++GeneratePlatformsLayer::PlatformId;
+        for (TileInfo& entry : entries) {
+            if (area.Contains(entry.Tile->X, entry.Tile->Y)) {
+                entry.Tile->Platform = Tile::TileObject(GeneratePlatformsLayer::PlatformId, chosen.PlatformSize);
+                entry.PlatformPercent = 0;
+            }
+        }
+        chosen.Tile->Platform->XSize = chosen.PlatformSize;
+        Refresh();
+    }
+
+    std::vector<TileInfo>& entries;
+    const std::vector<Tile*>& doors;
+    const std::vector<Tile*>& rightWalls;
+    std::vector<TileInfo*> live;
+    std::vector<TileInfo*> platformed;
+};
 
 } // namespace
 
@@ -85,104 +193,15 @@ Sequence<ActionPtr> GeneratePlatformsLayer::Actions(BuildContext& context) {
 }
 
 void GeneratePlatformsLayer::PlaceInCell(BuildContext& context, Room& room, std::int32_t cell, const RoomTiles& open) {
-    std::vector<TileInfo> entries;
-    std::vector<Tile*> unit;
-    for (std::int32_t ux = 0; ux < 3; ++ux) {
-        unit.clear();
-        for (Tile& tile : room.Unit(cell, ux, 0)) { unit.push_back(&tile); }
-        for (Tile* tile : unit) {
-            if (tile->Y == unit.front()->Y) { entries.emplace_back(*tile); }
-        }
-        for (Tile& tile : room.Unit(cell, ux, 1)) { entries.emplace_back(tile); }
-        unit.clear();
-        for (Tile& tile : room.Unit(cell, ux, 2)) { unit.push_back(&tile); }
-        for (Tile* tile : unit) {
-            if (tile->Y == unit.back()->Y) { entries.emplace_back(*tile); }
-        }
-    }
-    for (Tile* tile : open.InvisibleWalls) { entries.emplace_back(*tile); }
-
-    auto blockBox = [&entries](const Box& box) {
-        for (TileInfo& other : entries) {
-            if (box.Contains(other.Tile->X, other.Tile->Y)) { other.PlatformPercent = 0; }
-        }
-    };
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].Tile->Platform) { blockBox(AreaBox(entries[i])); }
-    }
-
+    std::vector<TileInfo> entries = CellEntries(room, cell, open.InvisibleWalls);
+    BlockAroundStandingPlatforms(entries);
     const auto perNine = static_cast<std::int32_t>(entries.size()) / 9;
     // Too few entries for the count's range (cut-away cells): no random platform here.
     if (perNine < MIN_PLATFORMS) { return; }
-    std::int32_t wanted = context.Random->Next(MIN_PLATFORMS, perNine);
+    const std::int32_t wanted = context.Random->Next(MIN_PLATFORMS, perNine);
+    // Counted with them, drawn without them: platforms stand on odd rows only.
     std::erase_if(entries, [](const TileInfo& e) { return e.Tile->Y % 2 == 0; });
-
-    // The rules close over this state; they are made once per cell and read
-    // the current pick through it. live and platformed change only when a
-    // platform is written, so they are rebuilt only then.
-    struct CellState {
-        TileInfo* Chosen = nullptr;
-        Box Area{};
-        std::vector<TileInfo*> Platformed;
-    } state;
-    std::vector<TileInfo*> live;
-    auto refresh = [&] {
-        live.clear();
-        state.Platformed.clear();
-        for (TileInfo& entry : entries) {
-            if (entry.PlatformPercent > 0) { live.push_back(&entry); }
-            if (entry.Tile->Platform) { state.Platformed.push_back(&entry); }
-        }
-    };
-    CellState* st = &state;
-    const RoomTiles* tiles = &open;
-    Ruleset rules;
-    rules.Add([st] {
-        return std::none_of(st->Platformed.begin(), st->Platformed.end(),
-                            [st](const TileInfo* e) { return e != st->Chosen && st->Area.Overlaps(AreaBox(*e)); });
-    });
-    rules.Add([st, tiles] {
-        return std::none_of(tiles->Doors.begin(), tiles->Doors.end(),
-                            [st](const Tile* t) { return st->Area.Contains(t->X, t->Y); });
-    });
-    rules.Add([st, tiles] {
-        const TileInfo& c = *st->Chosen;
-        const Box inner{c.Tile->X, c.Tile->X + c.PlatformSize - 1, c.Tile->Y, c.Tile->Y};
-        return std::none_of(tiles->RightWalls.begin(), tiles->RightWalls.end(),
-                            [&inner](const Tile* t) { return inner.Contains(t->X, t->Y); });
-    });
-
-    refresh();
-    std::int32_t budget = ATTEMPT_BUDGET;
-    while (true) {
-        if (live.empty()) { return; }
-        TileInfo& chosen =
-            *live[static_cast<size_t>(context.Random->Next(0, static_cast<std::int32_t>(live.size()) - 1))];
-        const std::int32_t saved = chosen.PlatformSize;
-        chosen.PlatformSize = context.Random->Next(2, 8);
-        state.Chosen = &chosen;
-        state.Area = AreaBox(chosen);
-        --budget;
-        if (!rules.IsValid()) {
-            chosen.PlatformSize = saved;
-            if (budget >= 1) { continue; }
-            return;
-        }
-        ++PlatformId;
-        for (TileInfo& entry : entries) {
-            if (state.Area.Contains(entry.Tile->X, entry.Tile->Y)) {
-                entry.Tile->Platform = Tile::TileObject(PlatformId, chosen.PlatformSize);
-                entry.PlatformPercent = 0;
-            }
-        }
-        chosen.Tile->Platform->XSize = chosen.PlatformSize;
-        refresh();
-        if (budget >= 1 && wanted >= 2) {
-            --wanted;
-            continue;
-        }
-        return;
-    }
+    CellPlacement(entries, open.Doors, open.RightWalls).Place(*context.Random, wanted);
 }
 
 bool GeneratePlatformsLayer::CheckRules(BuildContext& context) {
