@@ -22,10 +22,10 @@
 #include "platform/core/Templates.h"
 #include "platform/core/Time.h"
 #include "platform/image/Png.h"
-#include "platform/picture/Canvas.h"
+#include "platform/picture/Image.h"
 #include "platform/picture/RectTransform.h"
+#include "platform/picture/Text.h"
 #include "platform/picture/UiFactory.h"
-#include "platform/picture/Widgets.h"
 
 namespace Pups {
 namespace {

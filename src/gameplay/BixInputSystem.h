@@ -13,8 +13,9 @@
 #include "platform/input/PointerRouter.h"
 #include "platform/input/Touch.h"
 #include "platform/picture/Gradient.h"
+#include "platform/picture/Image.h"
 #include "platform/picture/Sprite.h"
-#include "platform/picture/Widgets.h"
+#include "platform/picture/Text.h"
 
 namespace Engine {
 class Animator;

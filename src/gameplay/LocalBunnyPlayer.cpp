@@ -16,7 +16,8 @@
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
-#include "platform/picture/Widgets.h"
+#include "platform/picture/Image.h"
+#include "platform/picture/Text.h"
 
 namespace Pups {
 const Engine::MessageTable& LocalBunnyPlayer::Messages() {

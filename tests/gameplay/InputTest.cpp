@@ -7,6 +7,9 @@
 #include "gameplay/BixInputSystem.h"
 #include "gameplay/content/GameplayContent.h"
 #include "platform/anim/Animator.h"
+#include "platform/picture/Image.h"
+#include "platform/picture/RectTransform.h"
+#include "platform/picture/Text.h"
 
 using namespace Pups;
 using namespace Pups::Testing;

@@ -2,6 +2,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
 #include "platform/picture/Canvas.h"
+#include "platform/picture/UiEventSystem.h"
 #include "platform/picture/UiFactory.h"
 
 #include <gtest/gtest.h>

@@ -13,9 +13,11 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
 #include "platform/picture/Camera.h"
+#include "platform/picture/Canvas.h"
 #include "platform/picture/PictureSystem.h"
 #include "platform/picture/SpriteRenderer.h"
-#include "platform/picture/Widgets.h"
+#include "platform/picture/Text.h"
+#include "platform/picture/UiEventSystem.h"
 #include "platform/picture/Window.h"
 #include "platform/sandbox/SandboxScene.h"
 

@@ -2,7 +2,9 @@
 
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
+#include "platform/picture/Canvas.h"
 #include "platform/picture/Graphics.h"
+#include "platform/picture/UiEventSystem.h"
 #include "platform/picture/UiFactory.h"
 
 namespace Engine {

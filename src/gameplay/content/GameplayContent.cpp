@@ -18,10 +18,10 @@
 #include "platform/physics/Physics.h"
 #include "platform/picture/Camera.h"
 #include "platform/picture/Canvas.h"
+#include "platform/picture/Image.h"
 #include "platform/picture/RectTransform.h"
 #include "platform/picture/SpriteRenderer.h"
 #include "platform/picture/UiFactory.h"
-#include "platform/picture/Widgets.h"
 
 namespace Pups {
 namespace {
