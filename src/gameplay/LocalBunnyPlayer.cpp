@@ -9,6 +9,7 @@
 #include "gameplay/Cameras.h"
 #include "gameplay/GameplayLinks.h"
 #include "gameplay/HealthBar.h"
+#include "gameplay/MobileStick.h"
 #include "gameplay/SoundEmitter.h"
 #include "platform/anim/ParticleEmitter.h"
 #include "platform/core/GameObject.h"
@@ -17,7 +18,6 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/picture/Image.h"
-#include "platform/picture/Text.h"
 
 namespace Pups {
 const Engine::MessageTable& LocalBunnyPlayer::Messages() {

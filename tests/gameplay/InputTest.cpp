@@ -5,6 +5,8 @@
 
 #include "GameplayWorld.h"
 #include "gameplay/BixInputSystem.h"
+#include "gameplay/BixInputSystemButton.h"
+#include "gameplay/MobileStick.h"
 #include "gameplay/content/GameplayContent.h"
 #include "platform/anim/Animator.h"
 #include "platform/picture/Image.h"

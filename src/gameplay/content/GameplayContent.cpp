@@ -4,9 +4,11 @@
 
 #include "gameplay/BixAnimator.h"
 #include "gameplay/BixInputSystem.h"
+#include "gameplay/BixInputSystemButton.h"
 #include "gameplay/Cameras.h"
 #include "gameplay/HealthBar.h"
 #include "gameplay/LocalBunnyPlayer.h"
+#include "gameplay/MobileStick.h"
 #include "gameplay/SoundEmitter.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
