@@ -6,7 +6,6 @@
 
 #include "platform/core/Time.h"
 #include "platform/input/GameInput.h"
-#include "platform/picture/Geometry.h"
 #include "platform/picture/Image.h"
 #include "platform/picture/RectTransform.h"
 #include "platform/picture/Text.h"

@@ -7,6 +7,7 @@
 #include "platform/core/Handle.h"
 #include "platform/core/Math.h"
 #include "platform/input/Touch.h"
+#include "platform/picture/Geometry.h"
 #include "platform/picture/Gradient.h"
 
 namespace Engine {
@@ -23,7 +24,7 @@ class MobileStick : public Engine::Component {
 public:
     bool IsFloating = true;
     /// Where a touch may start the stick (x, y its lower-left corner).
-    Engine::Rect Area{0, 0, 1920, 1080};
+    Engine::Rect Area{0, 0, Engine::REFERENCE_WIDTH, Engine::REFERENCE_HEIGHT};
     Engine::Rect ScaledArea;
     Engine::Vector2 currentInput;
     std::optional<int> TouchIndex;

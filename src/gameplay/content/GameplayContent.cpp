@@ -20,6 +20,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/picture/Camera.h"
 #include "platform/picture/Canvas.h"
+#include "platform/picture/Geometry.h"
 #include "platform/picture/Image.h"
 #include "platform/picture/RectTransform.h"
 #include "platform/picture/SpriteRenderer.h"
@@ -243,7 +244,7 @@ void BuildControls(Engine::GameObject& root) {
     stick->KnobTravel = 72;
     stick->Extension = {64, 64};
     // Scales to the left 45 % of the screen (the area is scaled by its own proportions).
-    stick->Area = {0, 0, 1288, 1080};
+    stick->Area = {0, 0, 1288, Engine::REFERENCE_HEIGHT};
     stick->InputColor = Engine::Gradient(Color::White().WithAlpha(0.55f), Color::White());
 
     auto* jump = MakeButton(root, "JumpButton", {-170, -170}, 210, ButtonFace(Color::FromHex("#49b86b"), true),
