@@ -138,8 +138,6 @@ Engine::AnimatorControllerPtr HeartController() {
     return controller;
 }
 
-// ---- on-screen controls, painted ----
-
 Bitmap Disc(int size, const Color& fill, const Color& rim, float alpha) {
     Bitmap b(size, size);
     const int r = size / 2 - 2;
