@@ -6,6 +6,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
 #include "platform/picture/Camera.h"
+#include "platform/picture/Geometry.h"
 #include "platform/picture/PictureSystem.h"
 #include "platform/picture/SpriteRenderer.h"
 #include "platform/picture/UiFactory.h"
@@ -53,7 +54,8 @@ void BM_FrameFullUi(benchmark::State& state) {
     SpritePtr panel = SandboxArt::RoundedPanel();
     // A menu screen's worth: a backdrop, a grid of 24 cards with a picture,
     // two labels and a bar each, a header with buttons and counters.
-    Ui::CreateImage(*canvas, "Back", {{0, 0}, {}, {1920, 1080}, {0, 0}}, Color::FromHex("#263238"));
+    Ui::CreateImage(*canvas, "Back", {{0, 0}, {}, {REFERENCE_WIDTH, REFERENCE_HEIGHT}, {0, 0}},
+                    Color::FromHex("#263238"));
     for (int i = 0; i < 4; ++i)
         Ui::CreateButton(*canvas, "Btn", {{0, 0}, {40.0f + 300 * float(i), 30}, {260, 80}, {0, 0}}, "Button",
                          Color::FromHex("#ff9800"), panel);

@@ -22,15 +22,16 @@
 #include "platform/core/Templates.h"
 #include "platform/core/Time.h"
 #include "platform/image/Png.h"
-#include "platform/picture/Canvas.h"
+#include "platform/picture/Geometry.h"
+#include "platform/picture/Image.h"
 #include "platform/picture/RectTransform.h"
+#include "platform/picture/Text.h"
 #include "platform/picture/UiFactory.h"
-#include "platform/picture/Widgets.h"
 
 namespace Pups {
 namespace {
 using Images = KorvanSystem::KS::Builder::KorvanDungeonGenerator::Images;
-constexpr float REF_W = 1920, REF_H = 1080;
+constexpr float REF_W = Engine::REFERENCE_WIDTH, REF_H = Engine::REFERENCE_HEIGHT;
 
 /// Paw prints that hop in turn while the overlay is up (real time, so
 /// they keep moving however fast the loading frames run).

@@ -5,7 +5,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
-#include "platform/picture/Widgets.h"
+#include "platform/picture/Image.h"
 
 namespace Pups {
 Engine::Handle<LoadingScreen> LoadingScreen::Instance;

@@ -3,7 +3,7 @@
 #include "gameplay/GameBasePlayer.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/GameObject.h"
-#include "platform/picture/Widgets.h"
+#include "platform/picture/Image.h"
 
 namespace Pups {
 const Engine::MessageTable& HealthIcon::Messages() {

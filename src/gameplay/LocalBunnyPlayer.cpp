@@ -9,6 +9,7 @@
 #include "gameplay/Cameras.h"
 #include "gameplay/GameplayLinks.h"
 #include "gameplay/HealthBar.h"
+#include "gameplay/MobileStick.h"
 #include "gameplay/SoundEmitter.h"
 #include "platform/anim/ParticleEmitter.h"
 #include "platform/core/GameObject.h"
@@ -16,7 +17,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
-#include "platform/picture/Widgets.h"
+#include "platform/picture/Image.h"
 
 namespace Pups {
 const Engine::MessageTable& LocalBunnyPlayer::Messages() {

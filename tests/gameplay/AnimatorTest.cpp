@@ -8,7 +8,7 @@
 #include "gameplay/HealthBar.h"
 #include "gameplay/content/PuppyArt.h"
 #include "platform/anim/Animator.h"
-#include "platform/picture/Widgets.h"
+#include "platform/picture/Image.h"
 
 using namespace Pups;
 using namespace Pups::Testing;

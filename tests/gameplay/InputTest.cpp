@@ -5,8 +5,14 @@
 
 #include "GameplayWorld.h"
 #include "gameplay/BixInputSystem.h"
+#include "gameplay/BixInputSystemButton.h"
+#include "gameplay/MobileStick.h"
 #include "gameplay/content/GameplayContent.h"
 #include "platform/anim/Animator.h"
+#include "platform/picture/Geometry.h"
+#include "platform/picture/Image.h"
+#include "platform/picture/RectTransform.h"
+#include "platform/picture/Text.h"
 
 using namespace Pups;
 using namespace Pups::Testing;
@@ -19,8 +25,8 @@ Engine::Touch At(int finger, Phase phase, Engine::Vector2 p) { return {finger, p
 struct Stick {
     Engine::Runtime runtime;
     MobileStick* stick = nullptr;
-    explicit Stick(Engine::Rect area = {0, 0, 1920, 1080}) // the whole screen scales by 1
-    {
+    // By default the whole screen, which scales by 1.
+    explicit Stick(Engine::Rect area = {0, 0, Engine::REFERENCE_WIDTH, Engine::REFERENCE_HEIGHT}) {
         runtime.SetHeadless(true);
         Engine::SceneManager::Register("Stick", [this, area](Engine::Scene& scene) {
             stick = scene.CreateObject("Stick")->AddComponent<MobileStick>();
@@ -64,9 +70,9 @@ TEST(Stick, ASecondFingerInTheAreaTakesOver) {
 
 TEST(Stick, ATouchStartingOutsideTheAreaNeverDrives) {
     // Scaled by its own proportions: 1288 wide becomes 1288 * 1288 / 1920.
-    Stick s({0, 0, 1288, 1080});
+    Stick s({0, 0, 1288, Engine::REFERENCE_HEIGHT});
     EXPECT_NEAR(s.stick->ScaledArea.width, 864, 1);
-    EXPECT_NEAR(s.stick->ScaledArea.height, 1080, 1e-3);
+    EXPECT_NEAR(s.stick->ScaledArea.height, Engine::REFERENCE_HEIGHT, 1e-3);
     s.Frame({At(0, Phase::Began, {1000, 300})});
     s.Frame({At(0, Phase::Moved, {500, 300})});
     EXPECT_FALSE(s.stick->IsTouching());

@@ -10,6 +10,7 @@
 #include "GameplayWorld.h"
 #include "gameplay/BixAnimator.h"
 #include "gameplay/BixInputSystem.h"
+#include "gameplay/MobileStick.h"
 #include "gameplay/Platforms.h"
 #include "gameplay/content/GameplayContent.h"
 

@@ -8,6 +8,7 @@
 #include "gameplay/Cameras.h"
 #include "gameplay/content/GameplayContent.h"
 #include "platform/picture/Camera.h"
+#include "platform/picture/Geometry.h"
 #include "platform/picture/Graphics.h"
 #include "platform/picture/PictureSystem.h"
 #include "platform/picture/SpriteRenderer.h"
@@ -83,6 +84,7 @@ TEST(Picture, ThePuppyAndTheControlsAreDrawn) {
     const Engine::Rgba8 bg = Engine::ToRgba8(camera->BackgroundColor);
     const Engine::Vector2 feet = camera->WorldToScreenPoint(w.Position());
     EXPECT_GT(Differing(img, int(feet.x) - 40, int(feet.y) - 60, 80, 100, bg), 800) << "the puppy is drawn where it is";
-    EXPECT_GT(Differing(img, 1920 - 300, 1080 - 300, 260, 260, bg), 2000) << "the jump button, lower right";
+    EXPECT_GT(Differing(img, Engine::REFERENCE_WIDTH - 300, Engine::REFERENCE_HEIGHT - 300, 260, 260, bg), 2000)
+        << "the jump button, lower right";
     EXPECT_GT(Differing(img, 60, 40, 300, 80, bg), 1000) << "the hearts, upper left";
 }

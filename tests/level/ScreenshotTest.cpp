@@ -10,6 +10,7 @@
 #include "gameplay/LocalBunnyPlayer.h"
 #include "platform/art/Color.h"
 #include "platform/picture/Camera.h"
+#include "platform/picture/Geometry.h"
 #include "platform/picture/PictureSystem.h"
 #include "platform/picture/SpriteRenderer.h"
 #include "platform/picture/Window.h"
@@ -66,7 +67,7 @@ TEST(StartRoomPicture, ShowsTheDungeonAndThePuppyWhereItStands) {
     const Engine::Bitmap without = Capture(picture, world);
     ASSERT_EQ(without.Width(), with.Width());
     const Engine::Vector2 at = Engine::Camera::Main()->WorldToScreenPoint(player->GetTransform().Position());
-    const float scale = static_cast<float>(with.Width()) / 1920.0f;
+    const float scale = static_cast<float>(with.Width()) / Engine::REFERENCE_WIDTH;
     long changed = 0;
     double sx = 0, sy = 0;
     for (int y = 0; y < with.Height(); ++y)

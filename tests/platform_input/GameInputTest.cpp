@@ -2,6 +2,8 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
 #include "platform/picture/Canvas.h"
+#include "platform/picture/Geometry.h"
+#include "platform/picture/UiEventSystem.h"
 #include "platform/picture/UiFactory.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +44,7 @@ struct GameInputFixture : testing::Test {
 };
 
 // Screen points are y up; the canvas is 1080 high without a window.
-ScreenPoint AtReference(float x, float y) { return {x, 1080.0f - y}; }
+ScreenPoint AtReference(float x, float y) { return {x, float(REFERENCE_HEIGHT) - y}; }
 
 TEST_F(GameInputFixture, FingerSlidingAcrossTwoButtonsEntersAndLeavesEach) {
     GameInput game(runtime, nullptr, &ui, InputSystem::Options{.Gamepads = false});

@@ -1,8 +1,9 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
 #include "platform/input/GameInput.h"
-#include "platform/picture/Canvas.h"
+#include "platform/picture/Geometry.h"
 #include "platform/picture/RectTransform.h"
+#include "platform/picture/UiEventSystem.h"
 #include "platform/picture/UiFactory.h"
 #include "platform/picture/Window.h"
 
@@ -53,7 +54,7 @@ TEST(InputDisplay, MouseAndFingersMapThroughTheWindowOntoTheUi) {
     runtime.RunFrame(1.0f / 60.0f);
     ASSERT_EQ(game.ReferenceTouches().size(), 1u);
     EXPECT_NEAR(game.ReferenceTouches()[0].Position.x, 1650.0f, 2.0f / box.Scale);
-    EXPECT_NEAR(game.ReferenceTouches()[0].Position.y, 1080.0f - 850.0f, 2.0f / box.Scale);
+    EXPECT_NEAR(game.ReferenceTouches()[0].Position.y, float(REFERENCE_HEIGHT) - 850.0f, 2.0f / box.Scale);
     EXPECT_EQ(entered, std::vector<int>{UiEventSystem::MOUSE_POINTER});
 
     SDL_Event finger{};

@@ -1,8 +1,8 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
 #include "platform/input/GameInput.h"
-#include "platform/picture/Canvas.h"
 #include "platform/picture/RectTransform.h"
+#include "platform/picture/UiEventSystem.h"
 #include "platform/picture/UiFactory.h"
 #include "platform/sandbox/SandboxScene.h"
 

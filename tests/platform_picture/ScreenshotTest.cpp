@@ -13,9 +13,12 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
 #include "platform/picture/Camera.h"
+#include "platform/picture/Canvas.h"
+#include "platform/picture/Geometry.h"
 #include "platform/picture/PictureSystem.h"
 #include "platform/picture/SpriteRenderer.h"
-#include "platform/picture/Widgets.h"
+#include "platform/picture/Text.h"
+#include "platform/picture/UiEventSystem.h"
 #include "platform/picture/Window.h"
 #include "platform/sandbox/SandboxScene.h"
 
@@ -234,8 +237,8 @@ TEST(SandboxScreenshot, GameBinaryWritesTheScreenshotHeadless) {
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     Bitmap shot;
     ASSERT_TRUE(LoadPngImage(out, shot));
-    EXPECT_EQ(shot.Width(), 1920);
-    EXPECT_EQ(shot.Height(), 1080);
+    EXPECT_EQ(shot.Width(), REFERENCE_WIDTH);
+    EXPECT_EQ(shot.Height(), REFERENCE_HEIGHT);
     CheckAgainstExpected(shot, "game binary");
 }
 

@@ -2,7 +2,10 @@
 
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
+#include "platform/picture/Canvas.h"
+#include "platform/picture/Geometry.h"
 #include "platform/picture/Graphics.h"
+#include "platform/picture/UiEventSystem.h"
 #include "platform/picture/UiFactory.h"
 
 namespace Engine {
@@ -164,8 +167,8 @@ TEST_F(UiFixture, HitTestFollowsScaleLetterboxAndTreeOrder) {
         bool hits;
     };
     const Case cases[] = {
-        {"same size, inside the scaled area", 1920, 1080, {1150, 630}, true},
-        {"same size, outside", 1920, 1080, {1170, 540}, false},
+        {"same size, inside the scaled area", REFERENCE_WIDTH, REFERENCE_HEIGHT, {1150, 630}, true},
+        {"same size, outside", REFERENCE_WIDTH, REFERENCE_HEIGHT, {1170, 540}, false},
         {"half size window", 960, 540, {575, 315}, true},
         {"half size window, outside", 960, 540, {585, 270}, false},
         // 1000 x 1000: scale 0.5208, bars of 218.75 px above and below.
@@ -281,8 +284,8 @@ TEST_F(UiFixture, SliderFollowsPointerAndKeys) {
 class FillFixture : public UiFixture {
 protected:
     std::unique_ptr<Graphics> g = Graphics::CreateOffscreen(400, 225); // scale 400 / 1920
-    Image* image =
-        Ui::CreateImage(*canvas, "Fill", {{0, 0}, {0, 0}, {1920, 1080}, {0, 0}}, Color::FromBytes(255, 0, 0));
+    Image* image = Ui::CreateImage(*canvas, "Fill", {{0, 0}, {0, 0}, {REFERENCE_WIDTH, REFERENCE_HEIGHT}, {0, 0}},
+                                   Color::FromBytes(255, 0, 0));
 
     Bitmap Draw() {
         g->BeginFrame(Color::Black());
@@ -350,7 +353,8 @@ TEST_F(FillFixture, GradientBarShowsOnlyItsFilledPart) {
 
 TEST_F(FillFixture, LaterSiblingsDrawOnTopAndHiddenOnesNot) {
     image->FillMethod = Image::FillMethodEnum::Simple;
-    Image* top = Ui::CreateImage(*canvas, "Top", {{0, 0}, {0, 0}, {960, 1080}, {0, 0}}, Color::FromBytes(0, 0, 255));
+    Image* top = Ui::CreateImage(*canvas, "Top", {{0, 0}, {0, 0}, {REFERENCE_WIDTH / 2, REFERENCE_HEIGHT}, {0, 0}},
+                                 Color::FromBytes(0, 0, 255));
     Bitmap b = Draw();
     EXPECT_FALSE(Red(b, 0.25f, 0.5f));
     EXPECT_TRUE(Red(b, 0.75f, 0.5f));

@@ -4,9 +4,11 @@
 
 #include "gameplay/BixAnimator.h"
 #include "gameplay/BixInputSystem.h"
+#include "gameplay/BixInputSystemButton.h"
 #include "gameplay/Cameras.h"
 #include "gameplay/HealthBar.h"
 #include "gameplay/LocalBunnyPlayer.h"
+#include "gameplay/MobileStick.h"
 #include "gameplay/SoundEmitter.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
@@ -18,10 +20,11 @@
 #include "platform/physics/Physics.h"
 #include "platform/picture/Camera.h"
 #include "platform/picture/Canvas.h"
+#include "platform/picture/Geometry.h"
+#include "platform/picture/Image.h"
 #include "platform/picture/RectTransform.h"
 #include "platform/picture/SpriteRenderer.h"
 #include "platform/picture/UiFactory.h"
-#include "platform/picture/Widgets.h"
 
 namespace Pups {
 namespace {
@@ -135,8 +138,6 @@ Engine::AnimatorControllerPtr HeartController() {
     return controller;
 }
 
-// ---- on-screen controls, painted ----
-
 Bitmap Disc(int size, const Color& fill, const Color& rim, float alpha) {
     Bitmap b(size, size);
     const int r = size / 2 - 2;
@@ -241,7 +242,7 @@ void BuildControls(Engine::GameObject& root) {
     stick->KnobTravel = 72;
     stick->Extension = {64, 64};
     // Scales to the left 45 % of the screen (the area is scaled by its own proportions).
-    stick->Area = {0, 0, 1288, 1080};
+    stick->Area = {0, 0, 1288, Engine::REFERENCE_HEIGHT};
     stick->InputColor = Engine::Gradient(Color::White().WithAlpha(0.55f), Color::White());
 
     auto* jump = MakeButton(root, "JumpButton", {-170, -170}, 210, ButtonFace(Color::FromHex("#49b86b"), true),

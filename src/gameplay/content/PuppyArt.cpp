@@ -135,10 +135,9 @@ const Color GOLD = Color::FromHex("#ffd45a");
 enum class EyeKind { Open, Blink, Happy, Wide, Angry, Evil, Sad, Cross, Closed, Spiral };
 enum class MouthKind { Smile, Open, Oh, Frown, Grin, Tongue, Bark };
 
+// Heads and bodies are painted facing right, a body with its feet on its bottom row.
 constexpr int HEAD_W = 24, HEAD_H = 22;
 constexpr int BODY_W = 28, BODY_H = 17;
-
-// ---- head, facing right ----
 
 void PaintEars(Bitmap& b, const Look& l, int dy, bool front, int flap) {
     switch (l.EarShape) {
@@ -265,8 +264,6 @@ Bitmap PaintHead(const Look& l, EyeKind eye, MouthKind mouth, int dy, int flap, 
     Art::Outline(b, OUTLINE);
     return b;
 }
-
-// ---- body, facing right; feet on the bottom row ----
 
 struct Leg {
     int x, y, dx, len; // top, sideways reach, length

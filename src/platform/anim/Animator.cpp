@@ -2,8 +2,9 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
+#include "platform/picture/Graphic.h"
+#include "platform/picture/Image.h"
 #include "platform/picture/SpriteRenderer.h"
-#include "platform/picture/Widgets.h"
 
 namespace Engine {
 

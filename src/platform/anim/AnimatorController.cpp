@@ -32,25 +32,25 @@ AnimatorTransition& AnimatorTransition::AtExit(float normalizedTime) {
 }
 
 AnimatorController& AnimatorController::AddTrigger(std::string name) {
-    parameters_.push_back({std::move(name), AnimatorParameterType::Trigger, 0});
+    parameters.push_back({std::move(name), AnimatorParameterType::Trigger, 0});
     return *this;
 }
 AnimatorController& AnimatorController::AddBool(std::string name, bool value) {
-    parameters_.push_back({std::move(name), AnimatorParameterType::Bool, value ? 1.0f : 0.0f});
+    parameters.push_back({std::move(name), AnimatorParameterType::Bool, value ? 1.0f : 0.0f});
     return *this;
 }
 AnimatorController& AnimatorController::AddInt(std::string name, int value) {
-    parameters_.push_back({std::move(name), AnimatorParameterType::Int, float(value)});
+    parameters.push_back({std::move(name), AnimatorParameterType::Int, float(value)});
     return *this;
 }
 AnimatorController& AnimatorController::AddFloat(std::string name, float value) {
-    parameters_.push_back({std::move(name), AnimatorParameterType::Float, value});
+    parameters.push_back({std::move(name), AnimatorParameterType::Float, value});
     return *this;
 }
 
 AnimatorController& AnimatorController::AddState(std::string name, AnimationClipPtr clip, float speed) {
-    if (defaultState_.empty()) defaultState_ = name;
-    states_.push_back({std::move(name), std::move(clip), speed});
+    if (defaultState.empty()) defaultState = name;
+    states.push_back({std::move(name), std::move(clip), speed});
     return *this;
 }
 
@@ -62,8 +62,8 @@ AnimatorTransition& AnimatorController::AddTransition(std::string from, std::str
     AnimatorTransition t;
     t.From = std::move(from);
     t.To = std::move(to);
-    transitions_.push_back(std::move(t));
-    return transitions_.back();
+    transitions.push_back(std::move(t));
+    return transitions.back();
 }
 
 AnimatorTransition& AnimatorController::AddAnyStateTransition(std::string to) {
@@ -71,19 +71,19 @@ AnimatorTransition& AnimatorController::AddAnyStateTransition(std::string to) {
 }
 
 AnimatorController& AnimatorController::SetDefaultState(std::string name) {
-    defaultState_ = std::move(name);
+    defaultState = std::move(name);
     return *this;
 }
 
 int AnimatorController::FindState(const std::string& name) const {
-    for (size_t i = 0; i < states_.size(); ++i)
-        if (states_[i].Name == name) return int(i);
+    for (size_t i = 0; i < states.size(); ++i)
+        if (states[i].Name == name) return int(i);
     return -1;
 }
 
 int AnimatorController::FindParameter(const std::string& name) const {
-    for (size_t i = 0; i < parameters_.size(); ++i)
-        if (parameters_[i].Name == name) return int(i);
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i].Name == name) return int(i);
     return -1;
 }
 

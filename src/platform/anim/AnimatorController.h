@@ -76,18 +76,18 @@ public:
     AnimatorTransition& AddAnyStateTransition(std::string to);
     AnimatorController& SetDefaultState(std::string name);
 
-    const std::vector<AnimatorParameter>& Parameters() const { return parameters_; }
-    const std::vector<AnimatorState>& States() const { return states_; }
-    const std::vector<AnimatorTransition>& Transitions() const { return transitions_; }
-    const std::string& DefaultState() const { return defaultState_; }
+    const std::vector<AnimatorParameter>& Parameters() const { return parameters; }
+    const std::vector<AnimatorState>& States() const { return states; }
+    const std::vector<AnimatorTransition>& Transitions() const { return transitions; }
+    const std::string& DefaultState() const { return defaultState; }
     int FindState(const std::string& name) const;
     int FindParameter(const std::string& name) const;
 
 private:
-    std::vector<AnimatorParameter> parameters_;
-    std::vector<AnimatorState> states_;
-    std::vector<AnimatorTransition> transitions_;
-    std::string defaultState_;
+    std::vector<AnimatorParameter> parameters;
+    std::vector<AnimatorState> states;
+    std::vector<AnimatorTransition> transitions;
+    std::string defaultState;
 };
 
 using AnimatorControllerPtr = std::shared_ptr<const AnimatorController>;

@@ -25,22 +25,22 @@ const char* TypeName(AnimatorParameterType t) {
 
 AnimatorStateMachine::AnimatorStateMachine(AnimatorControllerPtr controller) { SetController(std::move(controller)); }
 
-void AnimatorStateMachine::SetController(AnimatorControllerPtr controller) {
-    controller_ = std::move(controller);
-    values_.clear();
-    state_ = -1;
-    time_ = 0;
-    if (!controller_) return;
-    for (auto& p : controller_->Parameters()) values_.push_back(p.Default);
+void AnimatorStateMachine::SetController(AnimatorControllerPtr next) {
+    controller = std::move(next);
+    values.clear();
+    state = -1;
+    time = 0;
+    if (!controller) return;
+    for (auto& p : controller->Parameters()) values.push_back(p.Default);
 }
 
 int AnimatorStateMachine::ParameterIndex(const std::string& name, AnimatorParameterType type, const char* what) const {
-    int i = controller_ ? controller_->FindParameter(name) : -1;
+    int i = controller ? controller->FindParameter(name) : -1;
     if (i < 0) {
         Log::Warning(std::string("Animator has no parameter \"") + name + "\" (" + what + ")");
         return -1;
     }
-    auto actual = controller_->Parameters()[size_t(i)].Type;
+    auto actual = controller->Parameters()[size_t(i)].Type;
     // Triggers and bools share their storage and may be read either way.
     bool boolish = [](AnimatorParameterType t) {
         return t == AnimatorParameterType::Trigger || t == AnimatorParameterType::Bool;
@@ -54,61 +54,61 @@ int AnimatorStateMachine::ParameterIndex(const std::string& name, AnimatorParame
 
 void AnimatorStateMachine::SetTrigger(const std::string& name) {
     int i = ParameterIndex(name, AnimatorParameterType::Trigger, "SetTrigger");
-    if (i >= 0) values_[size_t(i)] = 1;
+    if (i >= 0) values[size_t(i)] = 1;
 }
 void AnimatorStateMachine::ResetTrigger(const std::string& name) {
     int i = ParameterIndex(name, AnimatorParameterType::Trigger, "ResetTrigger");
-    if (i >= 0) values_[size_t(i)] = 0;
+    if (i >= 0) values[size_t(i)] = 0;
 }
 void AnimatorStateMachine::SetBool(const std::string& name, bool value) {
     int i = ParameterIndex(name, AnimatorParameterType::Bool, "SetBool");
-    if (i >= 0) values_[size_t(i)] = value ? 1.0f : 0.0f;
+    if (i >= 0) values[size_t(i)] = value ? 1.0f : 0.0f;
 }
 void AnimatorStateMachine::SetInteger(const std::string& name, int value) {
     int i = ParameterIndex(name, AnimatorParameterType::Int, "SetInteger");
-    if (i >= 0) values_[size_t(i)] = float(value);
+    if (i >= 0) values[size_t(i)] = float(value);
 }
 void AnimatorStateMachine::SetFloat(const std::string& name, float value) {
     int i = ParameterIndex(name, AnimatorParameterType::Float, "SetFloat");
-    if (i >= 0) values_[size_t(i)] = value;
+    if (i >= 0) values[size_t(i)] = value;
 }
 bool AnimatorStateMachine::GetBool(const std::string& name) const {
     int i = ParameterIndex(name, AnimatorParameterType::Bool, "GetBool");
-    return i >= 0 && values_[size_t(i)] != 0;
+    return i >= 0 && values[size_t(i)] != 0;
 }
 int AnimatorStateMachine::GetInteger(const std::string& name) const {
     int i = ParameterIndex(name, AnimatorParameterType::Int, "GetInteger");
-    return i >= 0 ? int(values_[size_t(i)]) : 0;
+    return i >= 0 ? int(values[size_t(i)]) : 0;
 }
 float AnimatorStateMachine::GetFloat(const std::string& name) const {
     int i = ParameterIndex(name, AnimatorParameterType::Float, "GetFloat");
-    return i >= 0 ? values_[size_t(i)] : 0;
+    return i >= 0 ? values[size_t(i)] : 0;
 }
 
-void AnimatorStateMachine::Play(const std::string& state, float normalizedTime) {
-    int s = controller_ ? controller_->FindState(state) : -1;
+void AnimatorStateMachine::Play(const std::string& name, float normalizedTime) {
+    int s = controller ? controller->FindState(name) : -1;
     if (s < 0) {
-        Log::Warning("Animator has no state \"" + state + "\"");
+        Log::Warning("Animator has no state \"" + name + "\"");
         return;
     }
-    const auto& clip = controller_->States()[size_t(s)].Clip;
+    const auto& clip = controller->States()[size_t(s)].Clip;
     Enter(s, clip ? normalizedTime * clip->Length : 0);
 }
 
 const std::string& AnimatorStateMachine::CurrentStateName() const {
-    return state_ >= 0 ? controller_->States()[size_t(state_)].Name : NO_STATE;
+    return state >= 0 ? controller->States()[size_t(state)].Name : NO_STATE;
 }
 
 float AnimatorStateMachine::NormalizedTime() const {
-    if (state_ < 0) return 0;
-    const auto& clip = controller_->States()[size_t(state_)].Clip;
-    return clip && clip->Length > 0 ? time_ / clip->Length : 1;
+    if (state < 0) return 0;
+    const auto& clip = controller->States()[size_t(state)].Clip;
+    return clip && clip->Length > 0 ? time / clip->Length : 1;
 }
 
 bool AnimatorStateMachine::ConditionHolds(const AnimatorCondition& c) const {
-    int i = controller_->FindParameter(c.Parameter);
+    int i = controller->FindParameter(c.Parameter);
     if (i < 0) return false;
-    float v = values_[size_t(i)];
+    float v = values[size_t(i)];
     switch (c.Mode) {
     case ConditionMode::If: return v != 0;
     case ConditionMode::IfNot: return v == 0;
@@ -122,7 +122,7 @@ bool AnimatorStateMachine::ConditionHolds(const AnimatorCondition& c) const {
 
 bool AnimatorStateMachine::TryTransitions(bool fromAnyState) {
     const std::string& current = CurrentStateName();
-    for (const auto& t : controller_->Transitions()) {
+    for (const auto& t : controller->Transitions()) {
         if (fromAnyState != t.From.empty()) continue;
         if (!fromAnyState && t.From != current) continue;
         if (fromAnyState && t.To == current && !t.CanTransitionToSelf) continue;
@@ -133,14 +133,14 @@ bool AnimatorStateMachine::TryTransitions(bool fromAnyState) {
         bool all = true;
         for (auto& c : t.Conditions) all = all && ConditionHolds(c);
         if (!all) continue;
-        int to = controller_->FindState(t.To);
+        int to = controller->FindState(t.To);
         if (to < 0) {
             Log::Warning("Animator transition to a missing state \"" + t.To + "\"");
             continue;
         }
         for (auto& c : t.Conditions) {
-            int p = controller_->FindParameter(c.Parameter);
-            if (controller_->Parameters()[size_t(p)].Type == AnimatorParameterType::Trigger) values_[size_t(p)] = 0;
+            int p = controller->FindParameter(c.Parameter);
+            if (controller->Parameters()[size_t(p)].Type == AnimatorParameterType::Trigger) values[size_t(p)] = 0;
         }
         Enter(to, 0);
         return true;
@@ -148,30 +148,30 @@ bool AnimatorStateMachine::TryTransitions(bool fromAnyState) {
     return false;
 }
 
-void AnimatorStateMachine::Enter(int state, float time) {
-    state_ = state;
-    time_ = time;
-    justEntered_ = true;
+void AnimatorStateMachine::Enter(int next, float startTime) {
+    state = next;
+    time = startTime;
+    justEntered = true;
 }
 
 void AnimatorStateMachine::Update(float deltaTime, AnimationTarget& target) {
-    if (!controller_ || controller_->States().empty()) return;
-    if (state_ < 0) {
-        int s = controller_->FindState(controller_->DefaultState());
+    if (!controller || controller->States().empty()) return;
+    if (state < 0) {
+        int s = controller->FindState(controller->DefaultState());
         Enter(s < 0 ? 0 : s, 0);
     }
     if (!TryTransitions(true)) TryTransitions(false);
 
-    const AnimatorState& st = controller_->States()[size_t(state_)];
-    float from = time_;
-    time_ += std::max(0.0f, deltaTime) * st.Speed;
-    bool includeFrom = justEntered_;
-    justEntered_ = false;
+    const AnimatorState& st = controller->States()[size_t(state)];
+    float from = time;
+    time += std::max(0.0f, deltaTime) * st.Speed;
+    bool includeFrom = justEntered;
+    justEntered = false;
     if (!st.Clip) return;
     // Events may change parameters or jump states; the pose below is still
     // that of the clip that ran this frame.
     AnimationClipPtr clip = st.Clip;
-    FireEvents(*clip, from, time_, includeFrom, target);
+    FireEvents(*clip, from, time, includeFrom, target);
     Pose(*clip, target);
 }
 
@@ -194,7 +194,7 @@ void AnimatorStateMachine::FireEvents(const AnimationClip& clip, float from, flo
 }
 
 void AnimatorStateMachine::Pose(const AnimationClip& clip, AnimationTarget& target) {
-    float local = clip.LocalTime(time_);
+    float local = clip.LocalTime(time);
     if (!clip.Sprites.empty()) target.SetSprite(clip.SpriteAt(local));
     for (auto& track : clip.Tracks) target.SetProperty(track.Property, track.Sample(local), track.Path);
 }

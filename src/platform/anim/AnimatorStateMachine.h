@@ -33,8 +33,8 @@ class AnimatorStateMachine {
 public:
     explicit AnimatorStateMachine(AnimatorControllerPtr controller = nullptr);
 
-    void SetController(AnimatorControllerPtr controller);
-    const AnimatorControllerPtr& Controller() const { return controller_; }
+    void SetController(AnimatorControllerPtr next);
+    const AnimatorControllerPtr& Controller() const { return controller; }
 
     /// Unknown names and parameters of another type are logged and ignored.
     void SetTrigger(const std::string& name);
@@ -48,14 +48,14 @@ public:
     float GetFloat(const std::string& name) const;
 
     /// Jumps to a state at once, its time at `normalizedTime` of its clip.
-    void Play(const std::string& state, float normalizedTime = 0);
+    void Play(const std::string& name, float normalizedTime = 0);
     void Update(float deltaTime, AnimationTarget& target);
 
     /// Empty before the first Update.
     const std::string& CurrentStateName() const;
     bool IsInState(const std::string& name) const { return CurrentStateName() == name; }
     /// Seconds spent in the current state (times its speed).
-    float StateTime() const { return time_; }
+    float StateTime() const { return time; }
     /// StateTime over the clip's length: 1 at the end of the first play.
     float NormalizedTime() const;
 
@@ -63,15 +63,15 @@ private:
     int ParameterIndex(const std::string& name, AnimatorParameterType type, const char* what) const;
     bool ConditionHolds(const AnimatorCondition& c) const;
     bool TryTransitions(bool fromAnyState);
-    void Enter(int state, float time);
+    void Enter(int next, float startTime);
     void FireEvents(const AnimationClip& clip, float from, float to, bool includeFrom, AnimationTarget& target);
     void Pose(const AnimationClip& clip, AnimationTarget& target);
 
-    AnimatorControllerPtr controller_;
-    std::vector<float> values_;
-    int state_ = -1;
-    float time_ = 0;
-    bool justEntered_ = false;
+    AnimatorControllerPtr controller;
+    std::vector<float> values;
+    int state = -1;
+    float time = 0;
+    bool justEntered = false;
 };
 
 } // namespace Engine

@@ -51,17 +51,17 @@ public:
     void Emit(int count, Vector2 origin);
     /// Moves and ages them; the dead are removed.
     void Update(float deltaTime);
-    void Clear() { particles_.clear(); }
+    void Clear() { particles.clear(); }
 
-    const std::vector<Particle>& Particles() const { return particles_; }
+    const std::vector<Particle>& Particles() const { return particles; }
     Color ColorOf(const Particle& p) const;
     float SizeOf(const Particle& p) const;
 
 private:
-    float Range(float a, float b) { return a + (b - a) * random_(); }
+    float Range(float a, float b) { return a + (b - a) * random(); }
 
-    Random01 random_;
-    std::vector<Particle> particles_;
+    Random01 random;
+    std::vector<Particle> particles;
 };
 
 } // namespace Engine

@@ -5,17 +5,17 @@
 namespace Engine {
 
 Bitmap::Bitmap(int width, int height, Rgba8 fill)
-    : width_(std::max(0, width)), height_(std::max(0, height)), pixels_(size_t(width_) * size_t(height_), fill) {}
+    : width(std::max(0, width)), height(std::max(0, height)), pixels(size_t(width) * size_t(height), fill) {}
 
 Rgba8 Bitmap::Get(int x, int y) const {
     if (!Contains(x, y)) return {};
-    return pixels_[size_t(y) * size_t(width_) + size_t(x)];
+    return pixels[size_t(y) * size_t(width) + size_t(x)];
 }
 
 void Bitmap::Set(int x, int y, Rgba8 p) {
     if (!Contains(x, y)) return;
-    pixels_[size_t(y) * size_t(width_) + size_t(x)] = p;
-    ++version_;
+    pixels[size_t(y) * size_t(width) + size_t(x)] = p;
+    ++version;
 }
 
 void Bitmap::Blend(int x, int y, const Color& c) {

@@ -15,10 +15,10 @@ public:
     Bitmap() = default;
     Bitmap(int width, int height, Rgba8 fill = {});
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    bool Empty() const { return width_ == 0 || height_ == 0; }
-    bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+    int Width() const { return width; }
+    int Height() const { return height; }
+    bool Empty() const { return width == 0 || height == 0; }
+    bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 
     /// Outside the image: a transparent pixel.
     Rgba8 Get(int x, int y) const;
@@ -27,16 +27,16 @@ public:
     /// Paints `c` over the pixel with straight-alpha "over" blending.
     void Blend(int x, int y, const Color& c);
 
-    const Rgba8* Data() const { return pixels_.data(); }
-    Rgba8* Data() { return pixels_.data(); }
+    const Rgba8* Data() const { return pixels.data(); }
+    Rgba8* Data() { return pixels.data(); }
     /// Bumped on every change, so a renderer knows when to upload again.
-    uint64_t Version() const { return version_; }
+    uint64_t Version() const { return version; }
 
 private:
-    int width_ = 0;
-    int height_ = 0;
-    std::vector<Rgba8> pixels_;
-    uint64_t version_ = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<Rgba8> pixels;
+    uint64_t version = 0;
 };
 
 using BitmapPtr = std::shared_ptr<const Bitmap>;

@@ -148,8 +148,8 @@ Bitmap Upscale(const Bitmap& src, int factor) {
 }
 
 Color Palette::Get(char key) const {
-    auto it = colors_.find(key);
-    return it == colors_.end() ? Color::Clear() : it->second;
+    auto it = colors.find(key);
+    return it == colors.end() ? Color::Clear() : it->second;
 }
 
 Bitmap FromRows(std::initializer_list<std::string_view> rows, const Palette& palette) {

@@ -43,14 +43,14 @@ Bitmap Upscale(const Bitmap& src, int factor);
 class Palette {
 public:
     Palette() = default;
-    Palette(std::initializer_list<std::pair<const char, Color>> entries) : colors_(entries) {}
-    void Set(char key, const Color& c) { colors_[key] = c; }
+    Palette(std::initializer_list<std::pair<const char, Color>> entries) : colors(entries) {}
+    void Set(char key, const Color& c) { colors[key] = c; }
     /// Transparent for a key that is not in the palette ('.' and ' ' by convention).
     Color Get(char key) const;
-    bool Has(char key) const { return colors_.count(key) != 0; }
+    bool Has(char key) const { return colors.count(key) != 0; }
 
 private:
-    std::map<char, Color> colors_;
+    std::map<char, Color> colors;
 };
 
 /// An image from rows of palette keys; rows shorter than the widest are

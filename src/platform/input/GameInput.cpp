@@ -4,6 +4,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/picture/Canvas.h"
 #include "platform/picture/Geometry.h"
+#include "platform/picture/UiEventSystem.h"
 #include "platform/picture/Window.h"
 
 #include <SDL2/SDL.h>

@@ -4,20 +4,20 @@
 
 namespace Engine {
 
-Gradient::Gradient(std::vector<Key> keys) : keys_(std::move(keys)) {
-    std::stable_sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) { return a.Time < b.Time; });
+Gradient::Gradient(std::vector<Key> keys) : keys(std::move(keys)) {
+    std::stable_sort(this->keys.begin(), this->keys.end(), [](const Key& a, const Key& b) { return a.Time < b.Time; });
 }
 
 Color Gradient::Evaluate(float t) const {
-    if (keys_.empty()) return Color::White();
-    if (t <= keys_.front().Time) return keys_.front().Value;
-    for (size_t i = 1; i < keys_.size(); ++i) {
-        if (t <= keys_[i].Time) {
-            float span = keys_[i].Time - keys_[i - 1].Time;
-            return Lerp(keys_[i - 1].Value, keys_[i].Value, span > 0 ? (t - keys_[i - 1].Time) / span : 1);
+    if (keys.empty()) return Color::White();
+    if (t <= keys.front().Time) return keys.front().Value;
+    for (size_t i = 1; i < keys.size(); ++i) {
+        if (t <= keys[i].Time) {
+            float span = keys[i].Time - keys[i - 1].Time;
+            return Lerp(keys[i - 1].Value, keys[i].Value, span > 0 ? (t - keys[i - 1].Time) / span : 1);
         }
     }
-    return keys_.back().Value;
+    return keys.back().Value;
 }
 
 } // namespace Engine

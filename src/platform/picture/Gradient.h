@@ -20,10 +20,10 @@ public:
 
     /// White with no keys; the nearest key's colour outside them.
     Color Evaluate(float t) const;
-    const std::vector<Key>& Keys() const { return keys_; }
+    const std::vector<Key>& Keys() const { return keys; }
 
 private:
-    std::vector<Key> keys_;
+    std::vector<Key> keys;
 };
 
 } // namespace Engine

@@ -54,47 +54,47 @@ std::unique_ptr<Graphics> Graphics::CreateOffscreen(int width, int height) {
 
 Graphics::Graphics(SDL_Renderer* renderer) : Graphics(renderer, nullptr) {}
 
-Graphics::Graphics(SDL_Renderer* renderer, SDL_Surface* target) : renderer_(renderer), target_(target) {
+Graphics::Graphics(SDL_Renderer* renderer, SDL_Surface* target) : renderer(renderer), target(target) {
     if (TTF_WasInit() == 0 && TTF_Init() != 0)
         Log::Error(std::string("Cannot start the font renderer: ") + TTF_GetError());
-    ttfReady_ = TTF_WasInit() != 0;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    ttfReady = TTF_WasInit() != 0;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     SDL_RendererInfo info;
-    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     int w = REFERENCE_WIDTH, h = REFERENCE_HEIGHT;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    letterbox_ = Letterbox::Fit(w, h);
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    letterbox = Letterbox::Fit(w, h);
 }
 
 Graphics::~Graphics() {
-    for (auto& [_, t] : spriteTextures_) SDL_DestroyTexture(t.texture);
-    for (auto& [_, t] : scaledTextures_) SDL_DestroyTexture(t.texture);
-    for (auto& [_, t] : textTextures_) SDL_DestroyTexture(t.texture);
-    for (auto& [_, f] : fonts_) TTF_CloseFont(f);
-    if (target_) {
-        SDL_DestroyRenderer(renderer_);
-        SDL_FreeSurface(target_);
+    for (auto& [_, t] : spriteTextures) SDL_DestroyTexture(t.texture);
+    for (auto& [_, t] : scaledTextures) SDL_DestroyTexture(t.texture);
+    for (auto& [_, t] : textTextures) SDL_DestroyTexture(t.texture);
+    for (auto& [_, f] : fonts) TTF_CloseFont(f);
+    if (target) {
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(target);
     }
 }
 
 void Graphics::BeginFrame(const Color& background) {
-    ++frame_;
-    drawCalls_ = 0;
-    int w = letterbox_.OutputWidth, h = letterbox_.OutputHeight;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    letterbox_ = Letterbox::Fit(w, h);
-    clips_.clear();
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    ++frame;
+    drawCalls = 0;
+    int w = letterbox.OutputWidth, h = letterbox.OutputHeight;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    letterbox = Letterbox::Fit(w, h);
+    clips.clear();
+    SDL_RenderSetClipRect(renderer, nullptr);
     Rgba8 bg = ToRgba8(background.WithAlpha(1));
-    RectF c = letterbox_.Content();
+    RectF c = letterbox.Content();
     bool bars = c.x >= 0.5f || c.y >= 0.5f;
     // Clearing is a full pass over the screen: once when the reference area fills it.
-    SDL_SetRenderDrawColor(renderer_, bars ? 0 : bg.r, bars ? 0 : bg.g, bars ? 0 : bg.b, 255);
-    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawColor(renderer, bars ? 0 : bg.r, bars ? 0 : bg.g, bars ? 0 : bg.b, 255);
+    SDL_RenderClear(renderer);
     if (bars) {
-        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+        SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, 255);
         SDL_FRect content = ToSdl(c);
-        SDL_RenderFillRectF(renderer_, &content);
+        SDL_RenderFillRectF(renderer, &content);
     }
     ApplyClip();
 }
@@ -113,23 +113,22 @@ template <class Map, class Stale> void Release(Map& cache, Stale stale) {
 } // namespace
 
 void Graphics::EndFrame() {
-    SDL_RenderPresent(renderer_);
-    auto unused = [this](uint64_t lastUsed, uint64_t keep) { return frame_ - lastUsed > keep; };
-    Release(spriteTextures_,
+    SDL_RenderPresent(renderer);
+    auto unused = [this](uint64_t lastUsed, uint64_t keep) { return frame - lastUsed > keep; };
+    Release(spriteTextures,
             [&](auto& t) { return t.image.expired() || unused(t.lastUsed, SPRITE_TEXTURE_KEEP_FRAMES); });
-    Release(scaledTextures_,
-            [&](auto& t) { return t.image.expired() || unused(t.lastUsed, TEXT_TEXTURE_KEEP_FRAMES); });
-    Release(textTextures_, [&](auto& t) { return unused(t.lastUsed, TEXT_TEXTURE_KEEP_FRAMES); });
-    std::erase_if(scaledSeen_, [this](const auto& e) { return frame_ - e.second > 1; });
+    Release(scaledTextures, [&](auto& t) { return t.image.expired() || unused(t.lastUsed, TEXT_TEXTURE_KEEP_FRAMES); });
+    Release(textTextures, [&](auto& t) { return unused(t.lastUsed, TEXT_TEXTURE_KEEP_FRAMES); });
+    std::erase_if(scaledSeen, [this](const auto& e) { return frame - e.second > 1; });
 }
 
 void Graphics::FillRect(const RectF& rect, const Color& c) {
     if (c.a <= 0) return;
     Rgba8 p = ToRgba8(c);
-    SDL_SetRenderDrawColor(renderer_, p.r, p.g, p.b, p.a);
-    SDL_FRect r = ToSdl(letterbox_.ToOutput(rect));
-    SDL_RenderFillRectF(renderer_, &r);
-    ++drawCalls_;
+    SDL_SetRenderDrawColor(renderer, p.r, p.g, p.b, p.a);
+    SDL_FRect r = ToSdl(letterbox.ToOutput(rect));
+    SDL_RenderFillRectF(renderer, &r);
+    ++drawCalls;
 }
 
 void Graphics::StrokeRect(const RectF& rect, const Color& c, float t) {
@@ -144,7 +143,7 @@ void Graphics::FillGradient(const RectF& rect, const Gradient& gradient, bool ve
     for (auto& k : gradient.Keys())
         if (k.Time > 0 && k.Time < 1) stops.push_back(k.Time);
     stops.push_back(1);
-    RectF out = letterbox_.ToOutput(rect);
+    RectF out = letterbox.ToOutput(rect);
     std::vector<SDL_Vertex> verts;
     auto at = [&](float t, float across) {
         SDL_Vertex v{};
@@ -157,26 +156,26 @@ void Graphics::FillGradient(const RectF& rect, const Gradient& gradient, bool ve
         SDL_Vertex a = at(stops[i], 0), b = at(stops[i], 1), c = at(stops[i + 1], 0), d = at(stops[i + 1], 1);
         verts.insert(verts.end(), {a, b, c, b, d, c});
     }
-    SDL_RenderGeometry(renderer_, nullptr, verts.data(), int(verts.size()), nullptr, 0);
-    ++drawCalls_;
+    SDL_RenderGeometry(renderer, nullptr, verts.data(), int(verts.size()), nullptr, 0);
+    ++drawCalls;
 }
 
 SDL_Texture* Graphics::TextureFor(const Sprite& sprite, bool flipX, bool flipY) {
     const BitmapPtr& image = sprite.GetImage();
     if (!image || image->Empty()) return nullptr;
     TextureKey key{image.get(), (flipX ? 1 : 0) | (flipY ? 2 : 0)};
-    auto& entry = spriteTextures_[key];
+    auto& entry = spriteTextures[key];
     // The address may belong to a new image once the old one is gone.
     if (entry.texture && (entry.image.lock() != image || entry.version != image->Version())) {
         SDL_DestroyTexture(entry.texture);
         entry.texture = nullptr;
     }
     if (!entry.texture) {
-        entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, image->Width(),
+        entry.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, image->Width(),
                                           image->Height());
         if (!entry.texture) {
             Log::Warning(std::string("Cannot create a texture: ") + SDL_GetError());
-            spriteTextures_.erase(key);
+            spriteTextures.erase(key);
             return nullptr;
         }
         const Bitmap* pixels = image.get();
@@ -199,7 +198,7 @@ SDL_Texture* Graphics::TextureFor(const Sprite& sprite, bool flipX, bool flipY) 
         entry.image = image;
         entry.version = image->Version();
     }
-    entry.lastUsed = frame_;
+    entry.lastUsed = frame;
     return entry.texture;
 }
 
@@ -227,19 +226,19 @@ SDL_Texture* Graphics::ScaledTextureFor(const Sprite& sprite, bool flipX, bool f
     const auto& reg = sprite.GetRegion();
     if (!image || outW <= 0 || outH <= 0 || outW * outH > MAX_SCALED_PIXELS) return nullptr;
     ScaledKey key{image.get(), reg.x, reg.y, reg.w, reg.h, (flipX ? 1 : 0) | (flipY ? 2 : 0), outW, outH};
-    auto it = scaledTextures_.find(key);
-    if (it != scaledTextures_.end()) {
+    auto it = scaledTextures.find(key);
+    if (it != scaledTextures.end()) {
         if (it->second.image.lock() == image && it->second.version == image->Version()) {
-            it->second.lastUsed = frame_;
+            it->second.lastUsed = frame;
             return it->second.texture;
         }
         SDL_DestroyTexture(it->second.texture);
-        scaledTextures_.erase(it);
+        scaledTextures.erase(it);
     }
     // Only sizes that come back frame after frame are worth a copy (not a zoom in progress).
-    auto seen = scaledSeen_.find(key);
-    if (seen == scaledSeen_.end() || seen->second == frame_) {
-        scaledSeen_[key] = frame_;
+    auto seen = scaledSeen.find(key);
+    if (seen == scaledSeen.end() || seen->second == frame) {
+        scaledSeen[key] = frame;
         return nullptr;
     }
     Bitmap scaled(outW, outH);
@@ -250,9 +249,9 @@ SDL_Texture* Graphics::ScaledTextureFor(const Sprite& sprite, bool flipX, bool f
             scaled.Set(flipX ? outW - 1 - x : x, flipY ? outH - 1 - y : y, image->Get(sx, sy));
         }
     }
-    SDL_Texture* t = UploadArgb(renderer_, scaled);
+    SDL_Texture* t = UploadArgb(renderer, scaled);
     if (!t) return nullptr;
-    scaledTextures_[key] = {image, t, image->Version(), frame_};
+    scaledTextures[key] = {image, t, image->Version(), frame};
     return t;
 }
 
@@ -267,18 +266,18 @@ void Graphics::DrawSprite(const Sprite& sprite, const RectF& dst, const Color& t
     // off each) opens one-pixel seams between tiles.
     SDL_Rect snapped{};
     if (!rotated) {
-        SDL_FRect o = ToSdl(letterbox_.ToOutput(dst));
+        SDL_FRect o = ToSdl(letterbox.ToOutput(dst));
         int x0 = int(std::lround(o.x)), y0 = int(std::lround(o.y));
         snapped = {x0, y0, int(std::lround(o.x + o.w)) - x0, int(std::lround(o.y + o.h)) - y0};
         if (snapped.w <= 0 || snapped.h <= 0) return;
     }
-    if (software_ && !rotated) {
+    if (software && !rotated) {
         const auto& reg = sprite.GetRegion();
         if ((snapped.w != reg.w || snapped.h != reg.h))
             if (SDL_Texture* scaled = ScaledTextureFor(sprite, flipX, flipY, snapped.w, snapped.h)) {
                 SetTint(scaled, tint);
-                SDL_RenderCopy(renderer_, scaled, nullptr, &snapped);
-                ++drawCalls_;
+                SDL_RenderCopy(renderer, scaled, nullptr, &snapped);
+                ++drawCalls;
                 return;
             }
     }
@@ -291,14 +290,14 @@ void Graphics::DrawSprite(const Sprite& sprite, const RectF& dst, const Color& t
     if (!rotated) {
         if (flipX) src.x = sprite.GetImage()->Width() - reg.x - reg.w;
         if (flipY) src.y = sprite.GetImage()->Height() - reg.y - reg.h;
-        SDL_RenderCopy(renderer_, tex, &src, &snapped);
+        SDL_RenderCopy(renderer, tex, &src, &snapped);
     } else {
-        SDL_FRect out = ToSdl(letterbox_.ToOutput(dst));
+        SDL_FRect out = ToSdl(letterbox.ToOutput(dst));
         int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-        SDL_FPoint center{pivot.x * letterbox_.Scale, pivot.y * letterbox_.Scale};
-        SDL_RenderCopyExF(renderer_, tex, &src, &out, angleDegrees, &center, SDL_RendererFlip(flip));
+        SDL_FPoint center{pivot.x * letterbox.Scale, pivot.y * letterbox.Scale};
+        SDL_RenderCopyExF(renderer, tex, &src, &out, angleDegrees, &center, SDL_RendererFlip(flip));
     }
-    ++drawCalls_;
+    ++drawCalls;
 }
 
 void Graphics::DrawSpritePart(const Sprite& sprite, float u0, float v0, float u1, float v1, const RectF& dst,
@@ -311,9 +310,9 @@ void Graphics::DrawSpritePart(const Sprite& sprite, float u0, float v0, float u1
     SDL_Rect src{reg.x + int(std::lround(u0 * float(reg.w))), reg.y + int(std::lround(v0 * float(reg.h))),
                  int(std::lround((u1 - u0) * float(reg.w))), int(std::lround((v1 - v0) * float(reg.h)))};
     if (src.w <= 0 || src.h <= 0) return;
-    SDL_FRect out = ToSdl(letterbox_.ToOutput(dst));
-    SDL_RenderCopyF(renderer_, tex, &src, &out);
-    ++drawCalls_;
+    SDL_FRect out = ToSdl(letterbox.ToOutput(dst));
+    SDL_RenderCopyF(renderer, tex, &src, &out);
+    ++drawCalls;
 }
 
 void Graphics::DrawRadial(const Sprite* sprite, const RectF& dst, const Color& tint, float fill, RadialOrigin origin) {
@@ -339,7 +338,7 @@ void Graphics::DrawRadial(const Sprite* sprite, const RectF& dst, const Color& t
     float texH = sprite && sprite->GetImage() ? float(sprite->GetImage()->Height()) : 1;
     SDL_Color col = ToSdlColor(tint);
     auto vertex = [&](float x, float y) {
-        Vector2 o = letterbox_.ToOutput(Vector2{x, y});
+        Vector2 o = letterbox.ToOutput(Vector2{x, y});
         SDL_Vertex v{{o.x, o.y}, col, {0, 0}};
         if (reg) {
             v.tex_coord.x = (float(reg->x) + (x - dst.x) / dst.w * float(reg->w)) / texW;
@@ -361,19 +360,19 @@ void Graphics::DrawRadial(const Sprite* sprite, const RectF& dst, const Color& t
         verts.push_back(edge(angles[i + 1]));
     }
     if (tex) SDL_SetTextureColorMod(tex, 255, 255, 255), SDL_SetTextureAlphaMod(tex, 255);
-    SDL_RenderGeometry(renderer_, tex, verts.data(), int(verts.size()), nullptr, 0);
-    ++drawCalls_;
+    SDL_RenderGeometry(renderer, tex, verts.data(), int(verts.size()), nullptr, 0);
+    ++drawCalls;
 }
 
 TTF_Font* Graphics::FontFor(bool bold, int pixelSize) {
-    if (!ttfReady_) return nullptr;
+    if (!ttfReady) return nullptr;
     int key = pixelSize * 2 + (bold ? 1 : 0);
-    auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second;
+    auto it = fonts.find(key);
+    if (it != fonts.end()) return it->second;
     std::string path = bold ? FontFiles::Bold() : FontFiles::Regular();
     TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
     if (!font) Log::Warning("Cannot open font " + path + ": " + TTF_GetError());
-    fonts_[key] = font;
+    fonts[key] = font;
     return font;
 }
 
@@ -388,11 +387,11 @@ std::string TextKey(const std::string& text, bool bold, int px, int wrapPx, Text
 
 void Graphics::DrawText(const std::string& utf8, const RectF& box, const TextStyle& style) {
     if (utf8.empty() || style.Tint.a <= 0) return;
-    int px = std::max(1, int(std::lround(style.Size * letterbox_.Scale)));
-    int wrapPx = style.Wrap ? std::max(1, int(box.w * letterbox_.Scale)) : 0;
+    int px = std::max(1, int(std::lround(style.Size * letterbox.Scale)));
+    int wrapPx = style.Wrap ? std::max(1, int(box.w * letterbox.Scale)) : 0;
     std::string key = TextKey(utf8, style.Bold, px, wrapPx, style.Align);
-    auto it = textTextures_.find(key);
-    if (it == textTextures_.end()) {
+    auto it = textTextures.find(key);
+    if (it == textTextures.end()) {
         TTF_Font* font = FontFor(style.Bold, px);
         if (!font) return;
         SDL_Surface* surf = nullptr;
@@ -406,17 +405,17 @@ void Graphics::DrawText(const std::string& utf8, const RectF& box, const TextSty
         }
         if (!surf) return;
         TextTexture t;
-        t.texture = SDL_CreateTextureFromSurface(renderer_, surf);
+        t.texture = SDL_CreateTextureFromSurface(renderer, surf);
         t.w = surf->w;
         t.h = surf->h;
         SDL_FreeSurface(surf);
         if (!t.texture) return;
         SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-        it = textTextures_.emplace(key, t).first;
+        it = textTextures.emplace(key, t).first;
     }
     TextTexture& t = it->second;
-    t.lastUsed = frame_;
-    RectF out = letterbox_.ToOutput(box);
+    t.lastUsed = frame;
+    RectF out = letterbox.ToOutput(box);
     float x = out.x, y = out.y;
     if (style.Align == TextAlign::Center) x += (out.w - float(t.w)) / 2;
     if (style.Align == TextAlign::Right) x += out.w - float(t.w);
@@ -424,8 +423,8 @@ void Graphics::DrawText(const std::string& utf8, const RectF& box, const TextSty
     if (style.VerticalAlign == TextVerticalAlign::Bottom) y += out.h - float(t.h);
     SetTint(t.texture, style.Tint);
     SDL_FRect dst{std::round(x), std::round(y), float(t.w), float(t.h)};
-    SDL_RenderCopyF(renderer_, t.texture, nullptr, &dst);
-    ++drawCalls_;
+    SDL_RenderCopyF(renderer, t.texture, nullptr, &dst);
+    ++drawCalls;
 }
 
 Vector2 Graphics::MeasureText(const std::string& utf8, const TextStyle& style, float wrapWidth) {
@@ -445,26 +444,26 @@ Vector2 Graphics::MeasureText(const std::string& utf8, const TextStyle& style, f
 }
 
 void Graphics::PushClip(const RectF& rect) {
-    clips_.push_back(clips_.empty() ? rect : Intersect(clips_.back(), rect));
+    clips.push_back(clips.empty() ? rect : Intersect(clips.back(), rect));
     ApplyClip();
 }
 
 void Graphics::PopClip() {
-    if (!clips_.empty()) clips_.pop_back();
+    if (!clips.empty()) clips.pop_back();
     ApplyClip();
 }
 
 void Graphics::ApplyClip() {
-    RectF clip = letterbox_.Content();
-    if (!clips_.empty()) clip = Intersect(clip, letterbox_.ToOutput(clips_.back()));
+    RectF clip = letterbox.Content();
+    if (!clips.empty()) clip = Intersect(clip, letterbox.ToOutput(clips.back()));
     SDL_Rect r{int(std::floor(clip.x)), int(std::floor(clip.y)), int(std::ceil(clip.w)), int(std::ceil(clip.h))};
     if (r.w <= 0 || r.h <= 0) r = {0, 0, 0, 0}; // an empty clip hides everything, it does not switch clipping off
-    SDL_RenderSetClipRect(renderer_, &r);
+    SDL_RenderSetClipRect(renderer, &r);
 }
 
 Bitmap Graphics::ReadPixels() {
-    Bitmap img(letterbox_.OutputWidth, letterbox_.OutputHeight);
-    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, img.Data(), img.Width() * 4) != 0) {
+    Bitmap img(letterbox.OutputWidth, letterbox.OutputHeight);
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, img.Data(), img.Width() * 4) != 0) {
         Log::Warning(std::string("Cannot read the frame back: ") + SDL_GetError());
         return Bitmap();
     }

@@ -54,9 +54,9 @@ public:
     /// Shows the frame (on a window) and lets go of textures nobody drew lately.
     void EndFrame();
 
-    const Letterbox& GetLetterbox() const { return letterbox_; }
-    int OutputWidth() const { return letterbox_.OutputWidth; }
-    int OutputHeight() const { return letterbox_.OutputHeight; }
+    const Letterbox& GetLetterbox() const { return letterbox; }
+    int OutputWidth() const { return letterbox.OutputWidth; }
+    int OutputHeight() const { return letterbox.OutputHeight; }
 
     void FillRect(const RectF& rect, const Color& c);
     void StrokeRect(const RectF& rect, const Color& c, float thickness = 2);
@@ -88,9 +88,9 @@ public:
     Bitmap ReadPixels();
     bool SaveScreenshot(const std::string& path);
 
-    SDL_Renderer* Native() const { return renderer_; }
+    SDL_Renderer* Native() const { return renderer; }
     /// Draw calls issued since BeginFrame.
-    int DrawCalls() const { return drawCalls_; }
+    int DrawCalls() const { return drawCalls; }
 
 private:
     Graphics(SDL_Renderer* renderer, SDL_Surface* target);
@@ -112,9 +112,9 @@ private:
     TTF_Font* FontFor(bool bold, int pixelSize);
     void ApplyClip();
 
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Surface* target_ = nullptr; // offscreen only; then the renderer is ours
-    Letterbox letterbox_;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Surface* target = nullptr; // offscreen only; then the renderer is ours
+    Letterbox letterbox;
     struct TextureKey {
         const Bitmap* image;
         int flips;
@@ -123,7 +123,7 @@ private:
     struct TextureKeyHash {
         size_t operator()(const TextureKey& k) const { return std::hash<const void*>()(k.image) ^ size_t(k.flips); }
     };
-    std::unordered_map<TextureKey, SpriteTexture, TextureKeyHash> spriteTextures_;
+    std::unordered_map<TextureKey, SpriteTexture, TextureKeyHash> spriteTextures;
     // The software renderer blends unscaled copies much faster than scaled
     // ones, so a sprite drawn at the same size in two frames gets a copy
     // already at that size.
@@ -140,15 +140,15 @@ private:
         }
     };
     SDL_Texture* ScaledTextureFor(const Sprite& sprite, bool flipX, bool flipY, int outW, int outH);
-    std::unordered_map<ScaledKey, SpriteTexture, ScaledKeyHash> scaledTextures_;
-    std::unordered_map<ScaledKey, uint64_t, ScaledKeyHash> scaledSeen_;
-    bool software_ = false;
-    std::unordered_map<std::string, TextTexture> textTextures_;
-    std::unordered_map<int, TTF_Font*> fonts_;
-    std::vector<RectF> clips_;
-    uint64_t frame_ = 0;
-    int drawCalls_ = 0;
-    bool ttfReady_ = false;
+    std::unordered_map<ScaledKey, SpriteTexture, ScaledKeyHash> scaledTextures;
+    std::unordered_map<ScaledKey, uint64_t, ScaledKeyHash> scaledSeen;
+    bool software = false;
+    std::unordered_map<std::string, TextTexture> textTextures;
+    std::unordered_map<int, TTF_Font*> fonts;
+    std::vector<RectF> clips;
+    uint64_t frame = 0;
+    int drawCalls = 0;
+    bool ttfReady = false;
 };
 
 /// The fonts text is drawn with (the regular and the bold face).

@@ -5,6 +5,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
 #include "platform/picture/Camera.h"
+#include "platform/picture/Canvas.h"
 #include "platform/picture/SceneGraphics.h"
 
 namespace Engine {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/art/Color.h"
-#include "platform/picture/Canvas.h"
 #include "platform/picture/Graphics.h"
+#include "platform/picture/UiEventSystem.h"
 
 namespace Engine {
 

@@ -11,12 +11,12 @@
 namespace Engine {
 
 Sprite::Sprite(BitmapPtr image, Region region, float pivotX, float pivotY, float pixelsPerUnit, std::string name)
-    : image_(std::move(image)),
-      region_(region),
-      pivotX_(pivotX),
-      pivotY_(pivotY),
-      pixelsPerUnit_(pixelsPerUnit > 0 ? pixelsPerUnit : 100),
-      name_(std::move(name)) {}
+    : image(std::move(image)),
+      region(region),
+      pivotX(pivotX),
+      pivotY(pivotY),
+      pixelsPerUnit(pixelsPerUnit > 0 ? pixelsPerUnit : 100),
+      name(std::move(name)) {}
 
 SpritePtr Sprite::FromBitmap(Bitmap image, float pivotX, float pivotY, float pixelsPerUnit, std::string name) {
     Region r{0, 0, image.Width(), image.Height()};

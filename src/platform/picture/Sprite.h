@@ -34,21 +34,21 @@ public:
     /// A PNG file; null (and a log line) when it cannot be read.
     static SpritePtr LoadPng(const std::string& path, float pixelsPerUnit = 100);
 
-    const BitmapPtr& GetImage() const { return image_; }
-    const Region& GetRegion() const { return region_; }
-    float PivotX() const { return pivotX_; }
-    float PivotY() const { return pivotY_; }
-    float PixelsPerUnit() const { return pixelsPerUnit_; }
-    const std::string& Name() const { return name_; }
+    const BitmapPtr& GetImage() const { return image; }
+    const Region& GetRegion() const { return region; }
+    float PivotX() const { return pivotX; }
+    float PivotY() const { return pivotY; }
+    float PixelsPerUnit() const { return pixelsPerUnit; }
+    const std::string& Name() const { return name; }
     /// Size in world units.
-    float WorldWidth() const { return float(region_.w) / pixelsPerUnit_; }
-    float WorldHeight() const { return float(region_.h) / pixelsPerUnit_; }
+    float WorldWidth() const { return float(region.w) / pixelsPerUnit; }
+    float WorldHeight() const { return float(region.h) / pixelsPerUnit; }
 
 private:
-    BitmapPtr image_;
-    Region region_;
-    float pivotX_, pivotY_, pixelsPerUnit_;
-    std::string name_;
+    BitmapPtr image;
+    Region region;
+    float pivotX, pivotY, pixelsPerUnit;
+    std::string name;
 };
 
 /// Reads a PNG file into pixels; false when it cannot be read.

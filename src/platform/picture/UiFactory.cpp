@@ -1,6 +1,8 @@
 #include "platform/picture/UiFactory.h"
 
 #include "platform/core/Scene.h"
+#include "platform/picture/Canvas.h"
+#include "platform/picture/RectTransform.h"
 
 namespace Engine::Ui {
 

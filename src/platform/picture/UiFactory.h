@@ -3,8 +3,13 @@
 #include <string>
 
 #include "platform/core/GameObject.h"
+#include "platform/picture/Button.h"
+#include "platform/picture/Image.h"
+#include "platform/picture/InputField.h"
 #include "platform/picture/Layout.h"
-#include "platform/picture/Widgets.h"
+#include "platform/picture/ScrollRect.h"
+#include "platform/picture/Slider.h"
+#include "platform/picture/Text.h"
 
 namespace Engine {
 

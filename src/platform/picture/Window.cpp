@@ -33,50 +33,50 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 
     std::unique_ptr<Window> w(new Window());
-    w->settings_ = options.Settings;
+    w->settings = options.Settings;
     std::vector<DisplayArea> displays = Displays();
     WindowPlacement p = options.Settings ? LoadPlacement(*options.Settings, displays) : DefaultPlacement(displays);
     int x = p.Centered ? int(SDL_WINDOWPOS_CENTERED_DISPLAY(p.Display)) : p.X;
     int y = p.Centered ? int(SDL_WINDOWPOS_CENTERED_DISPLAY(p.Display)) : p.Y;
-    w->window_ = SDL_CreateWindow(options.Title.c_str(), x, y, p.Width, p.Height,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!w->window_) {
+    w->window = SDL_CreateWindow(options.Title.c_str(), x, y, p.Width, p.Height,
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!w->window) {
         Log::Error(std::string("Cannot open a window: ") + SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    SDL_SetWindowMinimumSize(w->window_, WindowPlacement::MIN_WIDTH, WindowPlacement::MIN_HEIGHT);
-    w->windowed_ = p;
-    w->windowed_.Fullscreen = false;
+    SDL_SetWindowMinimumSize(w->window, WindowPlacement::MIN_WIDTH, WindowPlacement::MIN_HEIGHT);
+    w->windowed = p;
+    w->windowed.Fullscreen = false;
 
     if (!options.ForceSoftware) {
         uint32_t flags = SDL_RENDERER_ACCELERATED | (options.VSync ? SDL_RENDERER_PRESENTVSYNC : 0);
-        w->renderer_ = SDL_CreateRenderer(w->window_, -1, flags);
-        if (!w->renderer_) Log::Warning(std::string("No hardware renderer, drawing in software: ") + SDL_GetError());
+        w->renderer = SDL_CreateRenderer(w->window, -1, flags);
+        if (!w->renderer) Log::Warning(std::string("No hardware renderer, drawing in software: ") + SDL_GetError());
     }
-    w->hardware_ = w->renderer_ != nullptr;
-    if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!w->renderer_) {
+    w->hardware = w->renderer != nullptr;
+    if (!w->renderer) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!w->renderer) {
         Log::Error(std::string("Cannot create a renderer: ") + SDL_GetError());
-        SDL_DestroyWindow(w->window_);
-        w->window_ = nullptr;
+        SDL_DestroyWindow(w->window);
+        w->window = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    w->graphics_ = std::make_unique<Graphics>(w->renderer_);
+    w->graphics = std::make_unique<Graphics>(w->renderer);
     if (p.Fullscreen) w->SetFullscreen(true);
     return w;
 }
 
 Window::~Window() {
-    if (settings_ && window_) {
+    if (settings && window) {
         WindowPlacement p = CurrentPlacement();
-        SavePlacement(*settings_, p);
+        SavePlacement(*settings, p);
     }
-    graphics_.reset();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) {
-        SDL_DestroyWindow(window_);
+    graphics.reset();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) {
+        SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         // With nothing else of SDL running, let it release what the video driver started.
         if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
@@ -84,21 +84,21 @@ Window::~Window() {
 }
 
 int Window::AddEventListener(EventListener listener) {
-    listeners_.emplace_back(nextId_, std::move(listener));
-    return nextId_++;
+    listeners.emplace_back(nextId, std::move(listener));
+    return nextId++;
 }
 
 void Window::RemoveEventListener(int id) {
-    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+    std::erase_if(listeners, [id](const auto& l) { return l.first == id; });
 }
 
 int Window::AddPauseListener(PauseListener listener) {
-    pauseListeners_.emplace_back(nextId_, std::move(listener));
-    return nextId_++;
+    pauseListeners.emplace_back(nextId, std::move(listener));
+    return nextId++;
 }
 
 void Window::RemovePauseListener(int id) {
-    std::erase_if(pauseListeners_, [id](const auto& l) { return l.first == id; });
+    std::erase_if(pauseListeners, [id](const auto& l) { return l.first == id; });
 }
 
 void Window::PumpEvents() {
@@ -108,14 +108,13 @@ void Window::PumpEvents() {
 
 void Window::HandleEvent(const SDL_Event& e) {
     // A copy, so a listener may add or remove listeners while it runs.
-    auto listeners = listeners_;
-    for (auto& [id, fn] : listeners) {
-        bool stillThere =
-            std::any_of(listeners_.begin(), listeners_.end(), [id = id](auto& l) { return l.first == id; });
+    auto snapshot = listeners;
+    for (auto& [id, fn] : snapshot) {
+        bool stillThere = std::any_of(listeners.begin(), listeners.end(), [id = id](auto& l) { return l.first == id; });
         if (stillThere) fn(e);
     }
     switch (e.type) {
-    case SDL_QUIT: quit_ = true; break;
+    case SDL_QUIT: quit = true; break;
     case SDL_KEYDOWN:
         if (e.key.repeat) break;
         if (e.key.keysym.sym == SDLK_F11 ||
@@ -123,28 +122,28 @@ void Window::HandleEvent(const SDL_Event& e) {
             ToggleFullscreen();
         break;
     case SDL_WINDOWEVENT:
-        if (e.window.windowID != SDL_GetWindowID(window_)) break;
+        if (e.window.windowID != SDL_GetWindowID(window)) break;
         switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            focused_ = false;
+            focused = false;
             SetPaused(true);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            focused_ = true;
-            SetPaused(minimized_);
+            focused = true;
+            SetPaused(minimized);
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
-            minimized_ = true;
+            minimized = true;
             SetPaused(true);
             break;
         case SDL_WINDOWEVENT_RESTORED:
-            minimized_ = false;
-            SetPaused(!focused_);
+            minimized = false;
+            SetPaused(!focused);
             RememberWindowedPlacement();
             break;
         case SDL_WINDOWEVENT_MOVED:
         case SDL_WINDOWEVENT_SIZE_CHANGED: RememberWindowedPlacement(); break;
-        case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
+        case SDL_WINDOWEVENT_CLOSE: quit = true; break;
         default: break;
         }
         break;
@@ -152,52 +151,52 @@ void Window::HandleEvent(const SDL_Event& e) {
     }
 }
 
-void Window::SetPaused(bool paused) {
-    if (paused == paused_) return;
-    paused_ = paused;
-    auto listeners = pauseListeners_;
-    for (auto& [_, fn] : listeners) fn(paused);
+void Window::SetPaused(bool pause) {
+    if (pause == paused) return;
+    paused = pause;
+    auto snapshot = pauseListeners;
+    for (auto& [_, fn] : snapshot) fn(paused);
 }
 
-bool Window::IsFullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+bool Window::IsFullscreen() const { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0; }
 
 void Window::SetFullscreen(bool fullscreen) {
     if (fullscreen == IsFullscreen()) return;
     if (fullscreen) RememberWindowedPlacement();
     // Desktop fullscreen keeps the monitor's mode and takes the monitor the window is on.
-    if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         Log::Warning(std::string("Cannot change fullscreen: ") + SDL_GetError());
 }
 
 void Window::RememberWindowedPlacement() {
-    uint32_t flags = SDL_GetWindowFlags(window_);
+    uint32_t flags = SDL_GetWindowFlags(window);
     if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return;
     WindowPlacement p;
-    p.Display = std::max(0, SDL_GetWindowDisplayIndex(window_));
-    SDL_GetWindowPosition(window_, &p.X, &p.Y);
-    SDL_GetWindowSize(window_, &p.Width, &p.Height);
+    p.Display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    SDL_GetWindowPosition(window, &p.X, &p.Y);
+    SDL_GetWindowSize(window, &p.Width, &p.Height);
     p.Centered = false;
-    windowed_ = p;
+    windowed = p;
 }
 
 WindowPlacement Window::CurrentPlacement() const {
-    WindowPlacement p = windowed_;
+    WindowPlacement p = windowed;
     p.Fullscreen = IsFullscreen();
-    if (p.Fullscreen) p.Display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    if (p.Fullscreen) p.Display = std::max(0, SDL_GetWindowDisplayIndex(window));
     return p;
 }
 
 Vector2 Window::WindowToReference(float x, float y) const {
     int ww = 1, wh = 1;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    const Letterbox& lb = graphics_->GetLetterbox();
+    SDL_GetWindowSize(window, &ww, &wh);
+    const Letterbox& lb = graphics->GetLetterbox();
     // With high-DPI the renderer has more pixels than the window has points.
     float sx = float(lb.OutputWidth) / float(std::max(1, ww)), sy = float(lb.OutputHeight) / float(std::max(1, wh));
     return lb.ToReference({x * sx, y * sy});
 }
 
 Vector2 Window::NormalizedToReference(float nx, float ny) const {
-    const Letterbox& lb = graphics_->GetLetterbox();
+    const Letterbox& lb = graphics->GetLetterbox();
     return lb.ToReference({nx * float(lb.OutputWidth), ny * float(lb.OutputHeight)});
 }
 

@@ -39,8 +39,8 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    Graphics& GetGraphics() { return *graphics_; }
-    bool IsHardwareAccelerated() const { return hardware_; }
+    Graphics& GetGraphics() { return *graphics; }
+    bool IsHardwareAccelerated() const { return hardware; }
 
     /// Returns an id for RemoveEventListener. Listeners may be added or
     /// removed while events are being delivered.
@@ -55,9 +55,9 @@ public:
     /// Handles one event as if it came from the pump (tests feed events here).
     void HandleEvent(const SDL_Event& event);
 
-    bool QuitRequested() const { return quit_; }
-    void RequestQuit() { quit_ = true; }
-    bool IsPaused() const { return paused_; }
+    bool QuitRequested() const { return quit; }
+    void RequestQuit() { quit = true; }
+    bool IsPaused() const { return paused; }
     bool IsFullscreen() const;
     void SetFullscreen(bool fullscreen);
     void ToggleFullscreen() { SetFullscreen(!IsFullscreen()); }
@@ -70,26 +70,26 @@ public:
 
     /// The placement as it would be saved now.
     WindowPlacement CurrentPlacement() const;
-    SDL_Window* Native() const { return window_; }
+    SDL_Window* Native() const { return window; }
 
 private:
     Window() = default;
-    void SetPaused(bool paused);
+    void SetPaused(bool pause);
     void RememberWindowedPlacement();
 
-    SDL_Window* window_ = nullptr;
-    struct SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<Graphics> graphics_;
-    WindowSettingsStore* settings_ = nullptr;
-    WindowPlacement windowed_;
-    bool hardware_ = false;
-    bool quit_ = false;
-    bool paused_ = false;
-    bool minimized_ = false;
-    bool focused_ = true;
-    int nextId_ = 1;
-    std::vector<std::pair<int, EventListener>> listeners_;
-    std::vector<std::pair<int, PauseListener>> pauseListeners_;
+    SDL_Window* window = nullptr;
+    struct SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<Graphics> graphics;
+    WindowSettingsStore* settings = nullptr;
+    WindowPlacement windowed;
+    bool hardware = false;
+    bool quit = false;
+    bool paused = false;
+    bool minimized = false;
+    bool focused = true;
+    int nextId = 1;
+    std::vector<std::pair<int, EventListener>> listeners;
+    std::vector<std::pair<int, PauseListener>> pauseListeners;
 };
 
 } // namespace Engine

@@ -20,8 +20,8 @@ constexpr int GRAB_MARGIN = 64;
 } // namespace
 
 std::optional<int> MemoryWindowSettings::GetInt(const std::string& key) {
-    auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
+    auto it = values.find(key);
+    if (it == values.end()) return std::nullopt;
     return it->second;
 }
 

@@ -21,10 +21,10 @@ public:
 class MemoryWindowSettings : public WindowSettingsStore {
 public:
     std::optional<int> GetInt(const std::string& key) override;
-    void SetInt(const std::string& key, int value) override { values_[key] = value; }
+    void SetInt(const std::string& key, int value) override { values[key] = value; }
 
 private:
-    std::unordered_map<std::string, int> values_;
+    std::unordered_map<std::string, int> values;
 };
 
 /// The usable area of one monitor, in desktop coordinates.
