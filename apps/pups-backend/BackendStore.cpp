@@ -133,6 +133,187 @@ std::tm UtcParts(std::chrono::system_clock::time_point time, std::int64_t& ticks
     gmtime_r(&t, &parts);
     return parts;
 }
+
+const char* PathOf(Endpoint endpoint) {
+    static const char* const paths[] = {"players/session", "players/client/me", "players/client/me/unlock",
+                                        "players/client/me/delete"};
+    return paths[static_cast<int>(endpoint)];
+}
+
+// The answer given the first time this packet came, when it came before.
+std::optional<Answer> SeenAnswer(Database& db, const std::string& packetId) {
+    if (packetId.empty()) return std::nullopt;
+    auto& seen = db.Prepare("SELECT status, answer FROM packets WHERE packet_id = ?").Bind(1, packetId);
+    if (!seen.Step()) return std::nullopt;
+    Answer answer{static_cast<int>(seen.Int(0)), seen.Text(1), true, false};
+    seen.Reset();
+    return answer;
+}
+
+void RememberAnswer(Database& db, const std::string& packetId, const char* path, const Answer& answer,
+                    std::chrono::system_clock::time_point now) {
+    if (packetId.empty()) return;
+    db.Prepare("INSERT INTO packets(packet_id, path, status, answer, received_at) VALUES(?, ?, ?, ?, ?)")
+        .Bind(1, packetId)
+        .Bind(2, std::string_view(path))
+        .Bind(3, std::int64_t{answer.Status})
+        .Bind(4, answer.Body)
+        .Bind(5, static_cast<std::int64_t>(std::chrono::system_clock::to_time_t(now)))
+        .Run();
+}
+
+// The client's queue must move on, so the body is kept here and the answer
+// is a success.
+Answer KeepDeadLetter(Database& db, const std::string& packetId, const char* path, const std::string& body,
+                      const std::string& reason, std::chrono::system_clock::time_point now) {
+    db.Prepare("INSERT INTO dead_letters(packet_id, path, player_id, body, reason, received_at) VALUES(?, ?, ?, "
+               "?, ?, ?)")
+        .Bind(1, packetId.empty() ? std::optional<std::string>() : std::optional<std::string>(packetId))
+        .Bind(2, std::string_view(path))
+        .Bind(3, PlayerIdOf(body))
+        .BindBlob(4, body)
+        .Bind(5, std::string_view(reason))
+        .Bind(6, std::string_view(FormatIsoTime(now)))
+        .Run();
+    Answer answer;
+    answer.DeadLetter = true;
+    answer.Body = json{{"dead_letter", true}, {"reason", reason}}.dump();
+    return answer;
+}
+
+std::string DeletePlayer(Database& db, const std::string& playerId) {
+    db.Prepare("DELETE FROM dead_letters WHERE player_id = ?").Bind(1, playerId).Run();
+    db.Prepare("DELETE FROM players WHERE player_id = ?").Bind(1, playerId).Run();
+    const bool deleted = db.Changes() > 0;
+    // The answers kept for repeated packets hold the player's record (name,
+    // e-mail): the packets stay, so repeats are still recognised, without it.
+    db.Prepare(R"sql(
+            UPDATE packets SET answer = ?1
+            WHERE CASE WHEN json_valid(answer) THEN json_extract(answer, '$.player_id') END = ?2)sql")
+        .Bind(1, json{{"player_id", playerId}, {"erased", true}}.dump())
+        .Bind(2, playerId)
+        .Run();
+    return json{{"deleted", deleted}, {"player_id", playerId}}.dump();
+}
+
+// Creates the player on first sight; members not sent keep their stored value.
+std::int64_t UpsertPlayer(Database& db, const Request& request, const std::string& iso) {
+    db.Prepare(R"sql(
+            INSERT INTO players(player_id, name, avatar_url, email, google_id, apple_id,
+                                created_at, updated_at, stats_created_at, stats_updated_at)
+            VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?7, ?7)
+            ON CONFLICT(player_id) DO UPDATE SET
+                name = coalesce(excluded.name, name),
+                avatar_url = coalesce(excluded.avatar_url, avatar_url),
+                email = coalesce(excluded.email, email),
+                google_id = coalesce(excluded.google_id, google_id),
+                apple_id = coalesce(excluded.apple_id, apple_id),
+                updated_at = excluded.updated_at)sql")
+        .Bind(1, request.PlayerId)
+        .Bind(2, request.Name)
+        .Bind(3, request.AvatarUrl)
+        .Bind(4, request.Email)
+        .Bind(5, request.GoogleId)
+        .Bind(6, request.AppleId)
+        .Bind(7, std::string_view(iso))
+        .Run();
+    auto& find = db.Prepare("SELECT id FROM players WHERE player_id = ?").Bind(1, request.PlayerId);
+    find.Step();
+    const std::int64_t player = find.Int(0);
+    find.Reset();
+    return player;
+}
+
+// The roster is the whole list: links it does not name go.
+void ReplaceRoster(Database& db, std::int64_t player, const std::vector<Link>& roster) {
+    std::set<std::int64_t> kept;
+    for (const Link& link : roster) {
+        kept.insert(link.IdPuppy);
+        db.Prepare(R"sql(
+                INSERT INTO puppies(player, id_puppy, unlocked, created_at, updated_at, puppy_exp, puppy_level)
+                VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)
+                ON CONFLICT(player, id_puppy) DO UPDATE SET
+                    unlocked = excluded.unlocked, created_at = excluded.created_at,
+                    updated_at = excluded.updated_at, puppy_exp = excluded.puppy_exp,
+                    puppy_level = excluded.puppy_level)sql")
+            .Bind(1, player)
+            .Bind(2, link.IdPuppy)
+            .Bind(3, link.Unlocked)
+            .Bind(4, link.CreatedAt)
+            .Bind(5, link.UpdatedAt)
+            .Bind(6, link.Exp)
+            .Bind(7, link.Level)
+            .Run();
+    }
+    std::vector<std::int64_t> stale;
+    auto& existing = db.Prepare("SELECT id_puppy FROM puppies WHERE player = ?").Bind(1, player);
+    while (existing.Step())
+        if (!kept.count(existing.Int(0))) stale.push_back(existing.Int(0));
+    existing.Reset();
+    for (const std::int64_t idPuppy : stale)
+        db.Prepare("DELETE FROM puppies WHERE player = ? AND id_puppy = ?").Bind(1, player).Bind(2, idPuppy).Run();
+}
+
+void AddGameResult(Database& db, std::int64_t player, const json& history, const std::string& iso) {
+    const bool won = history["game_state"].get<int>() == 1;
+    db.Prepare("INSERT INTO history(player, record, received_at) VALUES(?, ?, ?)")
+        .Bind(1, player)
+        .Bind(2, std::string_view(history.dump()))
+        .Bind(3, std::string_view(iso))
+        .Run();
+    db.Prepare(R"sql(
+            UPDATE players SET
+                apple = apple + ?2, golden_apple = golden_apple + ?3,
+                winned_game = winned_game + ?4, losed_game = losed_game + ?5,
+                total_games = total_games + 1,
+                win_rate = ((winned_game + ?4) * 100) / (total_games + 1),
+                stats_updated_at = ?6
+            WHERE id = ?1)sql")
+        .Bind(1, player)
+        .Bind(2, history["apple"].get<std::int64_t>())
+        .Bind(3, history["golden_apple"].get<std::int64_t>())
+        .Bind(4, std::int64_t{won ? 1 : 0})
+        .Bind(5, std::int64_t{won ? 0 : 1})
+        .Bind(6, std::string_view(iso))
+        .Run();
+}
+
+void UnlockPuppy(Database& db, std::int64_t player, const Request& request, const std::string& iso,
+                 const std::string& plain) {
+    // The link keeps the experience the roster gave it; only its state changes.
+    db.Prepare(R"sql(
+            INSERT INTO puppies(player, id_puppy, unlocked, created_at, updated_at, puppy_exp, puppy_level)
+            VALUES(?1, ?2, ?3, ?4, ?4, 0, 0)
+            ON CONFLICT(player, id_puppy) DO UPDATE SET
+                unlocked = excluded.unlocked, updated_at = excluded.updated_at)sql")
+        .Bind(1, player)
+        .Bind(2, *request.Starter)
+        .Bind(3, request.Unlock)
+        .Bind(4, std::string_view(plain))
+        .Run();
+    db.Prepare("UPDATE players SET apple = max(0, apple - ?2), stats_updated_at = ?3 WHERE id = ?1")
+        .Bind(1, player)
+        .Bind(2, request.PaidApples)
+        .Bind(3, std::string_view(iso))
+        .Run();
+}
+
+// Every endpoint but delete: the common members, then what the endpoint adds.
+std::int64_t UpdatePlayer(Database& db, Endpoint endpoint, const Request& request,
+                          std::chrono::system_clock::time_point now) {
+    const std::string iso = FormatIsoTime(now);
+    const std::string plain = FormatPlainTime(now);
+    const std::int64_t player = UpsertPlayer(db, request, iso);
+    if (endpoint == Endpoint::Session)
+        db.Prepare("UPDATE players SET last_login = ? WHERE id = ?")
+            .Bind(1, std::string_view(plain))
+            .Bind(2, player)
+            .Run();
+    if (request.Roster) ReplaceRoster(db, player, *request.Roster);
+    if (request.History) AddGameResult(db, player, *request.History, iso);
+    if (endpoint == Endpoint::Unlock) UnlockPuppy(db, player, request, iso, plain);
+    return player;
+}
 } // namespace
 
 std::string FormatIsoTime(std::chrono::system_clock::time_point time) {
@@ -216,173 +397,25 @@ int BackendStore::PrunePackets() {
 }
 
 Answer BackendStore::Apply(Endpoint endpoint, const std::string& packetId, const std::string& body) {
-    static const char* const paths[] = {"players/session", "players/client/me", "players/client/me/unlock",
-                                        "players/client/me/delete"};
-    const char* path = paths[static_cast<int>(endpoint)];
-
+    const char* path = PathOf(endpoint);
     std::lock_guard lock(mutex_);
     const auto now = Now();
-    const std::string iso = FormatIsoTime(now);
-    const std::string plain = FormatPlainTime(now);
     Transaction transaction(db_);
 
-    if (!packetId.empty()) {
-        auto& seen = db_.Prepare("SELECT status, answer FROM packets WHERE packet_id = ?").Bind(1, packetId);
-        if (seen.Step()) {
-            Answer answer{static_cast<int>(seen.Int(0)), seen.Text(1), true, false};
-            seen.Reset();
-            transaction.Commit();
-            return answer;
-        }
+    if (auto seen = SeenAnswer(db_, packetId)) {
+        transaction.Commit();
+        return *seen;
     }
 
     Answer answer;
     try {
         const Request request = Parse(endpoint, body);
-        if (endpoint == Endpoint::Delete) {
-            db_.Prepare("DELETE FROM dead_letters WHERE player_id = ?").Bind(1, request.PlayerId).Run();
-            db_.Prepare("DELETE FROM players WHERE player_id = ?").Bind(1, request.PlayerId).Run();
-            const bool deleted = db_.Changes() > 0;
-            // The answers kept for repeated packets hold the player's record (name,
-            // e-mail): the packets stay, so repeats are still recognised, without it.
-            db_.Prepare(R"sql(
-                    UPDATE packets SET answer = ?1
-                    WHERE CASE WHEN json_valid(answer) THEN json_extract(answer, '$.player_id') END = ?2)sql")
-                .Bind(1, json{{"player_id", request.PlayerId}, {"erased", true}}.dump())
-                .Bind(2, request.PlayerId)
-                .Run();
-            answer.Body = json{{"deleted", deleted}, {"player_id", request.PlayerId}}.dump();
-        } else {
-            db_.Prepare(R"sql(
-                    INSERT INTO players(player_id, name, avatar_url, email, google_id, apple_id,
-                                        created_at, updated_at, stats_created_at, stats_updated_at)
-                    VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?7, ?7)
-                    ON CONFLICT(player_id) DO UPDATE SET
-                        name = coalesce(excluded.name, name),
-                        avatar_url = coalesce(excluded.avatar_url, avatar_url),
-                        email = coalesce(excluded.email, email),
-                        google_id = coalesce(excluded.google_id, google_id),
-                        apple_id = coalesce(excluded.apple_id, apple_id),
-                        updated_at = excluded.updated_at)sql")
-                .Bind(1, request.PlayerId)
-                .Bind(2, request.Name)
-                .Bind(3, request.AvatarUrl)
-                .Bind(4, request.Email)
-                .Bind(5, request.GoogleId)
-                .Bind(6, request.AppleId)
-                .Bind(7, std::string_view(iso))
-                .Run();
-            auto& find = db_.Prepare("SELECT id FROM players WHERE player_id = ?").Bind(1, request.PlayerId);
-            find.Step();
-            const std::int64_t player = find.Int(0);
-            find.Reset();
-
-            if (endpoint == Endpoint::Session)
-                db_.Prepare("UPDATE players SET last_login = ? WHERE id = ?")
-                    .Bind(1, std::string_view(plain))
-                    .Bind(2, player)
-                    .Run();
-
-            if (request.Roster) {
-                std::set<std::int64_t> kept;
-                for (const Link& link : *request.Roster) {
-                    kept.insert(link.IdPuppy);
-                    db_.Prepare(R"sql(
-                            INSERT INTO puppies(player, id_puppy, unlocked, created_at, updated_at, puppy_exp, puppy_level)
-                            VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)
-                            ON CONFLICT(player, id_puppy) DO UPDATE SET
-                                unlocked = excluded.unlocked, created_at = excluded.created_at,
-                                updated_at = excluded.updated_at, puppy_exp = excluded.puppy_exp,
-                                puppy_level = excluded.puppy_level)sql")
-                        .Bind(1, player)
-                        .Bind(2, link.IdPuppy)
-                        .Bind(3, link.Unlocked)
-                        .Bind(4, link.CreatedAt)
-                        .Bind(5, link.UpdatedAt)
-                        .Bind(6, link.Exp)
-                        .Bind(7, link.Level)
-                        .Run();
-                }
-                std::vector<std::int64_t> stale;
-                auto& existing = db_.Prepare("SELECT id_puppy FROM puppies WHERE player = ?").Bind(1, player);
-                while (existing.Step())
-                    if (!kept.count(existing.Int(0))) stale.push_back(existing.Int(0));
-                existing.Reset();
-                for (const std::int64_t idPuppy : stale)
-                    db_.Prepare("DELETE FROM puppies WHERE player = ? AND id_puppy = ?")
-                        .Bind(1, player)
-                        .Bind(2, idPuppy)
-                        .Run();
-            }
-
-            if (request.History) {
-                const bool won = (*request.History)["game_state"].get<int>() == 1;
-                db_.Prepare("INSERT INTO history(player, record, received_at) VALUES(?, ?, ?)")
-                    .Bind(1, player)
-                    .Bind(2, std::string_view(request.History->dump()))
-                    .Bind(3, std::string_view(iso))
-                    .Run();
-                db_.Prepare(R"sql(
-                        UPDATE players SET
-                            apple = apple + ?2, golden_apple = golden_apple + ?3,
-                            winned_game = winned_game + ?4, losed_game = losed_game + ?5,
-                            total_games = total_games + 1,
-                            win_rate = ((winned_game + ?4) * 100) / (total_games + 1),
-                            stats_updated_at = ?6
-                        WHERE id = ?1)sql")
-                    .Bind(1, player)
-                    .Bind(2, (*request.History)["apple"].get<std::int64_t>())
-                    .Bind(3, (*request.History)["golden_apple"].get<std::int64_t>())
-                    .Bind(4, std::int64_t{won ? 1 : 0})
-                    .Bind(5, std::int64_t{won ? 0 : 1})
-                    .Bind(6, std::string_view(iso))
-                    .Run();
-            }
-
-            if (endpoint == Endpoint::Unlock) {
-                // The link keeps the experience the roster gave it; only its state changes.
-                db_.Prepare(R"sql(
-                        INSERT INTO puppies(player, id_puppy, unlocked, created_at, updated_at, puppy_exp, puppy_level)
-                        VALUES(?1, ?2, ?3, ?4, ?4, 0, 0)
-                        ON CONFLICT(player, id_puppy) DO UPDATE SET
-                            unlocked = excluded.unlocked, updated_at = excluded.updated_at)sql")
-                    .Bind(1, player)
-                    .Bind(2, *request.Starter)
-                    .Bind(3, request.Unlock)
-                    .Bind(4, std::string_view(plain))
-                    .Run();
-                db_.Prepare("UPDATE players SET apple = max(0, apple - ?2), stats_updated_at = ?3 WHERE id = ?1")
-                    .Bind(1, player)
-                    .Bind(2, request.PaidApples)
-                    .Bind(3, std::string_view(iso))
-                    .Run();
-            }
-            answer.Body = PlayerRecord(player, false).dump();
-        }
-    } catch (const BadPacket& bad) {
-        // The client's queue must move on, so the body is kept here and the
-        // answer is a success.
-        db_.Prepare("INSERT INTO dead_letters(packet_id, path, player_id, body, reason, received_at) VALUES(?, ?, ?, "
-                    "?, ?, ?)")
-            .Bind(1, packetId.empty() ? std::optional<std::string>() : std::optional<std::string>(packetId))
-            .Bind(2, std::string_view(path))
-            .Bind(3, PlayerIdOf(body))
-            .BindBlob(4, body)
-            .Bind(5, std::string_view(bad.Reason))
-            .Bind(6, std::string_view(iso))
-            .Run();
-        answer.DeadLetter = true;
-        answer.Body = json{{"dead_letter", true}, {"reason", bad.Reason}}.dump();
-    }
-
-    if (!packetId.empty())
-        db_.Prepare("INSERT INTO packets(packet_id, path, status, answer, received_at) VALUES(?, ?, ?, ?, ?)")
-            .Bind(1, packetId)
-            .Bind(2, std::string_view(path))
-            .Bind(3, std::int64_t{answer.Status})
-            .Bind(4, answer.Body)
-            .Bind(5, static_cast<std::int64_t>(std::chrono::system_clock::to_time_t(now)))
-            .Run();
+        if (endpoint == Endpoint::Delete)
+            answer.Body = DeletePlayer(db_, request.PlayerId);
+        else
+            answer.Body = PlayerRecord(UpdatePlayer(db_, endpoint, request, now), false).dump();
+    } catch (const BadPacket& bad) { answer = KeepDeadLetter(db_, packetId, path, body, bad.Reason, now); }
+    RememberAnswer(db_, packetId, path, answer, now);
     transaction.Commit();
 
     if (now - lastPrune_ > std::chrono::hours(1)) PrunePackets();
