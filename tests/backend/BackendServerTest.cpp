@@ -186,18 +186,6 @@ TEST_F(BackendServerTest, LogsOneLinePerRequest) {
     EXPECT_FALSE(lineWith("GET /nowhere 404").empty());
 }
 
-namespace {
-std::string RunCommand(const std::string& command, int& status) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return output;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    status = ::pclose(pipe);
-    return output;
-}
-} // namespace
-
 TEST(BackendCommand, HelpListsEveryOption) {
     int status = -1;
     const std::string help = RunCommand(std::string(PUPS_BACKEND_EXE) + " --help", status);
