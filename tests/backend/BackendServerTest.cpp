@@ -190,8 +190,9 @@ TEST(BackendCommand, HelpListsEveryOption) {
     int status = -1;
     const std::string help = RunCommand(std::string(PUPS_BACKEND_EXE) + " --help", status);
     EXPECT_EQ(status, 0);
-    for (const char* option : {"--host", "--port", "--db", "--base-path", "--min-version", "--max-body",
-                               "--fault-status", "--fault-first", "--fault-path", "--delay-ms", "show"})
+    for (const char* option :
+         {"--host", "--port", "--db", "--base-path", "--min-version", "--max-body", "--fault-status", "--fault-first",
+          "--fault-path", "--delay-ms", "show", "--db-pool", "migrate", "PUPS_BACKEND_DB", "postgresql://"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     RunCommand(std::string(PUPS_BACKEND_EXE) + " --port 99999 2>/dev/null", status);
     EXPECT_NE(status, 0);
