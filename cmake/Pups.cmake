@@ -31,10 +31,11 @@ if(PUPS_TESTS)
   include(GoogleTest)
 endif()
 
-# pups_add_test(NAME SOURCES... LIBS...): one GoogleTest executable, its cases
-# registered with ctest one by one.
+# pups_add_test(NAME SOURCES... LIBS... [WHOLE]): one GoogleTest executable, its
+# cases registered with ctest one by one, or with WHOLE as one test (for cases
+# that share something costly to set up once).
 function(pups_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "WHOLE" "" "SOURCES;LIBS;LABELS" ${ARGN})
   # Several of us edit the tree at once: a test whose files are not all there
   # yet is left out of a local build instead of breaking everyone's configure.
   # CI (warnings as errors) still refuses it.
@@ -60,7 +61,12 @@ function(pups_add_test name)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  if(ARG_WHOLE)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ${properties})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  endif()
 endfunction()
 
 if(PUPS_BENCH)

@@ -75,12 +75,17 @@ BackendServer::BackendServer(BackendStore& store, ServerOptions options)
     server_->set_exception_handler(
         [this](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
             std::string what = "unknown error";
+            // The database went away: the client sends the packet again later.
+            bool unavailable = false;
             try {
                 std::rethrow_exception(error);
+            } catch (const StorageUnavailable& e) {
+                what = e.what();
+                unavailable = true;
             } catch (const std::exception& e) { what = e.what(); } catch (...) {
             }
-            response.status = 500;
-            response.set_content("internal error", "text/plain");
+            response.status = unavailable ? 503 : 500;
+            response.set_content(unavailable ? "database unavailable" : "internal error", "text/plain");
             std::lock_guard lock(logMutex_);
             const std::string line = "error: " + Printable(what);
             if (options_.Log)
@@ -209,6 +214,14 @@ void BackendServer::Handle(const httplib::Request& request, httplib::Response& r
         if (!options_.MinVersion.empty())
             current = IsVersionText(version) && CompareVersions(version, options_.MinVersion) >= 0;
         response.set_content(current ? "OK" : "UPDATE", "text/plain");
+        return;
+    }
+
+    if (path == "health") {
+        // For a load balancer: throws, and so answers 503, without a database.
+        const auto health = store_.CheckHealth();
+        response.set_content(nlohmann::json{{"engine", health.Engine}, {"schema_version", health.SchemaVersion}}.dump(),
+                             "application/json");
         return;
     }
 

@@ -1,6 +1,9 @@
 #include "BackendStore.h"
 
+#include "Schema.h"
+
 #include <ctime>
+#include <iostream>
 #include <limits>
 #include <set>
 #include <vector>
@@ -37,7 +40,11 @@ std::optional<std::string> OptionalText(const json& object, const char* member) 
     const auto found = object.find(member);
     if (found == object.end() || found->is_null()) return std::nullopt;
     if (!found->is_string()) throw BadPacket{std::string("\"") + member + "\" is not a text"};
-    return found->get<std::string>();
+    std::string text = found->get<std::string>();
+    // A database text cannot hold one everywhere; refusing it here keeps the
+    // engines' answers the same.
+    if (text.find('\0') != std::string::npos) throw BadPacket{std::string("\"") + member + "\" holds a zero character"};
+    return text;
 }
 
 std::optional<std::int64_t> OptionalInt(const json& object, const char* member) {
@@ -117,7 +124,8 @@ std::optional<std::string> PlayerIdOf(const std::string& body) {
     const json object = json::parse(body, nullptr, false);
     if (object.is_object()) {
         const auto found = object.find("player_id");
-        if (found != object.end() && found->is_string()) return found->get<std::string>();
+        if (found != object.end() && found->is_string() && found->get<std::string>().find('\0') == std::string::npos)
+            return found->get<std::string>();
     }
     return std::nullopt;
 }
@@ -132,6 +140,218 @@ std::tm UtcParts(std::chrono::system_clock::time_point time, std::int64_t& ticks
     std::tm parts{};
     gmtime_r(&t, &parts);
     return parts;
+}
+
+using Time = std::chrono::system_clock::time_point;
+
+const char* PathOf(Endpoint endpoint) {
+    static const char* const paths[] = {"players/session", "players/client/me", "players/client/me/unlock",
+                                        "players/client/me/delete"};
+    return paths[static_cast<int>(endpoint)];
+}
+
+std::int64_t UnixTime(Time time) { return static_cast<std::int64_t>(std::chrono::system_clock::to_time_t(time)); }
+
+// Holds the packet id for this transaction, or gives the answer of the one
+// that held it first. A second server with the same id waits here until the
+// first one's transaction ends.
+std::optional<Answer> ClaimPacket(Connection& db, const std::string& packetId, const char* path, Time now) {
+    if (packetId.empty()) return std::nullopt;
+    const Rows claimed = db.Run(R"sql(
+            INSERT INTO packets(packet_id, path, status, answer, received_at) VALUES($1, $2, 0, '', $3)
+            ON CONFLICT(packet_id) DO NOTHING)sql",
+                                {packetId, path, UnixTime(now)});
+    if (claimed.Changes > 0) return std::nullopt;
+    const Rows seen = db.Run("SELECT status, answer FROM packets WHERE packet_id = $1", {packetId});
+    // Pruned between the two statements: start over and take it anew.
+    if (seen.Empty()) throw StorageConflict("packet " + packetId + " went while it was read");
+    return Answer{static_cast<int>(seen.Int(0, 0)), seen.Text(0, 1), true, false};
+}
+
+void RememberAnswer(Connection& db, const std::string& packetId, const Answer& answer,
+                    const std::optional<std::string>& playerId) {
+    if (packetId.empty()) return;
+    db.Run("UPDATE packets SET status = $2, answer = $3, player_id = $4 WHERE packet_id = $1",
+           {packetId, std::int64_t{answer.Status}, answer.Body, Text(playerId)});
+}
+
+// The client's queue must move on, so the body is kept here and the answer
+// is a success.
+Answer KeepDeadLetter(Connection& db, const std::string& packetId, const char* path, const std::string& body,
+                      const std::string& reason, Time now) {
+    const auto playerId = PlayerIdOf(body);
+    db.Run(R"sql(
+            INSERT INTO dead_letters(packet_id, path, player_id, body, reason, received_at)
+            VALUES($1, $2, $3, $4, $5, $6))sql",
+           {packetId.empty() ? Param(nullptr) : Param(packetId), path, Text(playerId), Blob{body}, reason,
+            FormatIsoTime(now)});
+    Answer answer;
+    answer.DeadLetter = true;
+    answer.Body = json{{"dead_letter", true}, {"reason", reason}}.dump();
+    return answer;
+}
+
+std::string DeletePlayer(Connection& db, const std::string& playerId) {
+    db.Run("DELETE FROM dead_letters WHERE player_id = $1", {playerId});
+    const bool deleted = db.Run("DELETE FROM players WHERE player_id = $1", {playerId}).Changes > 0;
+    // The answers kept for repeated packets hold the player's record (name,
+    // e-mail): the packets stay, so repeats are still recognised, without it.
+    db.Run("UPDATE packets SET answer = $1 WHERE player_id = $2",
+           {json{{"player_id", playerId}, {"erased", true}}.dump(), playerId});
+    return json{{"deleted", deleted}, {"player_id", playerId}}.dump();
+}
+
+// Creates the player on first sight; members not sent keep their stored value.
+std::int64_t UpsertPlayer(Connection& db, const Request& request, const std::string& iso) {
+    return db
+        .Run(R"sql(
+            INSERT INTO players(player_id, name, avatar_url, email, google_id, apple_id,
+                                created_at, updated_at, stats_created_at, stats_updated_at)
+            VALUES($1, $2, $3, $4, $5, $6, $7, $7, $7, $7)
+            ON CONFLICT(player_id) DO UPDATE SET
+                name = coalesce(excluded.name, players.name),
+                avatar_url = coalesce(excluded.avatar_url, players.avatar_url),
+                email = coalesce(excluded.email, players.email),
+                google_id = coalesce(excluded.google_id, players.google_id),
+                apple_id = coalesce(excluded.apple_id, players.apple_id),
+                updated_at = excluded.updated_at
+            RETURNING id)sql",
+             {request.PlayerId, Text(request.Name), Text(request.AvatarUrl), Text(request.Email),
+              Text(request.GoogleId), Text(request.AppleId), iso})
+        .Int(0, 0);
+}
+
+// The roster is the whole list: links it does not name go.
+void ReplaceRoster(Connection& db, std::int64_t player, const std::vector<Link>& roster) {
+    std::set<std::int64_t> kept;
+    for (const Link& link : roster) {
+        kept.insert(link.IdPuppy);
+        db.Run(R"sql(
+                INSERT INTO puppies(player, id_puppy, unlocked, created_at, updated_at, puppy_exp, puppy_level)
+                VALUES($1, $2, $3, $4, $5, $6, $7)
+                ON CONFLICT(player, id_puppy) DO UPDATE SET
+                    unlocked = excluded.unlocked, created_at = excluded.created_at,
+                    updated_at = excluded.updated_at, puppy_exp = excluded.puppy_exp,
+                    puppy_level = excluded.puppy_level)sql",
+               {player, link.IdPuppy, link.Unlocked, Text(link.CreatedAt), Text(link.UpdatedAt), link.Exp, link.Level});
+    }
+    const Rows existing = db.Run("SELECT id_puppy FROM puppies WHERE player = $1", {player});
+    for (std::size_t row = 0; row < existing.Size(); ++row)
+        if (!kept.count(existing.Int(row, 0)))
+            db.Run("DELETE FROM puppies WHERE player = $1 AND id_puppy = $2", {player, existing.Int(row, 0)});
+}
+
+void AddGameResult(Connection& db, std::int64_t player, const json& history, const std::string& iso) {
+    const bool won = history["game_state"].get<int>() == 1;
+    db.Run("INSERT INTO history(player, record, received_at) VALUES($1, $2, $3)", {player, history.dump(), iso});
+    db.Run(R"sql(
+            UPDATE players SET
+                apple = apple + $2, golden_apple = golden_apple + $3,
+                winned_game = winned_game + $4, losed_game = losed_game + $5,
+                total_games = total_games + 1,
+                win_rate = ((winned_game + $4) * 100) / (total_games + 1),
+                stats_updated_at = $6
+            WHERE id = $1)sql",
+           {player, history["apple"].get<std::int64_t>(), history["golden_apple"].get<std::int64_t>(),
+            std::int64_t{won ? 1 : 0}, std::int64_t{won ? 0 : 1}, iso});
+}
+
+struct Wallet {
+    std::optional<std::int64_t> Player;
+    std::int64_t Apples = 0;
+};
+
+// The player's stored apples, its row locked until the transaction ends so
+// that two unlocks cannot both spend the same apples.
+Wallet LockWallet(Connection& db, const std::string& playerId) {
+    const Rows rows = db.Run(
+        std::string("SELECT id, apple FROM players WHERE player_id = $1") + std::string(db.ForUpdate()), {playerId});
+    if (rows.Empty()) return {};
+    return {rows.Int(0, 0), rows.Int(0, 1)};
+}
+
+void UnlockPuppy(Connection& db, std::int64_t player, const Request& request, const std::string& iso,
+                 const std::string& plain) {
+    // The link keeps the experience the roster gave it; only its state changes.
+    db.Run(R"sql(
+            INSERT INTO puppies(player, id_puppy, unlocked, created_at, updated_at, puppy_exp, puppy_level)
+            VALUES($1, $2, $3, $4, $4, 0, 0)
+            ON CONFLICT(player, id_puppy) DO UPDATE SET
+                unlocked = excluded.unlocked, updated_at = excluded.updated_at)sql",
+           {player, *request.Starter, request.Unlock, plain});
+    db.Run("UPDATE players SET apple = apple - $2, stats_updated_at = $3 WHERE id = $1",
+           {player, request.PaidApples, iso});
+}
+
+// Every endpoint but delete: the common members, then what the endpoint adds.
+std::int64_t UpdatePlayer(Connection& db, Endpoint endpoint, const Request& request, Time now) {
+    const std::string iso = FormatIsoTime(now);
+    const std::string plain = FormatPlainTime(now);
+    const std::int64_t player = UpsertPlayer(db, request, iso);
+    if (endpoint == Endpoint::Session) db.Run("UPDATE players SET last_login = $1 WHERE id = $2", {plain, player});
+    if (request.Roster) ReplaceRoster(db, player, *request.Roster);
+    if (request.History) AddGameResult(db, player, *request.History, iso);
+    if (endpoint == Endpoint::Unlock) UnlockPuppy(db, player, request, iso, plain);
+    return player;
+}
+
+json PlayerRecord(Connection& db, std::optional<std::int64_t> rowId, bool withHistory) {
+    if (!rowId) return nullptr;
+    const Rows row = db.Run(R"sql(
+            SELECT id, name, avatar_url, email, player_id, google_id, apple_id, last_login, created_at, updated_at,
+                   apple, golden_apple, winned_game, losed_game, win_rate, total_games, stats_created_at, stats_updated_at
+            FROM players WHERE id = $1)sql",
+                            {*rowId});
+    if (row.Empty()) return nullptr;
+    json record = {
+        {"id", row.Text(0, 0)},
+        {"name", TextOrNull(row.OptionalText(0, 1))},
+        {"avatar_url", TextOrNull(row.OptionalText(0, 2))},
+        {"email", TextOrNull(row.OptionalText(0, 3))},
+        {"player_id", row.Text(0, 4)},
+        {"google_id", TextOrNull(row.OptionalText(0, 5))},
+        {"apple_id", TextOrNull(row.OptionalText(0, 6))},
+        {"last_login", TextOrNull(row.OptionalText(0, 7))},
+        {"created_at", row.Text(0, 8)},
+        {"updated_at", row.Text(0, 9)},
+        {"id_stats", row.Int(0, 0)},
+        {"stats",
+         {{"id", row.Int(0, 0)},
+          {"apple", row.Int(0, 10)},
+          {"golden_apple", row.Int(0, 11)},
+          {"winned_game", row.Int(0, 12)},
+          {"losed_game", row.Int(0, 13)},
+          {"win_rate", row.Int(0, 14)},
+          {"total_games", row.Int(0, 15)},
+          {"created_at", row.Text(0, 16)},
+          {"updated_at", row.Text(0, 17)}}},
+    };
+    const std::string& playerId = row.Text(0, 4);
+
+    json puppies = json::array();
+    const Rows links = db.Run(R"sql(
+            SELECT id, id_puppy, unlocked, created_at, updated_at, puppy_exp, puppy_level
+            FROM puppies WHERE player = $1 ORDER BY id_puppy)sql",
+                              {*rowId});
+    for (std::size_t i = 0; i < links.Size(); ++i)
+        puppies.push_back({{"id", links.Int(i, 0)},
+                           {"id_player", playerId},
+                           {"id_puppy", links.Int(i, 1)},
+                           {"unlocked", links.Int(i, 2)},
+                           {"created_at", TextOrNull(links.OptionalText(i, 3))},
+                           {"updated_at", TextOrNull(links.OptionalText(i, 4))},
+                           {"info", nullptr},
+                           {"puppy_exp", links.Int(i, 5)},
+                           {"puppy_level", links.Int(i, 6)}});
+    record["puppies"] = std::move(puppies);
+
+    if (withHistory) {
+        json history = json::array();
+        const Rows results = db.Run("SELECT record FROM history WHERE player = $1 ORDER BY id", {*rowId});
+        for (std::size_t i = 0; i < results.Size(); ++i) history.push_back(json::parse(results.Text(i, 0)));
+        record["history"] = std::move(history);
+    }
+    return record;
 }
 } // namespace
 
@@ -159,324 +379,129 @@ std::string FormatPlainTime(std::chrono::system_clock::time_point time) {
     return text;
 }
 
-BackendStore::BackendStore(const std::string& file, Clock clock, bool readOnly)
-    : db_(file, readOnly), clock_(std::move(clock)) {
-    db_.Execute("PRAGMA foreign_keys=ON");
-    if (readOnly) return;
-    db_.Execute("PRAGMA journal_mode=WAL");
-    // WAL with NORMAL keeps every commit atomic and durable against a crash of
-    // the process; only a power cut can lose the last commits.
-    db_.Execute("PRAGMA synchronous=NORMAL");
-    db_.Execute(R"sql(
-            CREATE TABLE IF NOT EXISTS players(
-                id INTEGER PRIMARY KEY AUTOINCREMENT,
-                player_id TEXT NOT NULL UNIQUE,
-                name TEXT, avatar_url TEXT, email TEXT, google_id TEXT, apple_id TEXT,
-                last_login TEXT,
-                created_at TEXT NOT NULL, updated_at TEXT NOT NULL,
-                apple INTEGER NOT NULL DEFAULT 0, golden_apple INTEGER NOT NULL DEFAULT 0,
-                winned_game INTEGER NOT NULL DEFAULT 0, losed_game INTEGER NOT NULL DEFAULT 0,
-                win_rate INTEGER NOT NULL DEFAULT 0, total_games INTEGER NOT NULL DEFAULT 0,
-                stats_created_at TEXT NOT NULL, stats_updated_at TEXT NOT NULL);
-            CREATE TABLE IF NOT EXISTS puppies(
-                id INTEGER PRIMARY KEY AUTOINCREMENT,
-                player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
-                id_puppy INTEGER NOT NULL, unlocked INTEGER NOT NULL,
-                created_at TEXT, updated_at TEXT,
-                puppy_exp INTEGER NOT NULL, puppy_level INTEGER NOT NULL,
-                UNIQUE(player, id_puppy));
-            CREATE TABLE IF NOT EXISTS history(
-                id INTEGER PRIMARY KEY AUTOINCREMENT,
-                player INTEGER NOT NULL REFERENCES players(id) ON DELETE CASCADE,
-                record TEXT NOT NULL, received_at TEXT NOT NULL);
-            CREATE TABLE IF NOT EXISTS packets(
-                packet_id TEXT PRIMARY KEY, path TEXT NOT NULL,
-                status INTEGER NOT NULL, answer TEXT NOT NULL, received_at INTEGER NOT NULL);
-            CREATE INDEX IF NOT EXISTS packets_by_age ON packets(received_at);
-            CREATE TABLE IF NOT EXISTS dead_letters(
-                id INTEGER PRIMARY KEY AUTOINCREMENT,
-                packet_id TEXT, path TEXT NOT NULL, player_id TEXT,
-                body BLOB NOT NULL, reason TEXT NOT NULL, received_at TEXT NOT NULL);
-            CREATE TABLE IF NOT EXISTS dungeons(
-                id INTEGER PRIMARY KEY AUTOINCREMENT, bytes BLOB NOT NULL, received_at TEXT NOT NULL);
-        )sql");
-    PrunePackets();
+BackendStore::BackendStore(StoreOptions options)
+    : storage_(OpenStorage(options.Address, options.Pool, options.ReadOnly)),
+      clock_(std::move(options.Now)),
+      log_(std::move(options.Log)) {
+    if (!options.ReadOnly) Migrate(*storage_);
+}
+
+BackendStore::BackendStore(const std::string& address, Clock clock, bool readOnly)
+    : BackendStore(StoreOptions{address, 0, readOnly, std::move(clock), {}}) {}
+
+BackendStore::~BackendStore() {
+    {
+        std::lock_guard lock(pruneMutex_);
+        stopPruning_ = true;
+    }
+    pruneWake_.notify_all();
+    if (pruner_.joinable()) pruner_.join();
 }
 
 std::chrono::system_clock::time_point BackendStore::Now() const {
     return clock_ ? clock_() : std::chrono::system_clock::now();
 }
 
+void BackendStore::Log(const std::string& line) const {
+    if (log_)
+        log_(line);
+    else
+        std::cerr << line << std::endl;
+}
+
+const std::string& BackendStore::Engine() const { return storage_->Engine(); }
+
 int BackendStore::PrunePackets() {
-    const auto now = Now();
-    const auto cutoff = std::chrono::system_clock::to_time_t(now - std::chrono::hours(24 * PACKET_RETENTION_DAYS));
-    db_.Prepare("DELETE FROM packets WHERE received_at < ?").Bind(1, static_cast<std::int64_t>(cutoff)).Run();
-    lastPrune_ = now;
-    return static_cast<int>(db_.Changes());
+    // Small batches, each its own transaction: the deletes never hold the
+    // requests up for long, however many packets have aged.
+    constexpr std::int64_t BATCH = 500;
+    const std::int64_t cutoff = UnixTime(Now() - std::chrono::hours(24 * PACKET_RETENTION_DAYS));
+    int total = 0;
+    for (std::int64_t deleted = BATCH; deleted == BATCH;) {
+        storage_->Transact([&](Connection& db) {
+            deleted = db.Run(R"sql(
+                    DELETE FROM packets WHERE packet_id IN
+                        (SELECT packet_id FROM packets WHERE received_at < $1 LIMIT $2))sql",
+                             {cutoff, BATCH})
+                          .Changes;
+        });
+        total += static_cast<int>(deleted);
+    }
+    return total;
+}
+
+void BackendStore::StartPruning(std::chrono::milliseconds interval) {
+    pruner_ = std::thread([this, interval] {
+        std::unique_lock lock(pruneMutex_);
+        while (!stopPruning_) {
+            lock.unlock();
+            try {
+                if (const int pruned = PrunePackets(); pruned > 0)
+                    Log("pruned " + std::to_string(pruned) + " packet ids older than " +
+                        std::to_string(PACKET_RETENTION_DAYS) + " days");
+            } catch (const StorageError& e) { Log(std::string("pruning packet ids failed: ") + e.what()); }
+            lock.lock();
+            pruneWake_.wait_for(lock, interval, [this] { return stopPruning_; });
+        }
+    });
 }
 
 Answer BackendStore::Apply(Endpoint endpoint, const std::string& packetId, const std::string& body) {
-    static const char* const paths[] = {"players/session", "players/client/me", "players/client/me/unlock",
-                                        "players/client/me/delete"};
-    const char* path = paths[static_cast<int>(endpoint)];
-
-    std::lock_guard lock(mutex_);
+    const char* path = PathOf(endpoint);
     const auto now = Now();
-    const std::string iso = FormatIsoTime(now);
-    const std::string plain = FormatPlainTime(now);
-    Transaction transaction(db_);
-
-    if (!packetId.empty()) {
-        auto& seen = db_.Prepare("SELECT status, answer FROM packets WHERE packet_id = ?").Bind(1, packetId);
-        if (seen.Step()) {
-            Answer answer{static_cast<int>(seen.Int(0)), seen.Text(1), true, false};
-            seen.Reset();
-            transaction.Commit();
-            return answer;
-        }
-    }
-
     Answer answer;
-    try {
-        const Request request = Parse(endpoint, body);
-        if (endpoint == Endpoint::Delete) {
-            db_.Prepare("DELETE FROM dead_letters WHERE player_id = ?").Bind(1, request.PlayerId).Run();
-            db_.Prepare("DELETE FROM players WHERE player_id = ?").Bind(1, request.PlayerId).Run();
-            const bool deleted = db_.Changes() > 0;
-            // The answers kept for repeated packets hold the player's record (name,
-            // e-mail): the packets stay, so repeats are still recognised, without it.
-            db_.Prepare(R"sql(
-                    UPDATE packets SET answer = ?1
-                    WHERE CASE WHEN json_valid(answer) THEN json_extract(answer, '$.player_id') END = ?2)sql")
-                .Bind(1, json{{"player_id", request.PlayerId}, {"erased", true}}.dump())
-                .Bind(2, request.PlayerId)
-                .Run();
-            answer.Body = json{{"deleted", deleted}, {"player_id", request.PlayerId}}.dump();
-        } else {
-            db_.Prepare(R"sql(
-                    INSERT INTO players(player_id, name, avatar_url, email, google_id, apple_id,
-                                        created_at, updated_at, stats_created_at, stats_updated_at)
-                    VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?7, ?7)
-                    ON CONFLICT(player_id) DO UPDATE SET
-                        name = coalesce(excluded.name, name),
-                        avatar_url = coalesce(excluded.avatar_url, avatar_url),
-                        email = coalesce(excluded.email, email),
-                        google_id = coalesce(excluded.google_id, google_id),
-                        apple_id = coalesce(excluded.apple_id, apple_id),
-                        updated_at = excluded.updated_at)sql")
-                .Bind(1, request.PlayerId)
-                .Bind(2, request.Name)
-                .Bind(3, request.AvatarUrl)
-                .Bind(4, request.Email)
-                .Bind(5, request.GoogleId)
-                .Bind(6, request.AppleId)
-                .Bind(7, std::string_view(iso))
-                .Run();
-            auto& find = db_.Prepare("SELECT id FROM players WHERE player_id = ?").Bind(1, request.PlayerId);
-            find.Step();
-            const std::int64_t player = find.Int(0);
-            find.Reset();
-
-            if (endpoint == Endpoint::Session)
-                db_.Prepare("UPDATE players SET last_login = ? WHERE id = ?")
-                    .Bind(1, std::string_view(plain))
-                    .Bind(2, player)
-                    .Run();
-
-            if (request.Roster) {
-                std::set<std::int64_t> kept;
-                for (const Link& link : *request.Roster) {
-                    kept.insert(link.IdPuppy);
-                    db_.Prepare(R"sql(
-                            INSERT INTO puppies(player, id_puppy, unlocked, created_at, updated_at, puppy_exp, puppy_level)
-                            VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)
-                            ON CONFLICT(player, id_puppy) DO UPDATE SET
-                                unlocked = excluded.unlocked, created_at = excluded.created_at,
-                                updated_at = excluded.updated_at, puppy_exp = excluded.puppy_exp,
-                                puppy_level = excluded.puppy_level)sql")
-                        .Bind(1, player)
-                        .Bind(2, link.IdPuppy)
-                        .Bind(3, link.Unlocked)
-                        .Bind(4, link.CreatedAt)
-                        .Bind(5, link.UpdatedAt)
-                        .Bind(6, link.Exp)
-                        .Bind(7, link.Level)
-                        .Run();
-                }
-                std::vector<std::int64_t> stale;
-                auto& existing = db_.Prepare("SELECT id_puppy FROM puppies WHERE player = ?").Bind(1, player);
-                while (existing.Step())
-                    if (!kept.count(existing.Int(0))) stale.push_back(existing.Int(0));
-                existing.Reset();
-                for (const std::int64_t idPuppy : stale)
-                    db_.Prepare("DELETE FROM puppies WHERE player = ? AND id_puppy = ?")
-                        .Bind(1, player)
-                        .Bind(2, idPuppy)
-                        .Run();
-            }
-
-            if (request.History) {
-                const bool won = (*request.History)["game_state"].get<int>() == 1;
-                db_.Prepare("INSERT INTO history(player, record, received_at) VALUES(?, ?, ?)")
-                    .Bind(1, player)
-                    .Bind(2, std::string_view(request.History->dump()))
-                    .Bind(3, std::string_view(iso))
-                    .Run();
-                db_.Prepare(R"sql(
-                        UPDATE players SET
-                            apple = apple + ?2, golden_apple = golden_apple + ?3,
-                            winned_game = winned_game + ?4, losed_game = losed_game + ?5,
-                            total_games = total_games + 1,
-                            win_rate = ((winned_game + ?4) * 100) / (total_games + 1),
-                            stats_updated_at = ?6
-                        WHERE id = ?1)sql")
-                    .Bind(1, player)
-                    .Bind(2, (*request.History)["apple"].get<std::int64_t>())
-                    .Bind(3, (*request.History)["golden_apple"].get<std::int64_t>())
-                    .Bind(4, std::int64_t{won ? 1 : 0})
-                    .Bind(5, std::int64_t{won ? 0 : 1})
-                    .Bind(6, std::string_view(iso))
-                    .Run();
-            }
-
-            if (endpoint == Endpoint::Unlock) {
-                // The link keeps the experience the roster gave it; only its state changes.
-                db_.Prepare(R"sql(
-                        INSERT INTO puppies(player, id_puppy, unlocked, created_at, updated_at, puppy_exp, puppy_level)
-                        VALUES(?1, ?2, ?3, ?4, ?4, 0, 0)
-                        ON CONFLICT(player, id_puppy) DO UPDATE SET
-                            unlocked = excluded.unlocked, updated_at = excluded.updated_at)sql")
-                    .Bind(1, player)
-                    .Bind(2, *request.Starter)
-                    .Bind(3, request.Unlock)
-                    .Bind(4, std::string_view(plain))
-                    .Run();
-                db_.Prepare("UPDATE players SET apple = max(0, apple - ?2), stats_updated_at = ?3 WHERE id = ?1")
-                    .Bind(1, player)
-                    .Bind(2, request.PaidApples)
-                    .Bind(3, std::string_view(iso))
-                    .Run();
-            }
-            answer.Body = PlayerRecord(player, false).dump();
+    std::optional<std::string> refused;
+    storage_->Transact([&](Connection& db) {
+        refused.reset();
+        if (auto seen = ClaimPacket(db, packetId, path, now)) {
+            answer = *seen;
+            return;
         }
-    } catch (const BadPacket& bad) {
-        // The client's queue must move on, so the body is kept here and the
-        // answer is a success.
-        db_.Prepare("INSERT INTO dead_letters(packet_id, path, player_id, body, reason, received_at) VALUES(?, ?, ?, "
-                    "?, ?, ?)")
-            .Bind(1, packetId.empty() ? std::optional<std::string>() : std::optional<std::string>(packetId))
-            .Bind(2, std::string_view(path))
-            .Bind(3, PlayerIdOf(body))
-            .BindBlob(4, body)
-            .Bind(5, std::string_view(bad.Reason))
-            .Bind(6, std::string_view(iso))
-            .Run();
-        answer.DeadLetter = true;
-        answer.Body = json{{"dead_letter", true}, {"reason", bad.Reason}}.dump();
-    }
-
-    if (!packetId.empty())
-        db_.Prepare("INSERT INTO packets(packet_id, path, status, answer, received_at) VALUES(?, ?, ?, ?, ?)")
-            .Bind(1, packetId)
-            .Bind(2, std::string_view(path))
-            .Bind(3, std::int64_t{answer.Status})
-            .Bind(4, answer.Body)
-            .Bind(5, static_cast<std::int64_t>(std::chrono::system_clock::to_time_t(now)))
-            .Run();
-    transaction.Commit();
-
-    if (now - lastPrune_ > std::chrono::hours(1)) PrunePackets();
+        answer = Answer{};
+        std::optional<std::string> owner;
+        try {
+            const Request request = Parse(endpoint, body);
+            owner = request.PlayerId;
+            if (endpoint == Endpoint::Delete)
+                answer.Body = DeletePlayer(db, request.PlayerId);
+            else if (const Wallet wallet = endpoint == Endpoint::Unlock ? LockWallet(db, request.PlayerId) : Wallet{};
+                     request.PaidApples > wallet.Apples) {
+                // Answered as taken, or the client's queue would send it for ever.
+                refused = "refused unlock of puppy " + std::to_string(*request.Starter) + " for player " +
+                          request.PlayerId + ": it costs " + std::to_string(request.PaidApples) + " apples, " +
+                          std::to_string(wallet.Apples) + " stored";
+                answer.Body = PlayerRecord(db, wallet.Player, false).dump();
+            } else
+                answer.Body = PlayerRecord(db, UpdatePlayer(db, endpoint, request, now), false).dump();
+        } catch (const BadPacket& bad) { answer = KeepDeadLetter(db, packetId, path, body, bad.Reason, now); }
+        RememberAnswer(db, packetId, answer, owner);
+    });
+    if (refused) Log(*refused);
     return answer;
 }
 
 void BackendStore::StoreDungeon(const std::string& bytes) {
-    std::lock_guard lock(mutex_);
-    db_.Prepare("INSERT INTO dungeons(bytes, received_at) VALUES(?, ?)")
-        .BindBlob(1, bytes)
-        .Bind(2, std::string_view(FormatIsoTime(Now())))
-        .Run();
-}
-
-json BackendStore::PlayerRecord(std::int64_t rowId, bool withHistory) {
-    auto& row = db_.Prepare(R"sql(
-            SELECT id, name, avatar_url, email, player_id, google_id, apple_id, last_login, created_at, updated_at,
-                   apple, golden_apple, winned_game, losed_game, win_rate, total_games, stats_created_at, stats_updated_at
-            FROM players WHERE id = ?)sql")
-                    .Bind(1, rowId);
-    if (!row.Step()) return nullptr;
-    json record = {
-        {"id", std::to_string(row.Int(0))},
-        {"name", TextOrNull(row.OptionalText(1))},
-        {"avatar_url", TextOrNull(row.OptionalText(2))},
-        {"email", TextOrNull(row.OptionalText(3))},
-        {"player_id", row.Text(4)},
-        {"google_id", TextOrNull(row.OptionalText(5))},
-        {"apple_id", TextOrNull(row.OptionalText(6))},
-        {"last_login", TextOrNull(row.OptionalText(7))},
-        {"created_at", row.Text(8)},
-        {"updated_at", row.Text(9)},
-        {"id_stats", row.Int(0)},
-        {"stats",
-         {{"id", row.Int(0)},
-          {"apple", row.Int(10)},
-          {"golden_apple", row.Int(11)},
-          {"winned_game", row.Int(12)},
-          {"losed_game", row.Int(13)},
-          {"win_rate", row.Int(14)},
-          {"total_games", row.Int(15)},
-          {"created_at", row.Text(16)},
-          {"updated_at", row.Text(17)}}},
-    };
-    const std::string playerId = row.Text(4);
-    row.Reset();
-
-    json puppies = json::array();
-    auto& links = db_.Prepare(R"sql(
-            SELECT id, id_puppy, unlocked, created_at, updated_at, puppy_exp, puppy_level
-            FROM puppies WHERE player = ? ORDER BY id_puppy)sql")
-                      .Bind(1, rowId);
-    while (links.Step())
-        puppies.push_back({{"id", links.Int(0)},
-                           {"id_player", playerId},
-                           {"id_puppy", links.Int(1)},
-                           {"unlocked", links.Int(2)},
-                           {"created_at", TextOrNull(links.OptionalText(3))},
-                           {"updated_at", TextOrNull(links.OptionalText(4))},
-                           {"info", nullptr},
-                           {"puppy_exp", links.Int(5)},
-                           {"puppy_level", links.Int(6)}});
-    links.Reset();
-    record["puppies"] = std::move(puppies);
-
-    if (withHistory) {
-        json history = json::array();
-        auto& results = db_.Prepare("SELECT record FROM history WHERE player = ? ORDER BY id").Bind(1, rowId);
-        while (results.Step()) history.push_back(json::parse(results.Text(0)));
-        results.Reset();
-        record["history"] = std::move(history);
-    }
-    return record;
+    storage_->Transact([&](Connection& db) {
+        db.Run("INSERT INTO dungeons(bytes, received_at) VALUES($1, $2)", {Blob{bytes}, FormatIsoTime(Now())});
+    });
 }
 
 json BackendStore::Show(const std::optional<std::string>& playerId) {
-    std::lock_guard lock(mutex_);
-    std::vector<std::int64_t> rows;
-    if (playerId) {
-        auto& find = db_.Prepare("SELECT id FROM players WHERE player_id = ?").Bind(1, *playerId);
-        while (find.Step()) rows.push_back(find.Int(0));
-        find.Reset();
-    } else {
-        auto& all = db_.Prepare("SELECT id FROM players ORDER BY id");
-        while (all.Step()) rows.push_back(all.Int(0));
-        all.Reset();
-    }
-    json players = json::array();
-    for (const std::int64_t row : rows) players.push_back(PlayerRecord(row, true));
+    json shown;
+    storage_->Use([&](Connection& db) {
+        const Rows rows = playerId ? db.Run("SELECT id FROM players WHERE player_id = $1", {*playerId})
+                                   : db.Run("SELECT id FROM players ORDER BY id");
+        json players = json::array();
+        for (std::size_t i = 0; i < rows.Size(); ++i) players.push_back(PlayerRecord(db, rows.Int(i, 0), true));
+        shown = json{{"players", std::move(players)},
+                     {"dead_letters", db.Run("SELECT count(*) FROM dead_letters").Int(0, 0)}};
+    });
+    return shown;
+}
 
-    auto& count = db_.Prepare("SELECT count(*) FROM dead_letters");
-    count.Step();
-    const std::int64_t deadLetters = count.Int(0);
-    count.Reset();
-    return json{{"players", std::move(players)}, {"dead_letters", deadLetters}};
+BackendStore::Health BackendStore::CheckHealth() {
+    Health health{Engine(), 0};
+    storage_->Use([&](Connection& db) { health.SchemaVersion = SchemaVersion(db); });
+    return health;
 }
 } // namespace Pups::Backend

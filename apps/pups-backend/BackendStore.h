@@ -1,14 +1,16 @@
 #pragma once
 
-#include "Sqlite.h"
+#include "Storage.h"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace Pups::Backend {
 using Clock = std::function<std::chrono::system_clock::time_point()>;
@@ -29,15 +31,32 @@ struct Answer {
     bool DeadLetter = false;
 };
 
-// The backend's player records in one SQLite file. Every change and the
-// packet id that caused it are written in one transaction, so a packet is
-// applied once however often a client delivers it.
+struct StoreOptions {
+    // A SQLite file, or a postgresql:// address.
+    std::string Address;
+    // Connections to the database; 0 for the engine's default.
+    int Pool = 0;
+    // Reads only, and leaves the schema as it is (show).
+    bool ReadOnly = false;
+    Clock Now;
+    // Refused unlocks and pruning; standard error when empty.
+    std::function<void(const std::string&)> Log;
+};
+
+// The backend's player records. Every change, the packet id that caused it
+// and the answer are written in one transaction, so a packet is applied once
+// however often a client delivers it, and to however many servers.
 class BackendStore {
 public:
     // Clients may stay offline for weeks; their packet ids must outlive that.
     static constexpr int PACKET_RETENTION_DAYS = 90;
 
-    BackendStore(const std::string& file, Clock clock = {}, bool readOnly = false);
+    // Brings the schema up to date unless read-only.
+    explicit BackendStore(StoreOptions options);
+    BackendStore(const std::string& address, Clock clock = {}, bool readOnly = false);
+    ~BackendStore();
+    BackendStore(const BackendStore&) = delete;
+    BackendStore& operator=(const BackendStore&) = delete;
 
     Answer Apply(Endpoint endpoint, const std::string& packetId, const std::string& body);
     void StoreDungeon(const std::string& bytes);
@@ -47,15 +66,29 @@ public:
 
     // Forgets packet ids older than the retention; returns how many went.
     int PrunePackets();
+    // Prunes now and then every `interval` on a thread of its own, until the
+    // store is destroyed.
+    void StartPruning(std::chrono::milliseconds interval);
+
+    struct Health {
+        std::string Engine;
+        int SchemaVersion = 0;
+    };
+    // Throws StorageUnavailable when the database cannot be reached.
+    Health CheckHealth();
+    const std::string& Engine() const;
 
 private:
     std::chrono::system_clock::time_point Now() const;
-    nlohmann::json PlayerRecord(std::int64_t rowId, bool withHistory);
+    void Log(const std::string& line) const;
 
-    Database db_;
+    std::unique_ptr<Storage> storage_;
     Clock clock_;
-    std::mutex mutex_;
-    std::chrono::system_clock::time_point lastPrune_{};
+    std::function<void(const std::string&)> log_;
+    std::mutex pruneMutex_;
+    std::condition_variable pruneWake_;
+    bool stopPruning_ = false;
+    std::thread pruner_;
 };
 
 // "yyyy-MM-ddTHH:mm:ss.fffffffZ" with trailing zero digits dropped.

@@ -3,7 +3,12 @@
 namespace Pups::Backend {
 namespace {
 [[noreturn]] void Fail(sqlite3* db, const std::string& what) {
-    throw SqliteError(what + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+    const std::string message = what + ": " + (db ? sqlite3_errmsg(db) : "no database");
+    // Another process held the write lock past the busy time-out: the request
+    // can come again, as when a server is down.
+    const int code = db ? sqlite3_errcode(db) : SQLITE_ERROR;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) throw StorageUnavailable(message);
+    throw SqliteError(message);
 }
 } // namespace
 
@@ -71,6 +76,10 @@ std::optional<std::string> Statement::OptionalText(int column) const {
 
 bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
+int Statement::Columns() const { return sqlite3_column_count(stmt_); }
+
+bool Statement::ReadOnly() const { return sqlite3_stmt_readonly(stmt_) != 0; }
+
 Database::Database(const std::string& file, bool readOnly) {
     const int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (sqlite3_open_v2(file.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
@@ -92,6 +101,7 @@ void Database::Execute(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string message = error ? error : "unknown error";
         sqlite3_free(error);
+        if (sqlite3_errcode(db_) == SQLITE_BUSY) throw StorageUnavailable("exec: " + message);
         throw SqliteError(std::string("exec '") + sql + "': " + message);
     }
 }
@@ -104,14 +114,4 @@ Statement& Database::Prepare(const char* sql) {
 
 std::int64_t Database::Changes() const { return sqlite3_changes64(db_); }
 
-Transaction::Transaction(Database& db) : db_(db) { db_.Execute("BEGIN IMMEDIATE"); }
-
-Transaction::~Transaction() {
-    if (!done_) sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-}
-
-void Transaction::Commit() {
-    db_.Execute("COMMIT");
-    done_ = true;
-}
 } // namespace Pups::Backend

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Storage.h"
+
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -10,9 +12,9 @@
 #include <string_view>
 
 namespace Pups::Backend {
-class SqliteError : public std::runtime_error {
+class SqliteError : public StorageError {
 public:
-    using std::runtime_error::runtime_error;
+    using StorageError::StorageError;
 };
 
 // A prepared statement; every value reaches SQLite through a bind, never
@@ -41,6 +43,8 @@ public:
     std::string Text(int column) const;
     std::optional<std::string> OptionalText(int column) const;
     bool IsNull(int column) const;
+    int Columns() const;
+    bool ReadOnly() const;
 
 private:
     sqlite3* db_;
@@ -66,15 +70,4 @@ private:
     std::map<std::string, Statement, std::less<>> statements_;
 };
 
-// Rolls back unless committed, so an exception half-way leaves nothing behind.
-class Transaction {
-public:
-    explicit Transaction(Database& db);
-    ~Transaction();
-    void Commit();
-
-private:
-    Database& db_;
-    bool done_ = false;
-};
 } // namespace Pups::Backend

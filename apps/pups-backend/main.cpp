@@ -1,5 +1,6 @@
 #include "BackendServer.h"
 #include "BackendStore.h"
+#include "Schema.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -14,15 +15,19 @@ using namespace Pups::Backend;
 
 namespace {
 const char* const USAGE = R"(usage: pups-backend [options]
-       pups-backend show --db FILE [--player ID]
+       pups-backend show --db DATABASE [--player ID]
+       pups-backend migrate --db DATABASE
 
-Serves the Dungeon Pups backend over HTTP, storing players in SQLite.
+Serves the Dungeon Pups backend over HTTP, storing players in SQLite or PostgreSQL.
 
   --host ADDRESS       address to listen on (default 127.0.0.1)
   --port N             port to listen on, 0 for any free one (default 8642)
-  --db FILE            SQLite database (default $PUPS_DATA_DIR/backend.sqlite, else
+  --db DATABASE        a SQLite file, or a PostgreSQL address
+                       postgresql://USER[:PASSWORD]@HOST[:PORT]/NAME (default
+                       $PUPS_BACKEND_DB, else $PUPS_DATA_DIR/backend.sqlite, else
                        $XDG_DATA_HOME/dungeon-pups/backend.sqlite, else
                        ~/.local/share/dungeon-pups/backend.sqlite)
+  --db-pool N          connections to the database (default 1 for SQLite, 8 for PostgreSQL)
   --base-path PATH     path the endpoints live under, ending in "api/" (default /api/)
   --min-version V      answer "UPDATE" to clients below V (numbers compared one by one)
   --max-body BYTES     larger bodies are refused with 413 (default 4194304)
@@ -33,11 +38,14 @@ Serves the Dungeon Pups backend over HTTP, storing players in SQLite.
   --delay-ms MS        hold every answer back MS milliseconds
   --help               this text
 
-show prints {"players":[...],"dead_letters":N} as JSON.
+show prints {"players":[...],"dead_letters":N} as JSON. migrate brings the database's
+schema up to date and exits; the server does the same when it starts.
+GET <base path>health answers 200 with the engine and schema version, 503 without a database.
 )";
 
 // The game's own data folder, so one command gives a backend next to the profile.
 std::string DefaultDatabase() {
+    if (const char* address = std::getenv("PUPS_BACKEND_DB"); address && *address) return address;
     std::filesystem::path folder;
     if (const char* own = std::getenv("PUPS_DATA_DIR"); own && *own)
         folder = own;
@@ -66,31 +74,51 @@ int Number(const std::string& option, const std::string& text, long long low, lo
     Usage(option + " needs a number from " + std::to_string(low) + " to " + std::to_string(high));
 }
 
-int Show(const std::vector<std::string>& args) {
-    std::string db;
-    std::optional<std::string> player;
+struct ToolOptions {
+    std::string Db;
+    std::optional<std::string> Player;
+};
+
+// The options of show and migrate.
+ToolOptions ToolArguments(const std::vector<std::string>& args, bool withPlayer) {
+    ToolOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const auto value = [&]() -> std::string {
             if (i + 1 >= args.size()) Usage(args[i] + " needs a value");
             return args[++i];
         };
         if (args[i] == "--db")
-            db = value();
-        else if (args[i] == "--player")
-            player = value();
+            options.Db = value();
+        else if (args[i] == "--player" && withPlayer)
+            options.Player = value();
         else if (args[i] == "--help") {
             std::cout << USAGE;
-            return 0;
+            std::exit(0);
         } else
             Usage("unknown option " + args[i]);
     }
-    if (db.empty()) Usage("show needs --db FILE");
-    if (!std::filesystem::exists(db)) {
-        std::cerr << "pups-backend: no database at " << db << "\n";
+    if (options.Db.empty()) Usage("needs --db DATABASE");
+    return options;
+}
+
+int Show(const std::vector<std::string>& args) {
+    const ToolOptions options = ToolArguments(args, true);
+    if (ParseStorageAddress(options.Db).Engine == "sqlite" && !std::filesystem::exists(options.Db)) {
+        std::cerr << "pups-backend: no database at " << options.Db << "\n";
         return 1;
     }
-    BackendStore store(db, {}, true);
-    std::cout << store.Show(player).dump() << std::endl;
+    BackendStore store(options.Db, {}, true);
+    std::cout << store.Show(options.Player).dump() << std::endl;
+    return 0;
+}
+
+int MigrateCommand(const std::vector<std::string>& args) {
+    const ToolOptions options = ToolArguments(args, false);
+    auto storage = OpenStorage(options.Db);
+    const MigrationResult result = Migrate(*storage);
+    std::cout << MaskedAddress(options.Db) << ": schema version " << result.From;
+    if (result.To != result.From) std::cout << " upgraded to " << result.To;
+    std::cout << " (" << storage->Engine() << ")" << std::endl;
     return 0;
 }
 } // namespace
@@ -99,9 +127,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (!args.empty() && args[0] == "show") return Show({args.begin() + 1, args.end()});
+        if (!args.empty() && args[0] == "migrate") return MigrateCommand({args.begin() + 1, args.end()});
 
         ServerOptions options;
         std::string db;
+        int pool = 0;
         for (std::size_t i = 0; i < args.size(); ++i) {
             const std::string& option = args[i];
             const auto value = [&]() -> std::string {
@@ -117,6 +147,8 @@ int main(int argc, char** argv) {
                 options.Port = Number(option, value(), 0, 65535);
             else if (option == "--db")
                 db = value();
+            else if (option == "--db-pool")
+                pool = Number(option, value(), 1, 1000);
             else if (option == "--base-path")
                 options.BasePath = value();
             else if (option == "--min-version")
@@ -150,14 +182,15 @@ int main(int argc, char** argv) {
         sigaddset(&signals, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-        BackendStore store(db);
+        BackendStore store(StoreOptions{db, pool, false, {}, {}});
+        store.StartPruning(std::chrono::hours(1));
         BackendServer server(store, options);
         if (!server.Bind()) {
             std::cerr << "pups-backend: cannot listen on " << options.Host << ":" << options.Port << "\n";
             return 1;
         }
         std::cerr << "pups-backend listening on http://" << options.Host << ":" << server.Port() << options.BasePath
-                  << " (database " << db << ")" << std::endl;
+                  << " (database " << MaskedAddress(db) << ", " << store.Engine() << ")" << std::endl;
 
         std::thread stopper([&] {
             int signal = 0;
@@ -168,6 +201,8 @@ int main(int argc, char** argv) {
         // Run can also end without a signal (socket error); wake the waiting thread.
         pthread_kill(stopper.native_handle(), SIGTERM);
         stopper.join();
+        // Run returns once the requests in flight have their answers; the
+        // store's connections close as it goes.
         std::cerr << "pups-backend stopped" << std::endl;
         return 0;
     } catch (const std::exception& e) {

@@ -186,24 +186,13 @@ TEST_F(BackendServerTest, LogsOneLinePerRequest) {
     EXPECT_FALSE(lineWith("GET /nowhere 404").empty());
 }
 
-namespace {
-std::string RunCommand(const std::string& command, int& status) {
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return output;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    status = ::pclose(pipe);
-    return output;
-}
-} // namespace
-
 TEST(BackendCommand, HelpListsEveryOption) {
     int status = -1;
     const std::string help = RunCommand(std::string(PUPS_BACKEND_EXE) + " --help", status);
     EXPECT_EQ(status, 0);
-    for (const char* option : {"--host", "--port", "--db", "--base-path", "--min-version", "--max-body",
-                               "--fault-status", "--fault-first", "--fault-path", "--delay-ms", "show"})
+    for (const char* option :
+         {"--host", "--port", "--db", "--base-path", "--min-version", "--max-body", "--fault-status", "--fault-first",
+          "--fault-path", "--delay-ms", "show", "--db-pool", "migrate", "PUPS_BACKEND_DB", "postgresql://"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     RunCommand(std::string(PUPS_BACKEND_EXE) + " --port 99999 2>/dev/null", status);
     EXPECT_NE(status, 0);
