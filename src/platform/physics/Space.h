@@ -316,23 +316,23 @@ private:
 
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-    static uint64_t PairKey(uint32_t a, uint32_t b);
+    static inline uint64_t PairKey(uint32_t a, uint32_t b);
     ColliderRec* Rec(ColliderId id);
     const ColliderRec* Rec(ColliderId id) const;
     ColliderId IdOf(uint32_t slot) const { return {slot, colliders_[slot].generation}; }
-    bool Active(uint32_t slot) const;
-    bool Solid(uint32_t slot) const { return Active(slot) && !colliders_[slot].trigger; }
+    inline bool Active(uint32_t slot) const;
+    inline bool Solid(uint32_t slot) const;
     /// On a body or a controller: only pairs with one such side report
     /// trigger events.
-    bool Mobile(uint32_t slot) const;
-    bool Dynamic(uint32_t bodySlot) const;
-    bool CanCollide(uint32_t a, uint32_t b) const;
-    bool IgnoredSlots(uint32_t a, uint32_t b) const;
+    inline bool Mobile(uint32_t slot) const;
+    inline bool Dynamic(uint32_t bodySlot) const;
+    inline bool CanCollide(uint32_t a, uint32_t b) const;
+    inline bool IgnoredSlots(uint32_t a, uint32_t b) const;
     void Refresh(uint32_t slot);
     void RefreshBody(uint32_t bodySlot);
     void UpdateMass(uint32_t bodySlot);
-    Vec2 WorldCom(const BodyRec& b) const;
-    Vec2 VelocityAt(uint32_t bodySlot, Vec2 point) const;
+    inline Vec2 WorldCom(const BodyRec& b) const;
+    inline Vec2 VelocityAt(uint32_t bodySlot, Vec2 point) const;
     void EndPairs(uint32_t slot);
     void Emit(EventKind kind, const PairRecord& r);
     void SolveContacts(std::vector<Contact>& contacts, double dt);

@@ -1,0 +1,209 @@
+#include "platform/physics/SpaceInternal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace Engine::Solver {
+
+namespace {
+
+// After a controller hit, the capsule backs off to this gap beyond its skin:
+// flush edges of neighbouring tiles then stay out of reach of its sweep, so
+// it glides over the seam instead of catching on the next tile's corner.
+constexpr double kBackoff = 4e-6;
+constexpr int kMaxSlides = 6;
+
+} // namespace
+
+Hull Space::ControllerHull(const Controller& c, Vec2 position) const {
+    ShapeDesc capsule;
+    capsule.kind = ShapeKind::Capsule;
+    capsule.center = c.desc.center;
+    capsule.radius = c.desc.radius;
+    capsule.height = c.desc.height;
+    return MakeHull(capsule, position, 0.0);
+}
+
+ControllerId Space::AddController(const ControllerDesc& desc) {
+    const uint32_t slot = Allocate(controllers_, freeControllers_);
+    controllers_[slot].controller.desc = desc;
+    ColliderDesc cd;
+    cd.shape.kind = ShapeKind::Capsule;
+    cd.shape.center = desc.center;
+    cd.shape.radius = desc.radius;
+    cd.shape.height = desc.height;
+    cd.layer = desc.layer;
+    cd.position = desc.position;
+    cd.user = desc.user;
+    const ColliderId collider = AddCollider(cd);
+    colliders_[collider.slot].controller = slot;
+    controllers_[slot].controller.collider = collider;
+    Refresh(collider.slot);
+    return {slot, controllers_[slot].generation};
+}
+
+void Space::RemoveController(ControllerId id) {
+    ControllerRec* c = Lookup(controllers_, id);
+    if (!c) { return; }
+    RemoveCollider(c->controller.collider);
+    c->alive = false;
+    freeControllers_.push_back(id.slot);
+}
+
+bool Space::IsValid(ControllerId id) const { return Lookup(controllers_, id) != nullptr; }
+Controller* Space::GetController(ControllerId id) {
+    ControllerRec* c = Lookup(controllers_, id);
+    return c ? &c->controller : nullptr;
+}
+const Controller* Space::GetController(ControllerId id) const {
+    const ControllerRec* c = Lookup(controllers_, id);
+    return c ? &c->controller : nullptr;
+}
+
+void Space::SetControllerPosition(ControllerId id, Vec2 position) {
+    if (Controller* c = GetController(id)) {
+        if (c->desc.position == position) { return; }
+        c->desc.position = position;
+        Refresh(c->collider.slot);
+    }
+}
+
+void Space::SetControllerShape(ControllerId id, Vec2 center, double radius, double height) {
+    if (Controller* c = GetController(id)) {
+        c->desc.center = center;
+        c->desc.radius = radius;
+        c->desc.height = height;
+        ColliderRec& rec = colliders_[c->collider.slot];
+        rec.shape.center = center;
+        rec.shape.radius = radius;
+        rec.shape.height = height;
+        Refresh(c->collider.slot);
+    }
+}
+
+void Space::SetControllerEnabled(ControllerId id, bool enabled) {
+    if (Controller* c = GetController(id)) {
+        if (c->enabled && !enabled) { EndPairs(c->collider.slot); }
+        c->enabled = enabled;
+    }
+}
+
+void Space::SetControllerDetectCollisions(ControllerId id, bool detect) {
+    if (Controller* c = GetController(id)) {
+        if (c->detectCollisions && !detect) { EndPairs(c->collider.slot); }
+        c->detectCollisions = detect;
+    }
+}
+
+void Space::SetControllerLayer(ControllerId id, int layer) {
+    if (Controller* c = GetController(id)) {
+        c->desc.layer = std::clamp(layer, 0, kLayerCount - 1);
+        colliders_[c->collider.slot].layer = c->desc.layer;
+    }
+}
+
+MoveResult Space::Move(ControllerId id, Vec2 delta, double dt) {
+    MoveResult result;
+    Controller* c = GetController(id);
+    if (!c || !c->enabled) { return result; }
+    const uint32_t own = c->collider.slot;
+    const int layer = c->desc.layer;
+    const double skin = std::max(0.0, c->desc.skinWidth);
+    const double cosLimit = std::cos(c->desc.slopeLimit * std::numbers::pi / 180.0);
+    const Vec2 start = c->desc.position;
+    Vec2 pos = start;
+
+    auto candidates = [&](const Aabb& box) -> const std::vector<uint32_t>& {
+        scratch_.clear();
+        grid_.Query(box, scratch_);
+        size_t keep = 0;
+        for (uint32_t s : scratch_) {
+            if (s != own && Solid(s) && LayersCollide(layer, colliders_[s].layer) && !IgnoredSlots(own, s)) {
+                scratch_[keep++] = s;
+            }
+        }
+        scratch_.resize(keep);
+        return scratch_;
+    };
+
+    // Recover from overlaps left by teleports, moved platforms or collisions
+    // switched back on: push out along the shallowest way.
+    for (int pass = 0; pass < 4; ++pass) {
+        const Hull hull = ControllerHull(*c, pos);
+        const Aabb reach = hull.Bounds();
+        const std::vector<uint32_t>& near = candidates(reach);
+        double deepest = -1e-4;
+        Vec2 push;
+        for (uint32_t s : near) {
+            if (!reach.Overlaps(colliders_[s].bounds)) { continue; }
+            const Hull& other = colliders_[s].hull;
+            const Proximity p = Closest(hull, other);
+            const double gap = Gap(p, hull, other);
+            if (gap < deepest) {
+                deepest = gap;
+                push = p.normal * (skin - gap + kBackoff);
+            }
+        }
+        if (deepest >= -1e-4) { break; }
+        pos += push;
+    }
+
+    Vec2 remaining = delta;
+    std::array<Vec2, kMaxSlides> planes{};
+    int planeCount = 0;
+    for (int iter = 0; iter < kMaxSlides; ++iter) {
+        if (remaining.LengthSquared() < 1e-18) { break; }
+        const Hull hull = ControllerHull(*c, pos);
+        const Aabb reach = hull.Bounds().Swept(remaining).Expanded(skin + kBackoff);
+        const std::vector<uint32_t>& near = candidates(reach);
+        std::optional<SweepHit> best;
+        uint32_t bestSlot = kNone;
+        for (uint32_t s : near) {
+            if (!reach.Overlaps(colliders_[s].bounds)) { continue; }
+            const auto hit = Sweep(hull, remaining, colliders_[s].hull, skin);
+            if (!hit) { continue; }
+            // Of surfaces met at the same moment the most head-on comes
+            // first, so sliding along it then meets the others in turn.
+            const bool sooner = !best || hit->fraction < best->fraction - 1e-9;
+            const bool tie = best && !sooner && hit->fraction <= best->fraction + 1e-9;
+            if (sooner || (tie && Dot(remaining, hit->normal) < Dot(remaining, best->normal) - 1e-12)) {
+                best = hit;
+                bestSlot = s;
+            }
+        }
+        if (!best) {
+            pos += remaining;
+            break;
+        }
+        pos += remaining * best->fraction + best->normal * kBackoff;
+        const Vec2 n = best->normal;
+        if (n.y >= cosLimit - 1e-9) {
+            result.flags |= CollidedBelow;
+        } else if (n.y <= -cosLimit + 1e-9) {
+            result.flags |= CollidedAbove;
+        } else {
+            result.flags |= CollidedSides;
+        }
+        result.hits.push_back(ControllerHit{IdOf(bestSlot), colliders_[bestSlot].user, best->point, n,
+                                            remaining.Normalized(), remaining.Length()});
+        remaining *= 1.0 - best->fraction;
+        const double into = Dot(remaining, n);
+        if (into < 0.0) { remaining -= n * into; }
+        // In the plane two surfaces meeting at a crease leave no way on.
+        for (int i = 0; i < planeCount; ++i) {
+            if (Dot(remaining, planes[i]) < -1e-12) { remaining = {}; }
+        }
+        planes[planeCount++] = n;
+    }
+
+    c = GetController(id);
+    c->desc.position = pos;
+    c->velocity = dt > 0.0 ? (pos - start) / dt : Vec2{};
+    c->flags = result.flags;
+    c->grounded = (result.flags & CollidedBelow) != 0;
+    Refresh(own);
+    return result;
+}
+
+} // namespace Engine::Solver
