@@ -25,7 +25,7 @@ public:
     /// Appends every proxy whose cells meet box, each once, in ascending order.
     void Query(const Aabb& box, std::vector<uint32_t>& out) const;
 
-    double CellSize() const { return cellSize_; }
+    double CellSize() const { return cellSize; }
 
 private:
     struct CellRange {
@@ -39,12 +39,12 @@ private:
     void Add(uint32_t proxy, const CellRange& r);
     void Drop(uint32_t proxy, const CellRange& r);
 
-    double cellSize_;
-    std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
-    std::vector<uint32_t> oversize_;
-    std::vector<CellRange> ranges_;
-    mutable std::vector<uint32_t> stamps_;
-    mutable uint32_t stamp_ = 0;
+    double cellSize;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
+    std::vector<uint32_t> oversize;
+    std::vector<CellRange> ranges;
+    mutable std::vector<uint32_t> stamps;
+    mutable uint32_t stamp = 0;
 };
 
 } // namespace Engine::Solver

@@ -225,7 +225,7 @@ public:
 
     /// Events queued since the last TakeEvents, in the order they happened.
     std::vector<Event> TakeEvents();
-    bool HasEvents() const { return !events_.empty(); }
+    bool HasEvents() const { return !events.empty(); }
 
     std::optional<QueryHit> Raycast(Vec2 origin, Vec2 direction, double maxDistance, QueryFilter filter = {}) const;
     std::vector<QueryHit> RaycastAll(Vec2 origin, Vec2 direction, double maxDistance, QueryFilter filter = {}) const;
@@ -319,7 +319,7 @@ private:
     static inline uint64_t PairKey(uint32_t a, uint32_t b);
     ColliderRec* Rec(ColliderId id);
     const ColliderRec* Rec(ColliderId id) const;
-    ColliderId IdOf(uint32_t slot) const { return {slot, colliders_[slot].generation}; }
+    ColliderId IdOf(uint32_t slot) const { return {slot, colliders[slot].generation}; }
     inline bool Active(uint32_t slot) const;
     inline bool Solid(uint32_t slot) const;
     /// On a body or a controller: only pairs with one such side report
@@ -344,21 +344,21 @@ private:
     std::vector<ColliderId> Overlap(const Hull& shape, QueryFilter filter) const;
     Hull ControllerHull(const Controller& c, Vec2 position) const;
 
-    std::array<uint32_t, kLayerCount> layerMatrix_{};
-    BroadPhase grid_;
-    std::vector<ColliderRec> colliders_;
-    std::vector<uint32_t> freeColliders_;
-    std::vector<BodyRec> bodies_;
-    std::vector<uint32_t> freeBodies_;
-    std::vector<JointRec> joints_;
-    std::vector<uint32_t> freeJoints_;
-    std::vector<ControllerRec> controllers_;
-    std::vector<uint32_t> freeControllers_;
-    std::unordered_set<uint64_t> ignoredPairs_;
-    std::vector<PairRecord> triggerPairs_;
-    std::vector<PairRecord> contactPairs_;
-    std::vector<Event> events_;
-    mutable std::vector<uint32_t> scratch_;
+    std::array<uint32_t, kLayerCount> layerMatrix{};
+    BroadPhase grid;
+    std::vector<ColliderRec> colliders;
+    std::vector<uint32_t> freeColliders;
+    std::vector<BodyRec> bodies;
+    std::vector<uint32_t> freeBodies;
+    std::vector<JointRec> joints;
+    std::vector<uint32_t> freeJoints;
+    std::vector<ControllerRec> controllers;
+    std::vector<uint32_t> freeControllers;
+    std::unordered_set<uint64_t> ignoredPairs;
+    std::vector<PairRecord> triggerPairs;
+    std::vector<PairRecord> contactPairs;
+    std::vector<Event> events;
+    mutable std::vector<uint32_t> scratch;
 };
 
 } // namespace Engine::Solver

@@ -41,42 +41,42 @@ double ShapeInertia(const ShapeDesc& s) {
 } // namespace
 
 void Space::RefreshBody(uint32_t bodySlot) {
-    for (uint32_t slot : bodies_[bodySlot].colliders) { Refresh(slot); }
+    for (uint32_t slot : bodies[bodySlot].colliders) { Refresh(slot); }
 }
 
 BodyId Space::AddBody(const Body& body) {
-    const uint32_t slot = Allocate(bodies_, freeBodies_);
-    bodies_[slot].body = body;
+    const uint32_t slot = Allocate(bodies, freeBodies);
+    bodies[slot].body = body;
     UpdateMass(slot);
-    return {slot, bodies_[slot].generation};
+    return {slot, bodies[slot].generation};
 }
 
 void Space::RemoveBody(BodyId id) {
-    BodyRec* b = Lookup(bodies_, id);
+    BodyRec* b = Lookup(bodies, id);
     if (!b) { return; }
-    for (size_t j = 0; j < joints_.size(); ++j) {
-        if (joints_[j].alive && (joints_[j].body == id.slot || joints_[j].connected == id.slot)) {
-            RemoveJoint({static_cast<uint32_t>(j), joints_[j].generation});
+    for (size_t j = 0; j < joints.size(); ++j) {
+        if (joints[j].alive && (joints[j].body == id.slot || joints[j].connected == id.slot)) {
+            RemoveJoint({static_cast<uint32_t>(j), joints[j].generation});
         }
     }
     const std::vector<uint32_t> attached = b->colliders;
     for (uint32_t slot : attached) { DetachCollider(IdOf(slot)); }
     b->alive = false;
-    freeBodies_.push_back(id.slot);
+    freeBodies.push_back(id.slot);
 }
 
-bool Space::IsValid(BodyId id) const { return Lookup(bodies_, id) != nullptr; }
+bool Space::IsValid(BodyId id) const { return Lookup(bodies, id) != nullptr; }
 Body* Space::GetBody(BodyId id) {
-    BodyRec* b = Lookup(bodies_, id);
+    BodyRec* b = Lookup(bodies, id);
     return b ? &b->body : nullptr;
 }
 const Body* Space::GetBody(BodyId id) const {
-    const BodyRec* b = Lookup(bodies_, id);
+    const BodyRec* b = Lookup(bodies, id);
     return b ? &b->body : nullptr;
 }
 
 void Space::SetBodyPose(BodyId id, Vec2 position, double angle) {
-    if (BodyRec* b = Lookup(bodies_, id)) {
+    if (BodyRec* b = Lookup(bodies, id)) {
         b->body.position = position;
         b->body.angle = angle;
         b->hasTarget = false;
@@ -86,9 +86,9 @@ void Space::SetBodyPose(BodyId id, Vec2 position, double angle) {
 
 void Space::AttachCollider(ColliderId collider, BodyId body, Vec2 localPosition, double localAngle) {
     ColliderRec* c = Rec(collider);
-    BodyRec* b = Lookup(bodies_, body);
+    BodyRec* b = Lookup(bodies, body);
     if (!c || !b || c->controller != kNone) { return; }
-    if (c->body != kNone) { EraseValue(bodies_[c->body].colliders, collider.slot); }
+    if (c->body != kNone) { EraseValue(bodies[c->body].colliders, collider.slot); }
     c->body = body.slot;
     c->position = localPosition;
     c->angle = localAngle;
@@ -102,23 +102,23 @@ void Space::DetachCollider(ColliderId collider) {
     ColliderRec* c = Rec(collider);
     if (!c || c->body == kNone) { return; }
     const uint32_t bodySlot = c->body;
-    const Body& b = bodies_[bodySlot].body;
+    const Body& b = bodies[bodySlot].body;
     c->position = b.position + Rotate(c->position, b.angle);
     c->angle += b.angle;
     c->body = kNone;
-    EraseValue(bodies_[bodySlot].colliders, collider.slot);
+    EraseValue(bodies[bodySlot].colliders, collider.slot);
     UpdateMass(bodySlot);
     Refresh(collider.slot);
 }
 
 void Space::UpdateMass(uint32_t bodySlot) {
-    BodyRec& b = bodies_[bodySlot];
+    BodyRec& b = bodies[bodySlot];
     const double mass = b.body.mass;
     b.invMass = mass > 0.0 ? 1.0 / mass : 0.0;
     double area = 0.0;
     Vec2 weighted;
     for (uint32_t slot : b.colliders) {
-        const ColliderRec& c = colliders_[slot];
+        const ColliderRec& c = colliders[slot];
         if (c.trigger) { continue; }
         const double a = ShapeArea(c.shape);
         area += a;
@@ -127,7 +127,7 @@ void Space::UpdateMass(uint32_t bodySlot) {
     b.comLocal = area > 0.0 ? weighted / area : Vec2{};
     double inertia = 0.0;
     for (uint32_t slot : b.colliders) {
-        const ColliderRec& c = colliders_[slot];
+        const ColliderRec& c = colliders[slot];
         if (c.trigger || area <= 0.0) { continue; }
         const double share = mass * ShapeArea(c.shape) / area;
         const Vec2 offset = c.position + Rotate(c.shape.center, c.angle) - b.comLocal;
@@ -138,12 +138,12 @@ void Space::UpdateMass(uint32_t bodySlot) {
 }
 
 Vec2 Space::CenterOfMass(BodyId id) const {
-    const BodyRec* b = Lookup(bodies_, id);
+    const BodyRec* b = Lookup(bodies, id);
     return b ? WorldCom(*b) : Vec2{};
 }
 
 void Space::AddForce(BodyId id, Vec2 force, ForceMode mode) {
-    BodyRec* b = Lookup(bodies_, id);
+    BodyRec* b = Lookup(bodies, id);
     if (!b || b->body.kinematic) { return; }
     switch (mode) {
     case ForceMode::Force: b->force += force; break;
@@ -154,7 +154,7 @@ void Space::AddForce(BodyId id, Vec2 force, ForceMode mode) {
 }
 
 void Space::AddForceAtPosition(BodyId id, Vec2 force, Vec2 point, ForceMode mode) {
-    BodyRec* b = Lookup(bodies_, id);
+    BodyRec* b = Lookup(bodies, id);
     if (!b || b->body.kinematic) { return; }
     UpdateMass(id.slot);
     const double torque = Cross(point - WorldCom(*b), force);
@@ -163,7 +163,7 @@ void Space::AddForceAtPosition(BodyId id, Vec2 force, Vec2 point, ForceMode mode
 }
 
 void Space::AddTorque(BodyId id, double torque, ForceMode mode) {
-    BodyRec* b = Lookup(bodies_, id);
+    BodyRec* b = Lookup(bodies, id);
     if (!b || b->body.kinematic || b->body.freezeRotation) { return; }
     const double inertia = b->invInertia > 0.0 ? 1.0 / b->invInertia : 0.0;
     switch (mode) {
@@ -175,7 +175,7 @@ void Space::AddTorque(BodyId id, double torque, ForceMode mode) {
 }
 
 void Space::MoveBody(BodyId id, Vec2 position, double angle) {
-    if (BodyRec* b = Lookup(bodies_, id)) {
+    if (BodyRec* b = Lookup(bodies, id)) {
         b->hasTarget = true;
         b->targetPosition = position;
         b->targetAngle = angle;
@@ -183,34 +183,34 @@ void Space::MoveBody(BodyId id, Vec2 position, double angle) {
 }
 
 JointId Space::AddFixedJoint(BodyId body, BodyId connected) {
-    BodyRec* b = Lookup(bodies_, body);
+    BodyRec* b = Lookup(bodies, body);
     if (!b || (!connected.IsNull() && (!IsValid(connected) || connected == body))) { return {}; }
-    if (b->joint != kNone) { RemoveJoint({b->joint, joints_[b->joint].generation}); }
-    const uint32_t slot = Allocate(joints_, freeJoints_);
-    JointRec& j = joints_[slot];
+    if (b->joint != kNone) { RemoveJoint({b->joint, joints[b->joint].generation}); }
+    const uint32_t slot = Allocate(joints, freeJoints);
+    JointRec& j = joints[slot];
     j.body = body.slot;
     if (connected.IsNull()) {
         j.connected = kNone;
         j.localPosition = b->body.position;
         j.localAngle = b->body.angle;
     } else {
-        const Body& c = bodies_[connected.slot].body;
+        const Body& c = bodies[connected.slot].body;
         j.connected = connected.slot;
         j.localPosition = Rotate(b->body.position - c.position, -c.angle);
         j.localAngle = b->body.angle - c.angle;
     }
-    bodies_[body.slot].joint = slot;
+    bodies[body.slot].joint = slot;
     return {slot, j.generation};
 }
 
 void Space::RemoveJoint(JointId id) {
-    JointRec* j = Lookup(joints_, id);
+    JointRec* j = Lookup(joints, id);
     if (!j) { return; }
-    if (bodies_[j->body].joint == id.slot) { bodies_[j->body].joint = kNone; }
+    if (bodies[j->body].joint == id.slot) { bodies[j->body].joint = kNone; }
     j->alive = false;
-    freeJoints_.push_back(id.slot);
+    freeJoints.push_back(id.slot);
 }
 
-bool Space::IsValid(JointId id) const { return Lookup(joints_, id) != nullptr; }
+bool Space::IsValid(JointId id) const { return Lookup(joints, id) != nullptr; }
 
 } // namespace Engine::Solver

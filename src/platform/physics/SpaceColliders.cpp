@@ -4,34 +4,34 @@
 
 namespace Engine::Solver {
 
-Space::Space(double cellSize) : grid_(cellSize) { layerMatrix_.fill(kAllLayers); }
+Space::Space(double cellSize) : grid(cellSize) { layerMatrix.fill(kAllLayers); }
 
 void Space::SetLayerCollision(int a, int b, bool collide) {
     if (a < 0 || b < 0 || a >= kLayerCount || b >= kLayerCount) { return; }
     if (collide) {
-        layerMatrix_[a] |= 1u << b;
-        layerMatrix_[b] |= 1u << a;
+        layerMatrix[a] |= 1u << b;
+        layerMatrix[b] |= 1u << a;
     } else {
-        layerMatrix_[a] &= ~(1u << b);
-        layerMatrix_[b] &= ~(1u << a);
+        layerMatrix[a] &= ~(1u << b);
+        layerMatrix[b] &= ~(1u << a);
     }
 }
 
 bool Space::LayersCollide(int a, int b) const {
     if (a < 0 || b < 0 || a >= kLayerCount || b >= kLayerCount) { return false; }
-    return (layerMatrix_[a] >> b) & 1u;
+    return (layerMatrix[a] >> b) & 1u;
 }
 
-Space::ColliderRec* Space::Rec(ColliderId id) { return Lookup(colliders_, id); }
-const Space::ColliderRec* Space::Rec(ColliderId id) const { return Lookup(colliders_, id); }
+Space::ColliderRec* Space::Rec(ColliderId id) { return Lookup(colliders, id); }
+const Space::ColliderRec* Space::Rec(ColliderId id) const { return Lookup(colliders, id); }
 
 void Space::Refresh(uint32_t slot) {
-    ColliderRec& c = colliders_[slot];
+    ColliderRec& c = colliders[slot];
     if (c.body != kNone) {
-        const Body& b = bodies_[c.body].body;
+        const Body& b = bodies[c.body].body;
         c.hull = MakeHull(c.shape, b.position + Rotate(c.position, b.angle), b.angle + c.angle);
     } else if (c.controller != kNone) {
-        const Controller& ctrl = controllers_[c.controller].controller;
+        const Controller& ctrl = controllers[c.controller].controller;
         c.hull = ControllerHull(ctrl, ctrl.desc.position);
     } else {
         c.hull = MakeHull(c.shape, c.position, c.angle);
@@ -39,12 +39,12 @@ void Space::Refresh(uint32_t slot) {
     c.bounds = c.hull.Bounds();
     // Only enabled colliders live in the grid: the rooms of a dungeon all
     // stand at the same place, and the inactive ones must cost nothing.
-    if (c.enabled) { grid_.Update(slot, c.bounds); }
+    if (c.enabled) { grid.Update(slot, c.bounds); }
 }
 
 ColliderId Space::AddCollider(const ColliderDesc& desc) {
-    const uint32_t slot = Allocate(colliders_, freeColliders_);
-    ColliderRec& c = colliders_[slot];
+    const uint32_t slot = Allocate(colliders, freeColliders);
+    ColliderRec& c = colliders[slot];
     c.shape = desc.shape;
     c.layer = std::clamp(desc.layer, 0, kLayerCount - 1);
     c.trigger = desc.trigger;
@@ -62,14 +62,14 @@ void Space::RemoveCollider(ColliderId id) {
     const uint32_t slot = id.slot;
     EndPairs(slot);
     for (uint32_t other : c->ignored) {
-        ignoredPairs_.erase(PairKey(slot, other));
-        EraseValue(colliders_[other].ignored, slot);
+        ignoredPairs.erase(PairKey(slot, other));
+        EraseValue(colliders[other].ignored, slot);
     }
-    if (c->body != kNone) { EraseValue(bodies_[c->body].colliders, slot); }
-    grid_.Remove(slot);
-    colliders_[slot].alive = false;
-    colliders_[slot].ignored.clear();
-    freeColliders_.push_back(slot);
+    if (c->body != kNone) { EraseValue(bodies[c->body].colliders, slot); }
+    grid.Remove(slot);
+    colliders[slot].alive = false;
+    colliders[slot].ignored.clear();
+    freeColliders.push_back(slot);
 }
 
 bool Space::IsValid(ColliderId id) const { return Rec(id) != nullptr; }
@@ -78,7 +78,7 @@ void Space::SetColliderEnabled(ColliderId id, bool enabled) {
     if (ColliderRec* c = Rec(id)) {
         if (c->enabled && !enabled) {
             EndPairs(id.slot);
-            grid_.Remove(id.slot);
+            grid.Remove(id.slot);
         }
         const bool wasEnabled = c->enabled;
         c->enabled = enabled;
@@ -151,16 +151,16 @@ uint64_t Space::ColliderUser(ColliderId id) const {
 BodyId Space::ColliderBody(ColliderId id) const {
     const ColliderRec* c = Rec(id);
     if (!c || c->body == kNone) { return {}; }
-    return {c->body, bodies_[c->body].generation};
+    return {c->body, bodies[c->body].generation};
 }
 
 ControllerId Space::ColliderController(ColliderId id) const {
     const ColliderRec* c = Rec(id);
     if (!c || c->controller == kNone) { return {}; }
-    return {c->controller, controllers_[c->controller].generation};
+    return {c->controller, controllers[c->controller].generation};
 }
 
-size_t Space::ColliderCount() const { return colliders_.size() - freeColliders_.size(); }
+size_t Space::ColliderCount() const { return colliders.size() - freeColliders.size(); }
 
 void Space::IgnoreCollision(ColliderId a, ColliderId b, bool ignore) {
     ColliderRec* ca = Rec(a);
@@ -168,11 +168,11 @@ void Space::IgnoreCollision(ColliderId a, ColliderId b, bool ignore) {
     if (!ca || !cb || a == b) { return; }
     const uint64_t key = PairKey(a.slot, b.slot);
     if (ignore) {
-        if (ignoredPairs_.insert(key).second) {
+        if (ignoredPairs.insert(key).second) {
             ca->ignored.push_back(b.slot);
             cb->ignored.push_back(a.slot);
         }
-    } else if (ignoredPairs_.erase(key) != 0) {
+    } else if (ignoredPairs.erase(key) != 0) {
         EraseValue(ca->ignored, b.slot);
         EraseValue(cb->ignored, a.slot);
     }

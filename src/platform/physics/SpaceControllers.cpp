@@ -26,8 +26,8 @@ Hull Space::ControllerHull(const Controller& c, Vec2 position) const {
 }
 
 ControllerId Space::AddController(const ControllerDesc& desc) {
-    const uint32_t slot = Allocate(controllers_, freeControllers_);
-    controllers_[slot].controller.desc = desc;
+    const uint32_t slot = Allocate(controllers, freeControllers);
+    controllers[slot].controller.desc = desc;
     ColliderDesc cd;
     cd.shape.kind = ShapeKind::Capsule;
     cd.shape.center = desc.center;
@@ -37,27 +37,27 @@ ControllerId Space::AddController(const ControllerDesc& desc) {
     cd.position = desc.position;
     cd.user = desc.user;
     const ColliderId collider = AddCollider(cd);
-    colliders_[collider.slot].controller = slot;
-    controllers_[slot].controller.collider = collider;
+    colliders[collider.slot].controller = slot;
+    controllers[slot].controller.collider = collider;
     Refresh(collider.slot);
-    return {slot, controllers_[slot].generation};
+    return {slot, controllers[slot].generation};
 }
 
 void Space::RemoveController(ControllerId id) {
-    ControllerRec* c = Lookup(controllers_, id);
+    ControllerRec* c = Lookup(controllers, id);
     if (!c) { return; }
     RemoveCollider(c->controller.collider);
     c->alive = false;
-    freeControllers_.push_back(id.slot);
+    freeControllers.push_back(id.slot);
 }
 
-bool Space::IsValid(ControllerId id) const { return Lookup(controllers_, id) != nullptr; }
+bool Space::IsValid(ControllerId id) const { return Lookup(controllers, id) != nullptr; }
 Controller* Space::GetController(ControllerId id) {
-    ControllerRec* c = Lookup(controllers_, id);
+    ControllerRec* c = Lookup(controllers, id);
     return c ? &c->controller : nullptr;
 }
 const Controller* Space::GetController(ControllerId id) const {
-    const ControllerRec* c = Lookup(controllers_, id);
+    const ControllerRec* c = Lookup(controllers, id);
     return c ? &c->controller : nullptr;
 }
 
@@ -74,7 +74,7 @@ void Space::SetControllerShape(ControllerId id, Vec2 center, double radius, doub
         c->desc.center = center;
         c->desc.radius = radius;
         c->desc.height = height;
-        ColliderRec& rec = colliders_[c->collider.slot];
+        ColliderRec& rec = colliders[c->collider.slot];
         rec.shape.center = center;
         rec.shape.radius = radius;
         rec.shape.height = height;
@@ -99,7 +99,7 @@ void Space::SetControllerDetectCollisions(ControllerId id, bool detect) {
 void Space::SetControllerLayer(ControllerId id, int layer) {
     if (Controller* c = GetController(id)) {
         c->desc.layer = std::clamp(layer, 0, kLayerCount - 1);
-        colliders_[c->collider.slot].layer = c->desc.layer;
+        colliders[c->collider.slot].layer = c->desc.layer;
     }
 }
 
@@ -115,16 +115,16 @@ MoveResult Space::Move(ControllerId id, Vec2 delta, double dt) {
     Vec2 pos = start;
 
     auto candidates = [&](const Aabb& box) -> const std::vector<uint32_t>& {
-        scratch_.clear();
-        grid_.Query(box, scratch_);
+        scratch.clear();
+        grid.Query(box, scratch);
         size_t keep = 0;
-        for (uint32_t s : scratch_) {
-            if (s != own && Solid(s) && LayersCollide(layer, colliders_[s].layer) && !IgnoredSlots(own, s)) {
-                scratch_[keep++] = s;
+        for (uint32_t s : scratch) {
+            if (s != own && Solid(s) && LayersCollide(layer, colliders[s].layer) && !IgnoredSlots(own, s)) {
+                scratch[keep++] = s;
             }
         }
-        scratch_.resize(keep);
-        return scratch_;
+        scratch.resize(keep);
+        return scratch;
     };
 
     // Recover from overlaps left by teleports, moved platforms or collisions
@@ -136,8 +136,8 @@ MoveResult Space::Move(ControllerId id, Vec2 delta, double dt) {
         double deepest = -1e-4;
         Vec2 push;
         for (uint32_t s : near) {
-            if (!reach.Overlaps(colliders_[s].bounds)) { continue; }
-            const Hull& other = colliders_[s].hull;
+            if (!reach.Overlaps(colliders[s].bounds)) { continue; }
+            const Hull& other = colliders[s].hull;
             const Proximity p = Closest(hull, other);
             const double gap = Gap(p, hull, other);
             if (gap < deepest) {
@@ -160,8 +160,8 @@ MoveResult Space::Move(ControllerId id, Vec2 delta, double dt) {
         std::optional<SweepHit> best;
         uint32_t bestSlot = kNone;
         for (uint32_t s : near) {
-            if (!reach.Overlaps(colliders_[s].bounds)) { continue; }
-            const auto hit = Sweep(hull, remaining, colliders_[s].hull, skin);
+            if (!reach.Overlaps(colliders[s].bounds)) { continue; }
+            const auto hit = Sweep(hull, remaining, colliders[s].hull, skin);
             if (!hit) { continue; }
             // Of surfaces met at the same moment the most head-on comes
             // first, so sliding along it then meets the others in turn.
@@ -185,7 +185,7 @@ MoveResult Space::Move(ControllerId id, Vec2 delta, double dt) {
         } else {
             result.flags |= CollidedSides;
         }
-        result.hits.push_back(ControllerHit{IdOf(bestSlot), colliders_[bestSlot].user, best->point, n,
+        result.hits.push_back(ControllerHit{IdOf(bestSlot), colliders[bestSlot].user, best->point, n,
                                             remaining.Normalized(), remaining.Length()});
         remaining *= 1.0 - best->fraction;
         const double into = Dot(remaining, n);

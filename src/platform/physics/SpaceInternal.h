@@ -50,36 +50,36 @@ inline uint64_t Space::PairKey(uint32_t a, uint32_t b) {
 }
 
 inline bool Space::Active(uint32_t slot) const {
-    const ColliderRec& c = colliders_[slot];
+    const ColliderRec& c = colliders[slot];
     if (!c.alive || !c.enabled) { return false; }
     if (c.controller != kNone) {
-        const Controller& ctrl = controllers_[c.controller].controller;
+        const Controller& ctrl = controllers[c.controller].controller;
         return ctrl.enabled && ctrl.detectCollisions;
     }
     return true;
 }
 
-inline bool Space::Solid(uint32_t slot) const { return Active(slot) && !colliders_[slot].trigger; }
+inline bool Space::Solid(uint32_t slot) const { return Active(slot) && !colliders[slot].trigger; }
 
 inline bool Space::Mobile(uint32_t slot) const {
-    const ColliderRec& c = colliders_[slot];
+    const ColliderRec& c = colliders[slot];
     return c.body != kNone || c.controller != kNone;
 }
 
 inline bool Space::Dynamic(uint32_t bodySlot) const {
     if (bodySlot == kNone) { return false; }
-    const BodyRec& b = bodies_[bodySlot];
+    const BodyRec& b = bodies[bodySlot];
     return b.alive && b.body.simulated && !b.body.kinematic && b.joint == kNone;
 }
 
 inline bool Space::IgnoredSlots(uint32_t a, uint32_t b) const {
-    return !ignoredPairs_.empty() && ignoredPairs_.count(PairKey(a, b)) != 0;
+    return !ignoredPairs.empty() && ignoredPairs.count(PairKey(a, b)) != 0;
 }
 
 inline bool Space::CanCollide(uint32_t a, uint32_t b) const {
     if (a == b || !Solid(a) || !Solid(b)) { return false; }
-    const ColliderRec& ca = colliders_[a];
-    const ColliderRec& cb = colliders_[b];
+    const ColliderRec& ca = colliders[a];
+    const ColliderRec& cb = colliders[b];
     if (ca.body != kNone && ca.body == cb.body) { return false; }
     return LayersCollide(ca.layer, cb.layer) && !IgnoredSlots(a, b);
 }
@@ -88,7 +88,7 @@ inline Vec2 Space::WorldCom(const BodyRec& b) const { return b.body.position + R
 
 inline Vec2 Space::VelocityAt(uint32_t bodySlot, Vec2 point) const {
     if (bodySlot == kNone) { return {}; }
-    const BodyRec& b = bodies_[bodySlot];
+    const BodyRec& b = bodies[bodySlot];
     return b.body.velocity + CrossZ(b.body.angularVelocity, point - WorldCom(b));
 }
 

@@ -7,7 +7,7 @@ namespace Engine::Solver {
 
 bool Space::QueryWants(uint32_t slot, const QueryFilter& filter) const {
     if (!Active(slot)) { return false; }
-    const ColliderRec& c = colliders_[slot];
+    const ColliderRec& c = colliders[slot];
     if (((filter.layerMask >> c.layer) & 1u) == 0) { return false; }
     if (c.trigger) {
         const bool hit =
@@ -26,18 +26,18 @@ std::vector<QueryHit> Space::Cast(const Hull& shape, Vec2 direction, double maxD
     const Vec2 delta = dir * maxDistance;
     std::vector<uint32_t> near;
     const Aabb reach = shape.Bounds().Swept(delta).Expanded(1e-6);
-    grid_.Query(reach, near);
+    grid.Query(reach, near);
     for (uint32_t s : near) {
-        if (!QueryWants(s, filter) || !reach.Overlaps(colliders_[s].bounds)) { continue; }
-        const Hull& other = colliders_[s].hull;
+        if (!QueryWants(s, filter) || !reach.Overlaps(colliders[s].bounds)) { continue; }
+        const Hull& other = colliders[s].hull;
         if (Gap(Closest(shape, other), shape, other) < 0.0) {
             // Starting inside a shape: only the "all" casts report it, at 0.
-            if (all) { hits.push_back(QueryHit{IdOf(s), colliders_[s].user, shape.Centroid(), -dir, 0.0}); }
+            if (all) { hits.push_back(QueryHit{IdOf(s), colliders[s].user, shape.Centroid(), -dir, 0.0}); }
             continue;
         }
         if (maxDistance == 0.0) { continue; }
         if (const auto hit = Sweep(shape, delta, other, 0.0)) {
-            hits.push_back(QueryHit{IdOf(s), colliders_[s].user, hit->point, hit->normal, hit->fraction * maxDistance});
+            hits.push_back(QueryHit{IdOf(s), colliders[s].user, hit->point, hit->normal, hit->fraction * maxDistance});
         }
     }
     std::sort(hits.begin(), hits.end(), [](const QueryHit& x, const QueryHit& y) {
@@ -84,9 +84,9 @@ std::vector<ColliderId> Space::Overlap(const Hull& shape, QueryFilter filter) co
     std::vector<ColliderId> out;
     std::vector<uint32_t> near;
     const Aabb reach = shape.Bounds();
-    grid_.Query(reach, near);
+    grid.Query(reach, near);
     for (uint32_t s : near) {
-        if (QueryWants(s, filter) && reach.Overlaps(colliders_[s].bounds) && Overlaps(shape, colliders_[s].hull)) {
+        if (QueryWants(s, filter) && reach.Overlaps(colliders[s].bounds) && Overlaps(shape, colliders[s].hull)) {
             out.push_back(IdOf(s));
         }
     }

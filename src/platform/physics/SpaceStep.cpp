@@ -58,21 +58,21 @@ void Space::EndPairs(uint32_t slot) {
             }
         }
     };
-    end(triggerPairs_, EventKind::TriggerExit);
-    end(contactPairs_, EventKind::CollisionExit);
+    end(triggerPairs, EventKind::TriggerExit);
+    end(contactPairs, EventKind::CollisionExit);
 }
 
 void Space::Emit(EventKind kind, const PairRecord& r) {
     const uint32_t a = static_cast<uint32_t>(r.key >> 32);
     const uint32_t b = static_cast<uint32_t>(r.key);
-    events_.push_back(
-        Event{kind, IdOf(a), IdOf(b), colliders_[a].user, colliders_[b].user, r.point, r.normal, r.relativeVelocity});
+    events.push_back(
+        Event{kind, IdOf(a), IdOf(b), colliders[a].user, colliders[b].user, r.point, r.normal, r.relativeVelocity});
 }
 
 void Space::Step(double dt) {
     if (dt <= 0.0) { return; }
-    for (uint32_t s = 0; s < bodies_.size(); ++s) {
-        BodyRec& b = bodies_[s];
+    for (uint32_t s = 0; s < bodies.size(); ++s) {
+        BodyRec& b = bodies[s];
         if (!b.alive || b.joint != kNone || !b.body.simulated) { continue; }
         if (b.body.kinematic) {
             if (b.hasTarget) {
@@ -98,29 +98,29 @@ void Space::Step(double dt) {
     std::vector<Contact> contacts;
     std::vector<uint64_t> seen;
     std::vector<uint32_t> near;
-    for (uint32_t s = 0; s < bodies_.size(); ++s) {
+    for (uint32_t s = 0; s < bodies.size(); ++s) {
         if (!Dynamic(s)) { continue; }
-        const double reachA = bodies_[s].body.velocity.Length() * dt + kSpeculative;
-        for (uint32_t ca : bodies_[s].colliders) {
+        const double reachA = bodies[s].body.velocity.Length() * dt + kSpeculative;
+        for (uint32_t ca : bodies[s].colliders) {
             if (!Solid(ca)) { continue; }
             near.clear();
-            const Aabb reach = colliders_[ca].bounds.Expanded(reachA);
-            grid_.Query(reach, near);
+            const Aabb reach = colliders[ca].bounds.Expanded(reachA);
+            grid.Query(reach, near);
             for (uint32_t cb : near) {
                 if (!CanCollide(ca, cb)) { continue; }
-                const uint32_t otherBody = colliders_[cb].body;
-                const double otherReach = otherBody != kNone ? bodies_[otherBody].body.velocity.Length() * dt : 0.0;
-                if (!reach.Overlaps(colliders_[cb].bounds.Expanded(otherReach))) { continue; }
-                const uint32_t other = colliders_[cb].body;
+                const uint32_t otherBody = colliders[cb].body;
+                const double otherReach = otherBody != kNone ? bodies[otherBody].body.velocity.Length() * dt : 0.0;
+                if (!reach.Overlaps(colliders[cb].bounds.Expanded(otherReach))) { continue; }
+                const uint32_t other = colliders[cb].body;
                 const bool otherDynamic = Dynamic(other);
                 if (otherDynamic) {
                     const uint64_t key = PairKey(ca, cb);
                     if (std::find(seen.begin(), seen.end(), key) != seen.end()) { continue; }
                     seen.push_back(key);
                 }
-                const double reachB = other != kNone ? bodies_[other].body.velocity.Length() * dt : 0.0;
+                const double reachB = other != kNone ? bodies[other].body.velocity.Length() * dt : 0.0;
                 Contact contact;
-                contact.manifold = Collide(colliders_[ca].hull, colliders_[cb].hull, reachA + reachB);
+                contact.manifold = Collide(colliders[ca].hull, colliders[cb].hull, reachA + reachB);
                 if (contact.manifold.count == 0) { continue; }
                 contact.colliderA = ca;
                 contact.colliderB = cb;
@@ -129,7 +129,7 @@ void Space::Step(double dt) {
                 contact.approach =
                     VelocityAt(s, contact.manifold.points[0]) - VelocityAt(other, contact.manifold.points[0]);
                 contact.friction =
-                    std::sqrt(bodies_[s].body.friction * (other != kNone ? bodies_[other].body.friction : 0.4));
+                    std::sqrt(bodies[s].body.friction * (other != kNone ? bodies[other].body.friction : 0.4));
                 contacts.push_back(contact);
             }
         }
@@ -137,8 +137,8 @@ void Space::Step(double dt) {
 
     SolveContacts(contacts, dt);
 
-    for (uint32_t s = 0; s < bodies_.size(); ++s) {
-        BodyRec& b = bodies_[s];
+    for (uint32_t s = 0; s < bodies.size(); ++s) {
+        BodyRec& b = bodies[s];
         if (!b.alive || b.joint != kNone || !b.body.simulated) { continue; }
         if (b.body.kinematic) {
             if (b.hasTarget) {
@@ -155,17 +155,17 @@ void Space::Step(double dt) {
         RefreshBody(s);
     }
 
-    for (uint32_t j = 0; j < joints_.size(); ++j) {
-        const JointRec& joint = joints_[j];
+    for (uint32_t j = 0; j < joints.size(); ++j) {
+        const JointRec& joint = joints[j];
         if (!joint.alive) { continue; }
-        Body& held = bodies_[joint.body].body;
+        Body& held = bodies[joint.body].body;
         if (joint.connected == kNone) {
             held.position = joint.localPosition;
             held.angle = joint.localAngle;
             held.velocity = {};
             held.angularVelocity = 0.0;
         } else {
-            const Body& anchor = bodies_[joint.connected].body;
+            const Body& anchor = bodies[joint.connected].body;
             held.position = anchor.position + Rotate(joint.localPosition, anchor.angle);
             held.angle = anchor.angle + joint.localAngle;
             held.velocity = VelocityAt(joint.connected, held.position);
@@ -179,15 +179,15 @@ void Space::Step(double dt) {
 }
 
 void Space::SolveContacts(std::vector<Contact>& contacts, double dt) {
-    auto invMass = [&](uint32_t b) { return Dynamic(b) ? bodies_[b].invMass : 0.0; };
-    auto invInertia = [&](uint32_t b) { return Dynamic(b) ? bodies_[b].invInertia : 0.0; };
+    auto invMass = [&](uint32_t b) { return Dynamic(b) ? bodies[b].invMass : 0.0; };
+    auto invInertia = [&](uint32_t b) { return Dynamic(b) ? bodies[b].invInertia : 0.0; };
     for (Contact& c : contacts) {
         const Vec2 n = c.manifold.normal;
         const Vec2 t{-n.y, n.x};
         const double mA = invMass(c.bodyA), iA = invInertia(c.bodyA);
         const double mB = invMass(c.bodyB), iB = invInertia(c.bodyB);
-        const Vec2 comA = WorldCom(bodies_[c.bodyA]);
-        const Vec2 comB = c.bodyB != kNone ? WorldCom(bodies_[c.bodyB]) : Vec2{};
+        const Vec2 comA = WorldCom(bodies[c.bodyA]);
+        const Vec2 comB = c.bodyB != kNone ? WorldCom(bodies[c.bodyB]) : Vec2{};
         for (int i = 0; i < c.manifold.count; ++i) {
             ContactPoint& p = c.points[i];
             const Vec2 point = c.manifold.points[i];
@@ -204,7 +204,7 @@ void Space::SolveContacts(std::vector<Contact>& contacts, double dt) {
     }
     for (int iter = 0; iter < velocityIterations; ++iter) {
         for (Contact& c : contacts) {
-            Body& a = bodies_[c.bodyA].body;
+            Body& a = bodies[c.bodyA].body;
             const bool moveB = Dynamic(c.bodyB);
             const double mA = invMass(c.bodyA), iA = invInertia(c.bodyA);
             const double mB = invMass(c.bodyB), iB = invInertia(c.bodyB);
@@ -215,7 +215,7 @@ void Space::SolveContacts(std::vector<Contact>& contacts, double dt) {
                 auto relative = [&]() {
                     Vec2 v = a.velocity + CrossZ(a.angularVelocity, p.rA);
                     if (c.bodyB != kNone) {
-                        const Body& b = bodies_[c.bodyB].body;
+                        const Body& b = bodies[c.bodyB].body;
                         v -= b.velocity + CrossZ(b.angularVelocity, p.rB);
                     }
                     return v;
@@ -224,7 +224,7 @@ void Space::SolveContacts(std::vector<Contact>& contacts, double dt) {
                     a.velocity += impulse * mA;
                     a.angularVelocity += iA * Cross(p.rA, impulse);
                     if (moveB) {
-                        Body& b = bodies_[c.bodyB].body;
+                        Body& b = bodies[c.bodyB].body;
                         b.velocity -= impulse * mB;
                         b.angularVelocity -= iB * Cross(p.rB, impulse);
                     }
@@ -276,22 +276,22 @@ void Space::TrackCollisions(const std::vector<Contact>& contacts) {
     }
     SortUnique(now);
     MergePairs(
-        contactPairs_, now, [&](const PairRecord& r) { Emit(EventKind::CollisionExit, r); },
+        contactPairs, now, [&](const PairRecord& r) { Emit(EventKind::CollisionExit, r); },
         [&](const PairRecord& r) { Emit(EventKind::CollisionEnter, r); }, [](const PairRecord&) {});
-    contactPairs_ = std::move(now);
+    contactPairs = std::move(now);
 }
 
 void Space::TrackTriggers() {
     std::vector<PairRecord> now;
     std::vector<uint32_t> near;
-    for (uint32_t t = 0; t < colliders_.size(); ++t) {
-        const ColliderRec& trig = colliders_[t];
+    for (uint32_t t = 0; t < colliders.size(); ++t) {
+        const ColliderRec& trig = colliders[t];
         if (!trig.trigger || !Active(t)) { continue; }
         near.clear();
-        grid_.Query(trig.bounds, near);
+        grid.Query(trig.bounds, near);
         for (uint32_t o : near) {
             if (o == t || !Active(o)) { continue; }
-            const ColliderRec& other = colliders_[o];
+            const ColliderRec& other = colliders[o];
             if (other.trigger && o < t) {
                 continue; // already met from the other volume's side
             }
@@ -309,15 +309,15 @@ void Space::TrackTriggers() {
     }
     SortUnique(now);
     MergePairs(
-        triggerPairs_, now, [&](const PairRecord& r) { Emit(EventKind::TriggerExit, r); },
+        triggerPairs, now, [&](const PairRecord& r) { Emit(EventKind::TriggerExit, r); },
         [&](const PairRecord& r) { Emit(EventKind::TriggerEnter, r); },
         [&](const PairRecord& r) { Emit(EventKind::TriggerStay, r); });
-    triggerPairs_ = std::move(now);
+    triggerPairs = std::move(now);
 }
 
 std::vector<Event> Space::TakeEvents() {
     std::vector<Event> out;
-    out.swap(events_);
+    out.swap(events);
     return out;
 }
 
