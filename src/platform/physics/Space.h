@@ -335,7 +335,13 @@ private:
     inline Vec2 VelocityAt(uint32_t bodySlot, Vec2 point) const;
     void EndPairs(uint32_t slot);
     void Emit(EventKind kind, const PairRecord& r);
+    void IntegrateVelocities(double dt);
+    std::vector<Contact> FindContacts(double dt) const;
+    std::optional<Contact> ContactBetween(uint32_t bodySlot, uint32_t ca, uint32_t cb, double reach) const;
     void SolveContacts(std::vector<Contact>& contacts, double dt);
+    void IntegratePositions(double dt);
+    /// Puts each held body where its joint holds it, moving with its anchor.
+    void HoldJoints();
     void TrackCollisions(const std::vector<Contact>& contacts);
     void TrackTriggers();
     bool QueryWants(uint32_t slot, const QueryFilter& filter) const;
@@ -343,6 +349,13 @@ private:
                                bool all) const;
     std::vector<ColliderId> Overlap(const Hull& shape, QueryFilter filter) const;
     Hull ControllerHull(const Controller& c, Vec2 position) const;
+    /// Solid colliders a controller's move may meet within box (in scratch).
+    const std::vector<uint32_t>& MoveCandidates(const Controller& c, const Aabb& box) const;
+    Vec2 Depenetrate(const Controller& c, Vec2 pos) const;
+    /// Collide-and-slide from pos along delta; returns where the move ends.
+    Vec2 Slide(const Controller& c, Vec2 pos, Vec2 delta, MoveResult& result) const;
+    /// The first surface a sweep along motion meets, and its collider's slot.
+    std::optional<SweepHit> FirstHit(const Controller& c, Vec2 pos, Vec2 motion, uint32_t& slot) const;
 
     std::array<uint32_t, kLayerCount> layerMatrix{};
     BroadPhase grid;

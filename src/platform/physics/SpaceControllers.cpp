@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace Engine::Solver {
 
@@ -13,6 +14,12 @@ namespace {
 // it glides over the seam instead of catching on the next tile's corner.
 constexpr double kBackoff = 4e-6;
 constexpr int kMaxSlides = 6;
+
+uint8_t SurfaceKind(Vec2 normal, double cosLimit) {
+    if (normal.y >= cosLimit - 1e-9) { return CollidedBelow; }
+    if (normal.y <= -cosLimit + 1e-9) { return CollidedAbove; }
+    return CollidedSides;
+}
 
 } // namespace
 
@@ -107,32 +114,38 @@ MoveResult Space::Move(ControllerId id, Vec2 delta, double dt) {
     MoveResult result;
     Controller* c = GetController(id);
     if (!c || !c->enabled) { return result; }
-    const uint32_t own = c->collider.slot;
-    const int layer = c->desc.layer;
-    const double skin = std::max(0.0, c->desc.skinWidth);
-    const double cosLimit = std::cos(c->desc.slopeLimit * std::numbers::pi / 180.0);
     const Vec2 start = c->desc.position;
-    Vec2 pos = start;
+    const Vec2 pos = Slide(*c, Depenetrate(*c, start), delta, result);
+    c->desc.position = pos;
+    c->velocity = dt > 0.0 ? (pos - start) / dt : Vec2{};
+    c->flags = result.flags;
+    c->grounded = (result.flags & CollidedBelow) != 0;
+    Refresh(c->collider.slot);
+    return result;
+}
 
-    auto candidates = [&](const Aabb& box) -> const std::vector<uint32_t>& {
-        scratch.clear();
-        grid.Query(box, scratch);
-        size_t keep = 0;
-        for (uint32_t s : scratch) {
-            if (s != own && Solid(s) && LayersCollide(layer, colliders[s].layer) && !IgnoredSlots(own, s)) {
-                scratch[keep++] = s;
-            }
+const std::vector<uint32_t>& Space::MoveCandidates(const Controller& c, const Aabb& box) const {
+    const uint32_t own = c.collider.slot;
+    scratch.clear();
+    grid.Query(box, scratch);
+    size_t keep = 0;
+    for (uint32_t s : scratch) {
+        if (s != own && Solid(s) && LayersCollide(c.desc.layer, colliders[s].layer) && !IgnoredSlots(own, s)) {
+            scratch[keep++] = s;
         }
-        scratch.resize(keep);
-        return scratch;
-    };
+    }
+    scratch.resize(keep);
+    return scratch;
+}
 
-    // Recover from overlaps left by teleports, moved platforms or collisions
-    // switched back on: push out along the shallowest way.
+// Recovers from overlaps left by teleports, moved platforms or collisions
+// switched back on: pushes out along the shallowest way.
+Vec2 Space::Depenetrate(const Controller& c, Vec2 pos) const {
+    const double skin = std::max(0.0, c.desc.skinWidth);
     for (int pass = 0; pass < 4; ++pass) {
-        const Hull hull = ControllerHull(*c, pos);
+        const Hull hull = ControllerHull(c, pos);
         const Aabb reach = hull.Bounds();
-        const std::vector<uint32_t>& near = candidates(reach);
+        const std::vector<uint32_t>& near = MoveCandidates(c, reach);
         double deepest = -1e-4;
         Vec2 push;
         for (uint32_t s : near) {
@@ -148,45 +161,27 @@ MoveResult Space::Move(ControllerId id, Vec2 delta, double dt) {
         if (deepest >= -1e-4) { break; }
         pos += push;
     }
+    return pos;
+}
 
+Vec2 Space::Slide(const Controller& c, Vec2 pos, Vec2 delta, MoveResult& result) const {
+    const double cosLimit = std::cos(c.desc.slopeLimit * std::numbers::pi / 180.0);
     Vec2 remaining = delta;
     std::array<Vec2, kMaxSlides> planes{};
     int planeCount = 0;
     for (int iter = 0; iter < kMaxSlides; ++iter) {
         if (remaining.LengthSquared() < 1e-18) { break; }
-        const Hull hull = ControllerHull(*c, pos);
-        const Aabb reach = hull.Bounds().Swept(remaining).Expanded(skin + kBackoff);
-        const std::vector<uint32_t>& near = candidates(reach);
-        std::optional<SweepHit> best;
-        uint32_t bestSlot = kNone;
-        for (uint32_t s : near) {
-            if (!reach.Overlaps(colliders[s].bounds)) { continue; }
-            const auto hit = Sweep(hull, remaining, colliders[s].hull, skin);
-            if (!hit) { continue; }
-            // Of surfaces met at the same moment the most head-on comes
-            // first, so sliding along it then meets the others in turn.
-            const bool sooner = !best || hit->fraction < best->fraction - 1e-9;
-            const bool tie = best && !sooner && hit->fraction <= best->fraction + 1e-9;
-            if (sooner || (tie && Dot(remaining, hit->normal) < Dot(remaining, best->normal) - 1e-12)) {
-                best = hit;
-                bestSlot = s;
-            }
-        }
+        uint32_t slot = kNone;
+        const std::optional<SweepHit> best = FirstHit(c, pos, remaining, slot);
         if (!best) {
             pos += remaining;
             break;
         }
         pos += remaining * best->fraction + best->normal * kBackoff;
         const Vec2 n = best->normal;
-        if (n.y >= cosLimit - 1e-9) {
-            result.flags |= CollidedBelow;
-        } else if (n.y <= -cosLimit + 1e-9) {
-            result.flags |= CollidedAbove;
-        } else {
-            result.flags |= CollidedSides;
-        }
-        result.hits.push_back(ControllerHit{IdOf(bestSlot), colliders[bestSlot].user, best->point, n,
-                                            remaining.Normalized(), remaining.Length()});
+        result.flags |= SurfaceKind(n, cosLimit);
+        result.hits.push_back(ControllerHit{IdOf(slot), colliders[slot].user, best->point, n, remaining.Normalized(),
+                                            remaining.Length()});
         remaining *= 1.0 - best->fraction;
         const double into = Dot(remaining, n);
         if (into < 0.0) { remaining -= n * into; }
@@ -196,14 +191,29 @@ MoveResult Space::Move(ControllerId id, Vec2 delta, double dt) {
         }
         planes[planeCount++] = n;
     }
+    return pos;
+}
 
-    c = GetController(id);
-    c->desc.position = pos;
-    c->velocity = dt > 0.0 ? (pos - start) / dt : Vec2{};
-    c->flags = result.flags;
-    c->grounded = (result.flags & CollidedBelow) != 0;
-    Refresh(own);
-    return result;
+std::optional<SweepHit> Space::FirstHit(const Controller& c, Vec2 pos, Vec2 motion, uint32_t& slot) const {
+    const double skin = std::max(0.0, c.desc.skinWidth);
+    const Hull hull = ControllerHull(c, pos);
+    const Aabb reach = hull.Bounds().Swept(motion).Expanded(skin + kBackoff);
+    const std::vector<uint32_t>& near = MoveCandidates(c, reach);
+    std::optional<SweepHit> best;
+    for (uint32_t s : near) {
+        if (!reach.Overlaps(colliders[s].bounds)) { continue; }
+        const auto hit = Sweep(hull, motion, colliders[s].hull, skin);
+        if (!hit) { continue; }
+        // Of surfaces met at the same moment the most head-on comes
+        // first, so sliding along it then meets the others in turn.
+        const bool sooner = !best || hit->fraction < best->fraction - 1e-9;
+        const bool tie = best && !sooner && hit->fraction <= best->fraction + 1e-9;
+        if (sooner || (tie && Dot(motion, hit->normal) < Dot(motion, best->normal) - 1e-12)) {
+            best = hit;
+            slot = s;
+        }
+    }
+    return best;
 }
 
 } // namespace Engine::Solver

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Engine::Solver {
 
@@ -71,6 +72,16 @@ void Space::Emit(EventKind kind, const PairRecord& r) {
 
 void Space::Step(double dt) {
     if (dt <= 0.0) { return; }
+    IntegrateVelocities(dt);
+    std::vector<Contact> contacts = FindContacts(dt);
+    SolveContacts(contacts, dt);
+    IntegratePositions(dt);
+    HoldJoints();
+    TrackCollisions(contacts);
+    TrackTriggers();
+}
+
+void Space::IntegrateVelocities(double dt) {
     for (uint32_t s = 0; s < bodies.size(); ++s) {
         BodyRec& b = bodies[s];
         if (!b.alive || b.joint != kNone || !b.body.simulated) { continue; }
@@ -94,8 +105,11 @@ void Space::Step(double dt) {
         b.force = {};
         b.torque = 0.0;
     }
+}
 
+std::vector<Space::Contact> Space::FindContacts(double dt) const {
     std::vector<Contact> contacts;
+    // Two dynamic bodies meet from both sides; the pair is solved once.
     std::vector<uint64_t> seen;
     std::vector<uint32_t> near;
     for (uint32_t s = 0; s < bodies.size(); ++s) {
@@ -108,35 +122,36 @@ void Space::Step(double dt) {
             grid.Query(reach, near);
             for (uint32_t cb : near) {
                 if (!CanCollide(ca, cb)) { continue; }
-                const uint32_t otherBody = colliders[cb].body;
-                const double otherReach = otherBody != kNone ? bodies[otherBody].body.velocity.Length() * dt : 0.0;
-                if (!reach.Overlaps(colliders[cb].bounds.Expanded(otherReach))) { continue; }
                 const uint32_t other = colliders[cb].body;
-                const bool otherDynamic = Dynamic(other);
-                if (otherDynamic) {
+                const double reachB = other != kNone ? bodies[other].body.velocity.Length() * dt : 0.0;
+                if (!reach.Overlaps(colliders[cb].bounds.Expanded(reachB))) { continue; }
+                if (Dynamic(other)) {
                     const uint64_t key = PairKey(ca, cb);
                     if (std::find(seen.begin(), seen.end(), key) != seen.end()) { continue; }
                     seen.push_back(key);
                 }
-                const double reachB = other != kNone ? bodies[other].body.velocity.Length() * dt : 0.0;
-                Contact contact;
-                contact.manifold = Collide(colliders[ca].hull, colliders[cb].hull, reachA + reachB);
-                if (contact.manifold.count == 0) { continue; }
-                contact.colliderA = ca;
-                contact.colliderB = cb;
-                contact.bodyA = s;
-                contact.bodyB = other;
-                contact.approach =
-                    VelocityAt(s, contact.manifold.points[0]) - VelocityAt(other, contact.manifold.points[0]);
-                contact.friction =
-                    std::sqrt(bodies[s].body.friction * (other != kNone ? bodies[other].body.friction : 0.4));
-                contacts.push_back(contact);
+                if (const auto contact = ContactBetween(s, ca, cb, reachA + reachB)) { contacts.push_back(*contact); }
             }
         }
     }
+    return contacts;
+}
 
-    SolveContacts(contacts, dt);
+std::optional<Space::Contact> Space::ContactBetween(uint32_t bodySlot, uint32_t ca, uint32_t cb, double reach) const {
+    Contact contact;
+    contact.manifold = Collide(colliders[ca].hull, colliders[cb].hull, reach);
+    if (contact.manifold.count == 0) { return std::nullopt; }
+    const uint32_t other = colliders[cb].body;
+    contact.colliderA = ca;
+    contact.colliderB = cb;
+    contact.bodyA = bodySlot;
+    contact.bodyB = other;
+    contact.approach = VelocityAt(bodySlot, contact.manifold.points[0]) - VelocityAt(other, contact.manifold.points[0]);
+    contact.friction = std::sqrt(bodies[bodySlot].body.friction * (other != kNone ? bodies[other].body.friction : 0.4));
+    return contact;
+}
 
+void Space::IntegratePositions(double dt) {
     for (uint32_t s = 0; s < bodies.size(); ++s) {
         BodyRec& b = bodies[s];
         if (!b.alive || b.joint != kNone || !b.body.simulated) { continue; }
@@ -154,7 +169,9 @@ void Space::Step(double dt) {
         b.body.position = com - Rotate(b.comLocal, b.body.angle);
         RefreshBody(s);
     }
+}
 
+void Space::HoldJoints() {
     for (uint32_t j = 0; j < joints.size(); ++j) {
         const JointRec& joint = joints[j];
         if (!joint.alive) { continue; }
@@ -173,9 +190,6 @@ void Space::Step(double dt) {
         }
         RefreshBody(joint.body);
     }
-
-    TrackCollisions(contacts);
-    TrackTriggers();
 }
 
 void Space::SolveContacts(std::vector<Contact>& contacts, double dt) {
