@@ -349,8 +349,6 @@ void PhysicsWorld::DeliverControllerHits(CharacterController& cc, const std::vec
     }
 }
 
-// ---- Physics ----
-
 Vector3 Physics::Gravity() { return ToScene(PhysicsWorld::Get().space.gravity); }
 void Physics::SetGravity(Vector3 g) { PhysicsWorld::Get().space.gravity = ToPlane(g); }
 bool Physics::QueriesHitTriggers() { return PhysicsWorld::Get().space.queriesHitTriggers; }
