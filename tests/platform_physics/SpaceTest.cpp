@@ -354,6 +354,38 @@ TEST_F(SpaceFixture, LayerMatrixAndIgnoredPairsFilterTriggersAndContacts) {
     EXPECT_EQ(Drain(), (std::vector<std::string>{"enter:1-2"}));
 }
 
+TEST_F(SpaceFixture, TheLastLayerFiltersLikeAnyOtherAndLayersOutsideTheRangeClampOrAreRefused) {
+    const int last = Layers::COUNT - 1;
+    space.SetLayerCollision(last, 0, false);
+    EXPECT_FALSE(space.LayersCollide(last, 0));
+    EXPECT_FALSE(space.LayersCollide(0, last));
+    EXPECT_TRUE(space.LayersCollide(last, last));
+    EXPECT_TRUE(space.LayersCollide(last - 1, 0));
+
+    // Out of range: the matrix is left alone and nothing collides there.
+    space.SetLayerCollision(Layers::COUNT, 0, false);
+    space.SetLayerCollision(-1, 1, false);
+    EXPECT_TRUE(space.LayersCollide(0, 0));
+    EXPECT_TRUE(space.LayersCollide(1, 1));
+    EXPECT_FALSE(space.LayersCollide(Layers::COUNT, Layers::COUNT));
+    EXPECT_FALSE(space.LayersCollide(-1, 0));
+
+    const ColliderId high = Box({0.0, 0.0}, {1.0, 1.0}, Layers::COUNT + 5);
+    const ColliderId low = Box({5.0, 0.0}, {1.0, 1.0}, -3);
+    EXPECT_EQ(space.ColliderLayer(high), last);
+    EXPECT_EQ(space.ColliderLayer(low), 0);
+    space.SetColliderLayer(low, Layers::COUNT);
+    EXPECT_EQ(space.ColliderLayer(low), last);
+
+    ControllerDesc cd;
+    cd.layer = Layers::COUNT;
+    const ControllerId actor = space.AddController(cd);
+    EXPECT_EQ(space.ColliderLayer(space.GetController(actor)->collider), last);
+    space.SetControllerLayer(actor, -1);
+    EXPECT_EQ(space.GetController(actor)->desc.layer, 0);
+    EXPECT_EQ(space.ColliderLayer(space.GetController(actor)->collider), 0);
+}
+
 class Queries : public SpaceFixture {
 protected:
     void SetUp() override {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace Engine {
 
@@ -355,8 +356,8 @@ bool Physics::QueriesHitTriggers() { return PhysicsWorld::Get().space.queriesHit
 void Physics::SetQueriesHitTriggers(bool hit) { PhysicsWorld::Get().space.queriesHitTriggers = hit; }
 
 void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
-    if (a < 0 || b < 0 || a >= Solver::kLayerCount || b >= Solver::kLayerCount) {
-        Log::Error("IgnoreLayerCollision: layers must be between 0 and 31");
+    if (a < 0 || b < 0 || a >= Layers::COUNT || b >= Layers::COUNT) {
+        Log::Error("IgnoreLayerCollision: layers must be between 0 and " + std::to_string(Layers::COUNT - 1));
         return;
     }
     PhysicsWorld::Get().space.SetLayerCollision(a, b, !ignore);

@@ -116,7 +116,7 @@ public:
     static bool QueriesHitTriggers();
     static void SetQueriesHitTriggers(bool hit);
 
-    /// Layers a and b (0..31) stop or start colliding and triggering.
+    /// Layers a and b (0 to Layers::COUNT - 1) stop or start colliding and triggering.
     static void IgnoreLayerCollision(int a, int b, bool ignore = true);
     static bool GetIgnoreLayerCollision(int a, int b);
     /// Sets or clears ignoring between two colliders (a CharacterController

@@ -8,11 +8,13 @@
 // Everything here is deterministic: entries are visited in slot order and no
 // result depends on a hash order or the clock.
 
+#include "platform/core/Layers.h"
 #include "platform/physics/BroadPhase.h"
 #include "platform/physics/Geometry.h"
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -34,8 +36,8 @@ using BodyId = Handle<struct BodyTag>;
 using ControllerId = Handle<struct ControllerTag>;
 using JointId = Handle<struct JointTag>;
 
-constexpr int kLayerCount = 32;
 constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+static_assert(Layers::COUNT == std::numeric_limits<uint32_t>::digits, "a layer mask has one bit per layer");
 
 struct ColliderDesc {
     ShapeDesc shape;
@@ -357,7 +359,7 @@ private:
     /// The first surface a sweep along motion meets, and its collider's slot.
     std::optional<SweepHit> FirstHit(const Controller& c, Vec2 pos, Vec2 motion, uint32_t& slot) const;
 
-    std::array<uint32_t, kLayerCount> layerMatrix{};
+    std::array<uint32_t, Layers::COUNT> layerMatrix{};
     BroadPhase grid;
     std::vector<ColliderRec> colliders;
     std::vector<uint32_t> freeColliders;

@@ -7,7 +7,7 @@ namespace Engine::Solver {
 Space::Space(double cellSize) : grid(cellSize) { layerMatrix.fill(kAllLayers); }
 
 void Space::SetLayerCollision(int a, int b, bool collide) {
-    if (a < 0 || b < 0 || a >= kLayerCount || b >= kLayerCount) { return; }
+    if (a < 0 || b < 0 || a >= Layers::COUNT || b >= Layers::COUNT) { return; }
     if (collide) {
         layerMatrix[a] |= 1u << b;
         layerMatrix[b] |= 1u << a;
@@ -18,7 +18,7 @@ void Space::SetLayerCollision(int a, int b, bool collide) {
 }
 
 bool Space::LayersCollide(int a, int b) const {
-    if (a < 0 || b < 0 || a >= kLayerCount || b >= kLayerCount) { return false; }
+    if (a < 0 || b < 0 || a >= Layers::COUNT || b >= Layers::COUNT) { return false; }
     return (layerMatrix[a] >> b) & 1u;
 }
 
@@ -46,7 +46,7 @@ ColliderId Space::AddCollider(const ColliderDesc& desc) {
     const uint32_t slot = Allocate(colliders, freeColliders);
     ColliderRec& c = colliders[slot];
     c.shape = desc.shape;
-    c.layer = std::clamp(desc.layer, 0, kLayerCount - 1);
+    c.layer = std::clamp(desc.layer, 0, Layers::COUNT - 1);
     c.trigger = desc.trigger;
     c.enabled = desc.enabled;
     c.position = desc.position;
@@ -104,7 +104,7 @@ bool Space::ColliderTrigger(ColliderId id) const {
 }
 
 void Space::SetColliderLayer(ColliderId id, int layer) {
-    if (ColliderRec* c = Rec(id)) { c->layer = std::clamp(layer, 0, kLayerCount - 1); }
+    if (ColliderRec* c = Rec(id)) { c->layer = std::clamp(layer, 0, Layers::COUNT - 1); }
 }
 
 int Space::ColliderLayer(ColliderId id) const {

@@ -105,7 +105,7 @@ void Space::SetControllerDetectCollisions(ControllerId id, bool detect) {
 
 void Space::SetControllerLayer(ControllerId id, int layer) {
     if (Controller* c = GetController(id)) {
-        c->desc.layer = std::clamp(layer, 0, kLayerCount - 1);
+        c->desc.layer = std::clamp(layer, 0, Layers::COUNT - 1);
         colliders[c->collider.slot].layer = c->desc.layer;
     }
 }
