@@ -144,7 +144,7 @@ TEST(RequestBodies, UnlockBodyHoldsItsMembersBesideTheCommonOnes) {
     request.Starter = 4;
     request.PaidApples = 200;
     request.UnlockState = 2;
-    const json body = json::parse(WithoutNulls(request.ToJson()).dump());
+    const json body = json::parse(WriteBody(request));
     EXPECT_EQ(body, json::parse(R"({"player_id":"device-1","name":"Ada","email":"","roster":"[]",
                                     "starter":4,"paid_apples":200,"unlock":2})"));
 }
@@ -158,7 +158,7 @@ TEST(RequestBodies, GameResultKeepsHistoryMembersInside) {
     request.History.PuppyId = 2;
     request.History.GameState = 1;
     request.History.GameStartsAt = "2026-01-01 10:00:00";
-    const std::string text = WithoutNulls(request.ToJson()).dump();
+    const std::string text = WriteBody(request);
     const json body = json::parse(text);
     // No white space between tokens: the text is its own compact form.
     EXPECT_EQ(text, body.dump());
@@ -188,7 +188,7 @@ TEST(RequestBodies, RosterIsAnEscapedArrayTextWithNullsWritten) {
     BaseRequest request;
     request.PlayerId = "d";
     request.Roster = roster;
-    const std::string text = WithoutNulls(request.ToJson()).dump();
+    const std::string text = WriteBody(request);
     EXPECT_NE(text.find(R"("roster":"[{\"id\":0,\"id_player\":null,\"id_puppy\":1,)"), std::string::npos) << text;
     EXPECT_EQ(json::parse(text)["roster"], roster);
 }
