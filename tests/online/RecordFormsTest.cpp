@@ -134,10 +134,47 @@ VDPendingAction FullAction() {
     return action;
 }
 
+// The three links in record order, as lists, rosters and puppies hold them.
+const std::string FULL_LINK =
+    R"({"id":17,"id_player":"device-1","id_puppy":3,"unlocked":2,"created_at":"2026-05-06 07:08:09",)"
+    R"("updated_at":"2026-05-06 07:08:10","info":{"id":3,"name":"Bïx \"the\" \\ 🐶\t\u0001",)"
+    R"("image":"pups/bix.png","created_at":null,"updated_at":"2025-01-01 00:00:00"},"puppy_exp":250,)"
+    R"("puppy_level":2})";
+const std::string EDGE_LINK =
+    R"({"id":-2147483648,"id_player":"","id_puppy":2147483647,"unlocked":-1,"created_at":null,)"
+    R"("updated_at":null,"info":{"id":0,"name":null,"image":null,"created_at":null,"updated_at":null},)"
+    R"("puppy_exp":0,"puppy_level":0})";
+const std::string DEFAULT_LINK =
+    R"({"id":0,"id_player":null,"id_puppy":0,"unlocked":0,"created_at":null,"updated_at":null,"info":null,)"
+    R"("puppy_exp":0,"puppy_level":0})";
+// A player with nothing set, members sorted by name.
+const std::string DEFAULT_PLAYER =
+    R"({"apple_id":null,"avatar_url":null,"created_at":"0001-01-01T00:00:00Z","email":null,)"
+    R"("google_id":null,"id":null,"id_stats":0,"last_login":null,"name":null,"player_id":null,)"
+    R"("puppies":null,"stats":null,"updated_at":"0001-01-01T00:00:00Z"})";
+
+// The common members' roster of one full link, as bodies send it.
+const std::string FULL_ROSTER_MEMBER =
+    R"("roster":"[{\"id\":17,\"id_player\":\"device-1\",\"id_puppy\":3,\"unlocked\":2,)"
+    R"(\"created_at\":\"2026-05-06 07:08:09\",\"updated_at\":\"2026-05-06 07:08:10\",\"info\":{\"id\":3,)"
+    R"(\"name\":\"Bïx \\\"the\\\" \\\\ 🐶\\t\\u0001\",\"image\":\"pups/bix.png\",\"created_at\":null,)"
+    R"(\"updated_at\":\"2025-01-01 00:00:00\"},\"puppy_exp\":250,\"puppy_level\":2}]")";
+// The full unlock body as the text member of a queued action.
+const std::string FULL_UNLOCK_DATA =
+    R"("{\"apple_id\":\"\",\"avatar_url\":\"https://example.org/a.png\",\"email\":\"ada@example.org\",)"
+    R"(\"google_id\":\"g-1\",\"name\":\"Bïx \\\"the\\\" \\\\ 🐶\\t\\u0001\",\"paid_apples\":200,)"
+    R"(\"player_id\":\"device-1\",\"roster\":\"[{\\\"id\\\":17,\\\"id_player\\\":\\\"device-1\\\",)"
+    R"(\\\"id_puppy\\\":3,\\\"unlocked\\\":2,\\\"created_at\\\":\\\"2026-05-06 07:08:09\\\",)"
+    R"(\\\"updated_at\\\":\\\"2026-05-06 07:08:10\\\",\\\"info\\\":{\\\"id\\\":3,)"
+    R"(\\\"name\\\":\\\"Bïx \\\\\\\"the\\\\\\\" \\\\\\\\ 🐶\\\\t\\\\u0001\\\",)"
+    R"(\\\"image\\\":\\\"pups/bix.png\\\",\\\"created_at\\\":null,)"
+    R"(\\\"updated_at\\\":\\\"2025-01-01 00:00:00\\\"},\\\"puppy_exp\\\":250,\\\"puppy_level\\\":2}]\",)"
+    R"(\"starter\":4,\"unlock\":2}")";
+
 struct WriteCase {
     const char* name;
     std::function<std::string()> write;
-    const char* expected;
+    std::string expected;
 };
 
 } // namespace
@@ -145,74 +182,42 @@ struct WriteCase {
 TEST(RecordForms, WrittenTextsAreTheOnesEarlierBuildsWrote) {
     const WriteCase cases[] = {
         {"empty link list", [] { return WriteLinkList({}); }, R"([])"},
-        {"default link", [] { return WriteLinkList({VDPuppyLink{}}); },
-         R"([{"id":0,"id_player":null,"id_puppy":0,"unlocked":0,"created_at":null,"updated_at":null,"info":null,)"
-         R"("puppy_exp":0,"puppy_level":0}])"},
+        {"default link", [] { return WriteLinkList({VDPuppyLink{}}); }, "[" + DEFAULT_LINK + "]"},
         {"links in list order",
          [] {
              return WriteLinkList({FullLink(), EdgeLink()});
          },
-         R"([{"id":17,"id_player":"device-1","id_puppy":3,"unlocked":2,"created_at":"2026-05-06 07:08:09",)"
-         R"("updated_at":"2026-05-06 07:08:10","info":{"id":3,"name":"Bïx \"the\" \\ 🐶\t\u0001",)"
-         R"("image":"pups/bix.png","created_at":null,"updated_at":"2025-01-01 00:00:00"},"puppy_exp":250,)"
-         R"("puppy_level":2},{"id":-2147483648,"id_player":"","id_puppy":2147483647,"unlocked":-1,"created_at":null,)"
-         R"("updated_at":null,"info":{"id":0,"name":null,"image":null,"created_at":null,"updated_at":null},)"
-         R"("puppy_exp":0,"puppy_level":0}])"},
+         "[" + FULL_LINK + "," + EDGE_LINK + "]"},
         {"empty roster", [] { return WriteRoster({}); }, R"([])"},
         {"roster in index order",
          [] {
              return WriteRoster({{9, EdgeLink()}, {-2, FullLink()}});
          },
-         R"([{"id":17,"id_player":"device-1","id_puppy":3,"unlocked":2,"created_at":"2026-05-06 07:08:09",)"
-         R"("updated_at":"2026-05-06 07:08:10","info":{"id":3,"name":"Bïx \"the\" \\ 🐶\t\u0001",)"
-         R"("image":"pups/bix.png","created_at":null,"updated_at":"2025-01-01 00:00:00"},"puppy_exp":250,)"
-         R"("puppy_level":2},{"id":-2147483648,"id_player":"","id_puppy":2147483647,"unlocked":-1,"created_at":null,)"
-         R"("updated_at":null,"info":{"id":0,"name":null,"image":null,"created_at":null,"updated_at":null},)"
-         R"("puppy_exp":0,"puppy_level":0}])"},
+         "[" + FULL_LINK + "," + EDGE_LINK + "]"},
         {"empty puppies", [] { return WritePuppiesDict({}); }, R"({})"},
         {"puppies in index order",
          [] {
              return WritePuppiesDict({{10, FullLink()}, {-1, VDPuppyLink{}}, {2, EdgeLink()}});
          },
-         R"({"-1":{"id":0,"id_player":null,"id_puppy":0,"unlocked":0,"created_at":null,"updated_at":null,)"
-         R"("info":null,"puppy_exp":0,"puppy_level":0},"2":{"id":-2147483648,"id_player":"","id_puppy":2147483647,)"
-         R"("unlocked":-1,"created_at":null,"updated_at":null,"info":{"id":0,"name":null,"image":null,)"
-         R"("created_at":null,"updated_at":null},"puppy_exp":0,"puppy_level":0},"10":{"id":17,)"
-         R"("id_player":"device-1","id_puppy":3,"unlocked":2,"created_at":"2026-05-06 07:08:09",)"
-         R"("updated_at":"2026-05-06 07:08:10","info":{"id":3,"name":"Bïx \"the\" \\ 🐶\t\u0001",)"
-         R"("image":"pups/bix.png","created_at":null,"updated_at":"2025-01-01 00:00:00"},"puppy_exp":250,)"
-         R"("puppy_level":2}})"},
+         R"({"-1":)" + DEFAULT_LINK + R"(,"2":)" + EDGE_LINK + R"(,"10":)" + FULL_LINK + "}"},
         {"empty queue", [] { return WriteQueue({}); }, R"([])"},
         {"queue",
          [] {
              return WriteQueue({FullAction(), VDPendingAction{}});
          },
-         R"([{"Id":"S638712345678901234\t1","URL":"players/starter","Data":"{\"apple_id\":\"\",)"
-         R"(\"avatar_url\":\"https://example.org/a.png\",\"email\":\"ada@example.org\",\"google_id\":\"g-1\",)"
-         R"(\"name\":\"Bïx \\\"the\\\" \\\\ 🐶\\t\\u0001\",\"paid_apples\":200,\"player_id\":\"device-1\",)"
-         R"(\"roster\":\"[{\\\"id\\\":17,\\\"id_player\\\":\\\"device-1\\\",\\\"id_puppy\\\":3,\\\"unlocked\\\":2,)"
-         R"(\\\"created_at\\\":\\\"2026-05-06 07:08:09\\\",\\\"updated_at\\\":\\\"2026-05-06 07:08:10\\\",)"
-         R"(\\\"info\\\":{\\\"id\\\":3,\\\"name\\\":\\\"Bïx \\\\\\\"the\\\\\\\" \\\\\\\\ 🐶\\\\t\\\\u0001\\\",)"
-         R"(\\\"image\\\":\\\"pups/bix.png\\\",\\\"created_at\\\":null,)"
-         R"(\\\"updated_at\\\":\\\"2025-01-01 00:00:00\\\"},\\\"puppy_exp\\\":250,\\\"puppy_level\\\":2}]\",)"
-         R"(\"starter\":4,\"unlock\":2}","CreatedAt":"2026-12-23T20:01:02.0005Z","SentDate":"2026-12-23T20:01:03Z"},)"
-         R"({"Id":null,"URL":null,"Data":null,"CreatedAt":"0001-01-01T00:00:00Z","SentDate":null}])"},
+         R"([{"Id":"S638712345678901234\t1","URL":"players/starter","Data":)" + FULL_UNLOCK_DATA +
+             R"(,"CreatedAt":"2026-12-23T20:01:02.0005Z","SentDate":"2026-12-23T20:01:03Z"},{"Id":null,"URL":null,)"
+             R"("Data":null,"CreatedAt":"0001-01-01T00:00:00Z","SentDate":null}])"},
         {"bare common body", [] { return WriteBody(BaseRequest{}); }, R"({})"},
         {"full common body", [] { return WriteBody(WithCommonMembers(BaseRequest{})); },
          R"({"apple_id":"","avatar_url":"https://example.org/a.png","email":"ada@example.org","google_id":"g-1",)"
-         R"("name":"Bïx \"the\" \\ 🐶\t\u0001","player_id":"device-1","roster":"[{\"id\":17,)"
-         R"(\"id_player\":\"device-1\",\"id_puppy\":3,\"unlocked\":2,\"created_at\":\"2026-05-06 07:08:09\",)"
-         R"(\"updated_at\":\"2026-05-06 07:08:10\",\"info\":{\"id\":3,\"name\":\"Bïx \\\"the\\\" \\\\ 🐶\\t\\u0001\",)"
-         R"(\"image\":\"pups/bix.png\",\"created_at\":null,\"updated_at\":\"2025-01-01 00:00:00\"},)"
-         R"(\"puppy_exp\":250,\"puppy_level\":2}]"})"},
+         R"("name":"Bïx \"the\" \\ 🐶\t\u0001","player_id":"device-1",)" +
+             FULL_ROSTER_MEMBER + "}"},
         {"bare unlock body", [] { return WriteBody(StarterRequest{}); }, R"({"paid_apples":0,"starter":0,"unlock":0})"},
         {"full unlock body", [] { return WriteBody(FullStarter()); },
          R"({"apple_id":"","avatar_url":"https://example.org/a.png","email":"ada@example.org","google_id":"g-1",)"
-         R"("name":"Bïx \"the\" \\ 🐶\t\u0001","paid_apples":200,"player_id":"device-1","roster":"[{\"id\":17,)"
-         R"(\"id_player\":\"device-1\",\"id_puppy\":3,\"unlocked\":2,\"created_at\":\"2026-05-06 07:08:09\",)"
-         R"(\"updated_at\":\"2026-05-06 07:08:10\",\"info\":{\"id\":3,\"name\":\"Bïx \\\"the\\\" \\\\ 🐶\\t\\u0001\",)"
-         R"(\"image\":\"pups/bix.png\",\"created_at\":null,\"updated_at\":\"2025-01-01 00:00:00\"},)"
-         R"(\"puppy_exp\":250,\"puppy_level\":2}]","starter":4,"unlock":2})"},
+         R"("name":"Bïx \"the\" \\ 🐶\t\u0001","paid_apples":200,"player_id":"device-1",)" +
+             FULL_ROSTER_MEMBER + R"(,"starter":4,"unlock":2})"},
         {"bare result body", [] { return WriteBody(GameResultRequest{}); },
          R"({"history":{"apple":0,"gained_exp":0,"game_state":0,"game_time":0,"golden_apple":0,"id_puppy":0,)"
          R"("tag":"RESULT"}})"},
@@ -220,20 +225,14 @@ TEST(RecordForms, WrittenTextsAreTheOnesEarlierBuildsWrote) {
          R"({"apple_id":"","avatar_url":"https://example.org/a.png","email":"ada@example.org","google_id":"g-1",)"
          R"("history":{"apple":30,"gained_exp":130,"game_ends_at":"2026-01-01 10:01:35",)"
          R"("game_starts_at":"2026-01-01 10:00:00","game_state":2,"game_time":95,"golden_apple":1,"id_puppy":2,)"
-         R"("level_seed":"-1234567","tag":"RESULT"},"name":"Bïx \"the\" \\ 🐶\t\u0001","player_id":"device-1",)"
-         R"("roster":"[{\"id\":17,\"id_player\":\"device-1\",\"id_puppy\":3,\"unlocked\":2,)"
-         R"(\"created_at\":\"2026-05-06 07:08:09\",\"updated_at\":\"2026-05-06 07:08:10\",\"info\":{\"id\":3,)"
-         R"(\"name\":\"Bïx \\\"the\\\" \\\\ 🐶\\t\\u0001\",\"image\":\"pups/bix.png\",\"created_at\":null,)"
-         R"(\"updated_at\":\"2025-01-01 00:00:00\"},\"puppy_exp\":250,\"puppy_level\":2}]"})"},
+         R"("level_seed":"-1234567","tag":"RESULT"},"name":"Bïx \"the\" \\ 🐶\t\u0001","player_id":"device-1",)" +
+             FULL_ROSTER_MEMBER + "}"},
         {"history body on its own", [] { return WriteBody(WithCommonMembers(FullHistory())); },
          R"({"apple":30,"apple_id":"","avatar_url":"https://example.org/a.png","email":"ada@example.org",)"
          R"("gained_exp":130,"game_ends_at":"2026-01-01 10:01:35","game_starts_at":"2026-01-01 10:00:00",)"
-         R"("game_state":2,"game_time":95,"golden_apple":1,"google_id":"g-1","id_puppy":2,"level_seed":"-1234567",)"
-         R"("name":"Bïx \"the\" \\ 🐶\t\u0001","player_id":"device-1","roster":"[{\"id\":17,)"
-         R"(\"id_player\":\"device-1\",\"id_puppy\":3,\"unlocked\":2,\"created_at\":\"2026-05-06 07:08:09\",)"
-         R"(\"updated_at\":\"2026-05-06 07:08:10\",\"info\":{\"id\":3,\"name\":\"Bïx \\\"the\\\" \\\\ 🐶\\t\\u0001\",)"
-         R"(\"image\":\"pups/bix.png\",\"created_at\":null,\"updated_at\":\"2025-01-01 00:00:00\"},)"
-         R"(\"puppy_exp\":250,\"puppy_level\":2}]","tag":"RESULT"})"},
+         R"("game_state":2,"game_time":95,"golden_apple":1,"google_id":"g-1","id_puppy":2,)"
+         R"("level_seed":"-1234567","name":"Bïx \"the\" \\ 🐶\t\u0001","player_id":"device-1",)" +
+             FULL_ROSTER_MEMBER + R"(,"tag":"RESULT"})"},
         {"result whose history has common members",
          [] {
              GameResultRequest request;
@@ -241,14 +240,12 @@ TEST(RecordForms, WrittenTextsAreTheOnesEarlierBuildsWrote) {
              request.History.Tag.reset();
              return WriteBody(request);
          },
-         R"({"history":{"apple":30,"apple_id":"","avatar_url":"https://example.org/a.png","email":"ada@example.org",)"
-         R"("gained_exp":130,"game_ends_at":"2026-01-01 10:01:35","game_starts_at":"2026-01-01 10:00:00",)"
-         R"("game_state":2,"game_time":95,"golden_apple":1,"google_id":"g-1","id_puppy":2,"level_seed":"-1234567",)"
-         R"("name":"Bïx \"the\" \\ 🐶\t\u0001","player_id":"device-1","roster":"[{\"id\":17,)"
-         R"(\"id_player\":\"device-1\",\"id_puppy\":3,\"unlocked\":2,\"created_at\":\"2026-05-06 07:08:09\",)"
-         R"(\"updated_at\":\"2026-05-06 07:08:10\",\"info\":{\"id\":3,\"name\":\"Bïx \\\"the\\\" \\\\ 🐶\\t\\u0001\",)"
-         R"(\"image\":\"pups/bix.png\",\"created_at\":null,\"updated_at\":\"2025-01-01 00:00:00\"},)"
-         R"(\"puppy_exp\":250,\"puppy_level\":2}]"}})"},
+         R"({"history":{"apple":30,"apple_id":"","avatar_url":"https://example.org/a.png",)"
+         R"("email":"ada@example.org","gained_exp":130,"game_ends_at":"2026-01-01 10:01:35",)"
+         R"("game_starts_at":"2026-01-01 10:00:00","game_state":2,"game_time":95,"golden_apple":1,)"
+         R"("google_id":"g-1","id_puppy":2,"level_seed":"-1234567","name":"Bïx \"the\" \\ 🐶\t\u0001",)"
+         R"("player_id":"device-1",)" +
+             FULL_ROSTER_MEMBER + "}}"},
         {"bare unlock members, nulls kept", [] { return StarterRequest{}.ToJson().dump(); },
          R"({"apple_id":null,"avatar_url":null,"email":null,"google_id":null,"name":null,"paid_apples":0,)"
          R"("player_id":null,"roster":null,"starter":0,"unlock":0})"},
@@ -257,15 +254,10 @@ TEST(RecordForms, WrittenTextsAreTheOnesEarlierBuildsWrote) {
          R"("history":{"apple":30,"apple_id":null,"avatar_url":null,"email":null,"gained_exp":130,)"
          R"("game_ends_at":"2026-01-01 10:01:35","game_starts_at":"2026-01-01 10:00:00","game_state":2,)"
          R"("game_time":95,"golden_apple":1,"google_id":null,"id_puppy":2,"level_seed":"-1234567","name":null,)"
-         R"("player_id":null,"roster":null,"tag":"RESULT"},"name":"Bïx \"the\" \\ 🐶\t\u0001","player_id":"device-1",)"
-         R"("roster":"[{\"id\":17,\"id_player\":\"device-1\",\"id_puppy\":3,\"unlocked\":2,)"
-         R"(\"created_at\":\"2026-05-06 07:08:09\",\"updated_at\":\"2026-05-06 07:08:10\",\"info\":{\"id\":3,)"
-         R"(\"name\":\"Bïx \\\"the\\\" \\\\ 🐶\\t\\u0001\",\"image\":\"pups/bix.png\",\"created_at\":null,)"
-         R"(\"updated_at\":\"2025-01-01 00:00:00\"},\"puppy_exp\":250,\"puppy_level\":2}]"})"},
-        {"default player", [] { return json(VDAPIPlayers{}).dump(); },
-         R"({"apple_id":null,"avatar_url":null,"created_at":"0001-01-01T00:00:00Z","email":null,"google_id":null,)"
-         R"("id":null,"id_stats":0,"last_login":null,"name":null,"player_id":null,"puppies":null,"stats":null,)"
-         R"("updated_at":"0001-01-01T00:00:00Z"})"},
+         R"("player_id":null,"roster":null,"tag":"RESULT"},"name":"Bïx \"the\" \\ 🐶\t\u0001",)"
+         R"("player_id":"device-1",)" +
+             FULL_ROSTER_MEMBER + "}"},
+        {"default player", [] { return json(VDAPIPlayers{}).dump(); }, DEFAULT_PLAYER},
         {"full player", [] { return json(FullPlayer()).dump(); },
          R"({"apple_id":"a-1","avatar_url":"https://example.org/a.png","created_at":"2025-01-01T00:00:00Z",)"
          R"("email":"","google_id":"g-1","id":"12","id_stats":8,"last_login":"2026-01-01 10:00:00",)"
@@ -300,16 +292,8 @@ TEST(RecordForms, WrittenTextsAreTheOnesEarlierBuildsWrote) {
          R"("updated_at":"2025-01-01 00:00:00"},"puppy_exp":250,"puppy_level":2,"unlocked":2,)"
          R"("updated_at":"2026-05-06 07:08:10"})"},
         {"action", [] { return json(FullAction()).dump(); },
-         R"({"CreatedAt":"2026-12-23T20:01:02.0005Z","Data":"{\"apple_id\":\"\",)"
-         R"(\"avatar_url\":\"https://example.org/a.png\",\"email\":\"ada@example.org\",\"google_id\":\"g-1\",)"
-         R"(\"name\":\"Bïx \\\"the\\\" \\\\ 🐶\\t\\u0001\",\"paid_apples\":200,\"player_id\":\"device-1\",)"
-         R"(\"roster\":\"[{\\\"id\\\":17,\\\"id_player\\\":\\\"device-1\\\",\\\"id_puppy\\\":3,\\\"unlocked\\\":2,)"
-         R"(\\\"created_at\\\":\\\"2026-05-06 07:08:09\\\",\\\"updated_at\\\":\\\"2026-05-06 07:08:10\\\",)"
-         R"(\\\"info\\\":{\\\"id\\\":3,\\\"name\\\":\\\"Bïx \\\\\\\"the\\\\\\\" \\\\\\\\ 🐶\\\\t\\\\u0001\\\",)"
-         R"(\\\"image\\\":\\\"pups/bix.png\\\",\\\"created_at\\\":null,)"
-         R"(\\\"updated_at\\\":\\\"2025-01-01 00:00:00\\\"},\\\"puppy_exp\\\":250,\\\"puppy_level\\\":2}]\",)"
-         R"(\"starter\":4,\"unlock\":2}","Id":"S638712345678901234\t1","SentDate":"2026-12-23T20:01:03Z",)"
-         R"("URL":"players/starter"})"},
+         R"({"CreatedAt":"2026-12-23T20:01:02.0005Z","Data":)" + FULL_UNLOCK_DATA +
+             R"(,"Id":"S638712345678901234\t1","SentDate":"2026-12-23T20:01:03Z","URL":"players/starter"})"},
         {"bytes that are not UTF-8",
          [] {
              VDPuppyLink link;
@@ -334,22 +318,19 @@ std::string LinkReadBack(const std::string& text) { return WriteLinkList({json::
 struct ReadCase {
     std::string (*readBack)(const std::string&);
     const char* input;
-    /// The record read, written again; nullptr when the text is refused.
-    const char* expected;
+    /// The record read, written again; nullopt when the text is refused.
+    std::optional<std::string> expected;
 };
 } // namespace
 
 TEST(RecordForms, ReadersAcceptWhatEarlierBuildsAcceptedAndRefuseTheRest) {
     const ReadCase cases[] = {
         {PuppiesReadBack, "", R"({})"},
-        {PuppiesReadBack, R"({"3":{}})",
-         R"({"3":{"id":0,"id_player":null,"id_puppy":0,"unlocked":0,"created_at":null,"updated_at":null,"info":null,)"
-         R"("puppy_exp":0,"puppy_level":0}})"},
+        {PuppiesReadBack, R"({"3":{}})", R"({"3":)" + DEFAULT_LINK + "}"},
         {PuppiesReadBack,
          R"({"3":{"id":null,"id_player":null,"id_puppy":null,"unlocked":null,"created_at":null,"updated_at":null,)"
          R"("info":null,"puppy_exp":null,"puppy_level":null}})",
-         R"({"3":{"id":0,"id_player":null,"id_puppy":0,"unlocked":0,"created_at":null,"updated_at":null,"info":null,)"
-         R"("puppy_exp":0,"puppy_level":0}})"},
+         R"({"3":)" + DEFAULT_LINK + "}"},
         {PuppiesReadBack, R"({"3":{"puppy_level":4,"id_puppy":3,"extra":[1,{"a":2}],"info":{"more":true,"id":4}}})",
          R"({"3":{"id":0,"id_player":null,"id_puppy":3,"unlocked":0,"created_at":null,"updated_at":null,)"
          R"("info":{"id":4,"name":null,"image":null,"created_at":null,"updated_at":null},"puppy_exp":0,)"
@@ -368,23 +349,21 @@ TEST(RecordForms, ReadersAcceptWhatEarlierBuildsAcceptedAndRefuseTheRest) {
          R"("updated_at":null,"info":{"id":0,"name":null,"image":null,"created_at":null,"updated_at":null},)"
          R"("puppy_exp":0,"puppy_level":0}})"},
         {PuppiesReadBack, R"({"007":{"unlocked":1},"+4":{},"-5":{}})",
-         R"({"-5":{"id":0,"id_player":null,"id_puppy":0,"unlocked":0,"created_at":null,"updated_at":null,)"
-         R"("info":null,"puppy_exp":0,"puppy_level":0},"4":{"id":0,"id_player":null,"id_puppy":0,"unlocked":0,)"
-         R"("created_at":null,"updated_at":null,"info":null,"puppy_exp":0,"puppy_level":0},"7":{"id":0,)"
-         R"("id_player":null,"id_puppy":0,"unlocked":1,"created_at":null,"updated_at":null,"info":null,)"
-         R"("puppy_exp":0,"puppy_level":0}})"},
+         R"({"-5":)" + DEFAULT_LINK + R"(,"4":)" + DEFAULT_LINK +
+             R"(,"7":{"id":0,"id_player":null,"id_puppy":0,"unlocked":1,"created_at":null,"updated_at":null,)"
+             R"("info":null,"puppy_exp":0,"puppy_level":0}})"},
         {PuppiesReadBack, R"({"3":{"id_player":"Bïx \ud83d\udc36"}})",
          R"({"3":{"id":0,"id_player":"Bïx 🐶","id_puppy":0,"unlocked":0,"created_at":null,"updated_at":null,)"
          R"("info":null,"puppy_exp":0,"puppy_level":0}})"},
-        {PuppiesReadBack, R"({"3":{"id_player":5}})", nullptr},
-        {PuppiesReadBack, R"({"3":{"info":{"name":1}}})", nullptr},
-        {PuppiesReadBack, R"({"3":{"id":"1"}})", nullptr},
-        {PuppiesReadBack, R"({"3":null})", nullptr},
-        {PuppiesReadBack, R"({"3":[]})", nullptr},
-        {PuppiesReadBack, R"({"":{}})", nullptr},
-        {PuppiesReadBack, R"({"3x":{}})", nullptr},
-        {PuppiesReadBack, "null", nullptr},
-        {PuppiesReadBack, R"("{}")", nullptr},
+        {PuppiesReadBack, R"({"3":{"id_player":5}})", std::nullopt},
+        {PuppiesReadBack, R"({"3":{"info":{"name":1}}})", std::nullopt},
+        {PuppiesReadBack, R"({"3":{"id":"1"}})", std::nullopt},
+        {PuppiesReadBack, R"({"3":null})", std::nullopt},
+        {PuppiesReadBack, R"({"3":[]})", std::nullopt},
+        {PuppiesReadBack, R"({"":{}})", std::nullopt},
+        {PuppiesReadBack, R"({"3x":{}})", std::nullopt},
+        {PuppiesReadBack, "null", std::nullopt},
+        {PuppiesReadBack, R"("{}")", std::nullopt},
 
         {QueueReadBack, "[]", "[]"},
         {QueueReadBack, R"([{"CreatedAt":"2026-01-01T00:00:00Z"}])",
@@ -397,33 +376,21 @@ TEST(RecordForms, ReadersAcceptWhatEarlierBuildsAcceptedAndRefuseTheRest) {
          R"("SentDate":"2026-01-02T00:00:00.5Z"}])",
          R"([{"Id":"S1\t2","URL":"players/session","Data":"{}","CreatedAt":"2026-01-01T00:00:00.1234567Z",)"
          R"("SentDate":"2026-01-02T00:00:00.5Z"}])"},
-        {QueueReadBack, R"([{"CreatedAt":5}])", nullptr},
-        {QueueReadBack, R"([{"CreatedAt":null}])", nullptr},
-        {QueueReadBack, R"([{"CreatedAt":"2026-01-01 00:00:00"}])", nullptr},
-        {QueueReadBack, R"([{"CreatedAt":"2026-01-01T00:00:00Z","SentDate":5}])", nullptr},
-        {QueueReadBack, R"([{"CreatedAt":"2026-01-01T00:00:00Z","SentDate":""}])", nullptr},
-        {QueueReadBack, R"([{"CreatedAt":"2026-01-01T00:00:00Z","Id":1}])", nullptr},
-        {QueueReadBack, "[null]", nullptr},
-        {QueueReadBack, "[[]]", nullptr},
-        {QueueReadBack, R"({"0":{}})", nullptr},
-        {QueueReadBack, R"("[]")", nullptr},
+        {QueueReadBack, R"([{"CreatedAt":5}])", std::nullopt},
+        {QueueReadBack, R"([{"CreatedAt":null}])", std::nullopt},
+        {QueueReadBack, R"([{"CreatedAt":"2026-01-01 00:00:00"}])", std::nullopt},
+        {QueueReadBack, R"([{"CreatedAt":"2026-01-01T00:00:00Z","SentDate":5}])", std::nullopt},
+        {QueueReadBack, R"([{"CreatedAt":"2026-01-01T00:00:00Z","SentDate":""}])", std::nullopt},
+        {QueueReadBack, R"([{"CreatedAt":"2026-01-01T00:00:00Z","Id":1}])", std::nullopt},
+        {QueueReadBack, "[null]", std::nullopt},
+        {QueueReadBack, "[[]]", std::nullopt},
+        {QueueReadBack, R"({"0":{}})", std::nullopt},
+        {QueueReadBack, R"("[]")", std::nullopt},
 
-        {PlayerReadBack, "{}",
-         R"({"apple_id":null,"avatar_url":null,"created_at":"0001-01-01T00:00:00Z","email":null,"google_id":null,)"
-         R"("id":null,"id_stats":0,"last_login":null,"name":null,"player_id":null,"puppies":null,"stats":null,)"
-         R"("updated_at":"0001-01-01T00:00:00Z"})"},
-        {PlayerReadBack, "[1]",
-         R"({"apple_id":null,"avatar_url":null,"created_at":"0001-01-01T00:00:00Z","email":null,"google_id":null,)"
-         R"("id":null,"id_stats":0,"last_login":null,"name":null,"player_id":null,"puppies":null,"stats":null,)"
-         R"("updated_at":"0001-01-01T00:00:00Z"})"},
-        {PlayerReadBack, "5",
-         R"({"apple_id":null,"avatar_url":null,"created_at":"0001-01-01T00:00:00Z","email":null,"google_id":null,)"
-         R"("id":null,"id_stats":0,"last_login":null,"name":null,"player_id":null,"puppies":null,"stats":null,)"
-         R"("updated_at":"0001-01-01T00:00:00Z"})"},
-        {PlayerReadBack, "null",
-         R"({"apple_id":null,"avatar_url":null,"created_at":"0001-01-01T00:00:00Z","email":null,"google_id":null,)"
-         R"("id":null,"id_stats":0,"last_login":null,"name":null,"player_id":null,"puppies":null,"stats":null,)"
-         R"("updated_at":"0001-01-01T00:00:00Z"})"},
+        {PlayerReadBack, "{}", DEFAULT_PLAYER},
+        {PlayerReadBack, "[1]", DEFAULT_PLAYER},
+        {PlayerReadBack, "5", DEFAULT_PLAYER},
+        {PlayerReadBack, "null", DEFAULT_PLAYER},
         {PlayerReadBack, R"({"id":41})",
          R"({"apple_id":null,"avatar_url":null,"created_at":"0001-01-01T00:00:00Z","email":null,"google_id":null,)"
          R"("id":"41","id_stats":0,"last_login":null,"name":null,"player_id":null,"puppies":null,"stats":null,)"
@@ -440,14 +407,8 @@ TEST(RecordForms, ReadersAcceptWhatEarlierBuildsAcceptedAndRefuseTheRest) {
          R"({"apple_id":null,"avatar_url":null,"created_at":"0001-01-01T00:00:00Z","email":"","google_id":null,)"
          R"("id":"abc","id_stats":0,"last_login":null,"name":"Bïx","player_id":null,"puppies":null,"stats":null,)"
          R"("updated_at":"0001-01-01T00:00:00Z"})"},
-        {PlayerReadBack, R"({"id":null})",
-         R"({"apple_id":null,"avatar_url":null,"created_at":"0001-01-01T00:00:00Z","email":null,"google_id":null,)"
-         R"("id":null,"id_stats":0,"last_login":null,"name":null,"player_id":null,"puppies":null,"stats":null,)"
-         R"("updated_at":"0001-01-01T00:00:00Z"})"},
-        {PlayerReadBack, R"({"created_at":"2026-01-01 10:00:00","updated_at":5})",
-         R"({"apple_id":null,"avatar_url":null,"created_at":"0001-01-01T00:00:00Z","email":null,"google_id":null,)"
-         R"("id":null,"id_stats":0,"last_login":null,"name":null,"player_id":null,"puppies":null,"stats":null,)"
-         R"("updated_at":"0001-01-01T00:00:00Z"})"},
+        {PlayerReadBack, R"({"id":null})", DEFAULT_PLAYER},
+        {PlayerReadBack, R"({"created_at":"2026-01-01 10:00:00","updated_at":5})", DEFAULT_PLAYER},
         {PlayerReadBack, R"({"created_at":"2026-01-01T10:00:00.5","updated_at":"2026-01-01T10:00:00Z"})",
          R"({"apple_id":null,"avatar_url":null,"created_at":"2026-01-01T10:00:00.5Z","email":null,"google_id":null,)"
          R"("id":null,"id_stats":0,"last_login":null,"name":null,"player_id":null,"puppies":null,"stats":null,)"
@@ -457,10 +418,7 @@ TEST(RecordForms, ReadersAcceptWhatEarlierBuildsAcceptedAndRefuseTheRest) {
          R"("id":null,"id_stats":0,"last_login":null,"name":null,"player_id":null,"puppies":null,"stats":{"apple":0,)"
          R"("created_at":"0001-01-01T00:00:00Z","golden_apple":0,"id":0,"losed_game":0,"total_games":0,)"
          R"("updated_at":"0001-01-01T00:00:00Z","win_rate":0,"winned_game":0},"updated_at":"0001-01-01T00:00:00Z"})"},
-        {PlayerReadBack, R"({"stats":null,"puppies":null,"id_stats":null})",
-         R"({"apple_id":null,"avatar_url":null,"created_at":"0001-01-01T00:00:00Z","email":null,"google_id":null,)"
-         R"("id":null,"id_stats":0,"last_login":null,"name":null,"player_id":null,"puppies":null,"stats":null,)"
-         R"("updated_at":"0001-01-01T00:00:00Z"})"},
+        {PlayerReadBack, R"({"stats":null,"puppies":null,"id_stats":null})", DEFAULT_PLAYER},
         {PlayerReadBack,
          R"({"id_stats":3,"stats":{"apple":3,"win_rate":50.5,"created_at":"bad","updated_at":null,"extra":{}}})",
          R"({"apple_id":null,"avatar_url":null,"created_at":"0001-01-01T00:00:00Z","email":null,"google_id":null,)"
@@ -479,34 +437,30 @@ TEST(RecordForms, ReadersAcceptWhatEarlierBuildsAcceptedAndRefuseTheRest) {
          R"("puppy_level":0,"unlocked":0,"updated_at":null},{"created_at":null,"id":0,"id_player":null,"id_puppy":3,)"
          R"("info":{"created_at":null,"id":0,"image":null,"name":"n","updated_at":null},"puppy_exp":0,)"
          R"("puppy_level":0,"unlocked":0,"updated_at":null}],"stats":null,"updated_at":"0001-01-01T00:00:00Z"})"},
-        {PlayerReadBack, R"({"id":1.5})", nullptr},
-        {PlayerReadBack, R"({"id":true})", nullptr},
-        {PlayerReadBack, R"({"name":5})", nullptr},
-        {PlayerReadBack, R"({"last_login":false})", nullptr},
-        {PlayerReadBack, R"({"id_stats":"1"})", nullptr},
-        {PlayerReadBack, R"({"stats":{"apple":"3"}})", nullptr},
-        {PlayerReadBack, R"({"puppies":5})", nullptr},
-        {PlayerReadBack, R"({"puppies":{}})", nullptr},
-        {PlayerReadBack, R"({"puppies":[{"unlocked":"2"}]})", nullptr},
+        {PlayerReadBack, R"({"id":1.5})", std::nullopt},
+        {PlayerReadBack, R"({"id":true})", std::nullopt},
+        {PlayerReadBack, R"({"name":5})", std::nullopt},
+        {PlayerReadBack, R"({"last_login":false})", std::nullopt},
+        {PlayerReadBack, R"({"id_stats":"1"})", std::nullopt},
+        {PlayerReadBack, R"({"stats":{"apple":"3"}})", std::nullopt},
+        {PlayerReadBack, R"({"puppies":5})", std::nullopt},
+        {PlayerReadBack, R"({"puppies":{}})", std::nullopt},
+        {PlayerReadBack, R"({"puppies":[{"unlocked":"2"}]})", std::nullopt},
 
-        {LinkReadBack, "[]",
-         R"([{"id":0,"id_player":null,"id_puppy":0,"unlocked":0,"created_at":null,"updated_at":null,"info":null,)"
-         R"("puppy_exp":0,"puppy_level":0}])"},
-        {LinkReadBack, R"("text")",
-         R"([{"id":0,"id_player":null,"id_puppy":0,"unlocked":0,"created_at":null,"updated_at":null,"info":null,)"
-         R"("puppy_exp":0,"puppy_level":0}])"},
+        {LinkReadBack, "[]", "[" + DEFAULT_LINK + "]"},
+        {LinkReadBack, R"("text")", "[" + DEFAULT_LINK + "]"},
         {LinkReadBack, R"({"info":{"id":null,"name":null,"image":"i","created_at":"c","updated_at":null}})",
          R"([{"id":0,"id_player":null,"id_puppy":0,"unlocked":0,"created_at":null,"updated_at":null,"info":{"id":0,)"
          R"("name":null,"image":"i","created_at":"c","updated_at":null},"puppy_exp":0,"puppy_level":0}])"},
-        {LinkReadBack, R"({"info":{"id":[]}})", nullptr},
-        {LinkReadBack, R"({"created_at":{}})", nullptr},
+        {LinkReadBack, R"({"info":{"id":[]}})", std::nullopt},
+        {LinkReadBack, R"({"created_at":{}})", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         if (c.expected) {
             std::string back;
             ASSERT_NO_THROW(back = c.readBack(c.input));
-            EXPECT_EQ(back, c.expected);
+            EXPECT_EQ(back, *c.expected);
         } else {
             EXPECT_THROW(c.readBack(c.input), std::exception);
         }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 using namespace Engine;
@@ -129,4 +131,102 @@ TEST(JsonTest, InvalidUtf8IsReplacedRatherThanThrown) {
     std::string text;
     ASSERT_NO_THROW(text = Json::Write(link));
     EXPECT_EQ(text, "{\"id\":0,\"created_at\":\"bad \xEF\xBF\xBD byte\",\"puppy_level\":0}");
+}
+
+namespace {
+
+// A count kept as text with a prefix, that must be present: a codec decides
+// what a missing member means.
+struct PrefixedCount {
+    template <class J> static J Write(int value) { return J("n" + std::to_string(value)); }
+    template <class J> static void Read(const J& object, const char* name, int& value) {
+        const auto text = object.at(name).template get<std::string>();
+        if (text.size() < 2 || text[0] != 'n') throw std::invalid_argument(text);
+        value = std::stoi(text.substr(1));
+    }
+};
+
+struct Counted {
+    std::optional<std::string> Label;
+    int Count = 0;
+    virtual ~Counted() = default;
+    static constexpr auto JsonFields() {
+        return std::tuple{Json::Field("label", &Counted::Label),
+                          Json::Field("count", &Counted::Count, PrefixedCount{})};
+    }
+};
+
+// Members of the base come first, then its own.
+struct Tagged : Counted {
+    std::string Tag = "t";
+    static constexpr auto JsonFields() {
+        return std::tuple_cat(Counted::JsonFields(), std::tuple{Json::Field("a_tag", &Tagged::Tag)});
+    }
+};
+
+struct Forgiving {
+    int Id = 7;
+    std::optional<std::string> Name = "keep";
+    static constexpr bool JsonOtherValuesAreEmpty = true;
+    static constexpr auto JsonFields() {
+        return std::tuple{Json::Field("id", &Forgiving::Id), Json::Field("name", &Forgiving::Name)};
+    }
+};
+
+} // namespace
+
+TEST(JsonTest, FieldCodecsWriteAndReadTheirOwnForm) {
+    Tagged tagged;
+    tagged.Count = 12;
+    EXPECT_EQ(Json::Write(tagged), R"({"label":null,"count":"n12","a_tag":"t"})");
+
+    struct Case {
+        const char* text;
+        bool ok;
+        int count;
+    };
+    const std::vector<Case> cases = {
+        {R"({"count":"n5"})", true, 5}, {R"({"count":"n5","label":null,"a_tag":"x"})", true, 5},
+        {R"({"label":"l"})", false, 0}, {R"({"count":null})", false, 0},
+        {R"({"count":5})", false, 0},   {R"({"count":"5"})", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        const auto read = Json::Read<Tagged>(c.text, &error);
+        ASSERT_EQ(read.has_value(), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(read->Count, c.count);
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
+
+TEST(JsonTest, SortedValuesComeOutInNameOrder) {
+    Tagged tagged;
+    tagged.Label = "l";
+    const Json::SortedValue sorted = tagged;
+    EXPECT_EQ(Json::Dump(sorted), R"({"a_tag":"t","count":"n0","label":"l"})");
+    Json::SortedValue withNulls = Json::SortedValue::parse(R"({"z":null,"b":{"c":null,"a":[null,1]},"a":""})");
+    EXPECT_EQ(Json::Dump(withNulls, {.OmitNull = true}), R"({"a":"","b":{"a":[null,1]}})");
+    Json::RemoveNullMembers(withNulls);
+    EXPECT_EQ(withNulls.dump(), R"({"a":"","b":{"a":[null,1]}})");
+    EXPECT_EQ(Json::Dump(Json::SortedValue("bad \xC3"), {}), "\"bad \xEF\xBF\xBD\"");
+}
+
+TEST(JsonTest, RecordsThatSaySoReadOtherValuesAsNoMembers) {
+    for (const char* text : {"5", "[1,2]", "null", R"("text")", "true", "{}"}) {
+        SCOPED_TRACE(text);
+        const auto read = Json::Read<Forgiving>(text);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->Id, 7);
+        EXPECT_EQ(read->Name, "keep");
+    }
+    for (const char* text : {"5", "[1,2]", "null", R"("text")", "true"}) EXPECT_FALSE(Json::Read<Link>(text)) << text;
+    const auto named = Json::Read<Forgiving>(R"({"name":null,"id":2})");
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->Id, 2);
+    EXPECT_FALSE(named->Name);
+    EXPECT_FALSE(Json::Read<Forgiving>(R"({"id":"2"})"));
 }

@@ -4,6 +4,7 @@
 
 #include <concepts>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -50,8 +51,9 @@ template <class BasicJson, class T> void FromValue(const BasicJson& json, T& val
 ///
 /// Another codec is a type with the same two static functions, for members
 /// whose text is not the field's own conversion (a date in a fixed form, an
-/// identifier that comes as a number or a text). Read gets the whole value, so
-/// a codec decides for itself what a missing member means.
+/// identifier that comes as a number or a text). Read gets the whole record, so
+/// a codec decides for itself what a missing member means; it refuses a member
+/// by throwing std::invalid_argument or a nlohmann::json::exception.
 struct Plain {
     template <class BasicJson, class T> static BasicJson Write(const T& value) { return ToValue<BasicJson>(value); }
     template <class BasicJson, class T> static void Read(const BasicJson& object, const char* name, T& value) {
@@ -131,14 +133,17 @@ template <class T> std::string Write(const T& value, const WriteOptions& options
 }
 
 /// Parses text into a value; nullopt, with the reason in *error when given,
-/// for text that is not JSON or does not fit the type.
+/// for text that is not JSON or does not fit the type (a codec that refuses a
+/// member throws std::invalid_argument).
 template <class T> std::optional<T> Read(std::string_view text, std::string* error = nullptr) {
     try {
         return Value::parse(text).get<T>();
     } catch (const nlohmann::json::exception& e) {
         if (error != nullptr) *error = e.what();
-        return std::nullopt;
+    } catch (const std::invalid_argument& e) {
+        if (error != nullptr) *error = e.what();
     }
+    return std::nullopt;
 }
 
 /// Parses text into a JSON value; nullopt (with the reason) when it is not JSON.
