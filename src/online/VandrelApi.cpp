@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 #include <thread>
 
 #ifndef PUPS_BACKEND_URL
@@ -19,9 +20,11 @@
 namespace Pups {
 namespace {
 const char* const QUEUE_KEY = "api_background";
+const char* const DEAD_LETTER_KEY = "api_dead_letters";
 const std::string PREFIX = "[VandrelAPI] ";
 
 void Message(const std::string& text) { Engine::Log::Message(PREFIX + text); }
+void Warning(const std::string& text) { Engine::Log::Warning(PREFIX + text); }
 void Error(const std::string& text) { Engine::Log::Error(PREFIX + text); }
 } // namespace
 
@@ -108,8 +111,48 @@ std::vector<VDPendingAction> VandrelApi::PendingActions() const {
     return all;
 }
 
-void VandrelApi::StoreQueue() {
-    if (!Store().SetStringNow(QUEUE_KEY, WriteQueue(PendingActions()))) Error("Queue could not be stored");
+bool VandrelApi::StoreQueue(bool quiet) {
+    const auto actions = PendingActions();
+    if (Store().SetStringNow(QUEUE_KEY, WriteQueue(actions))) {
+        if (queueUnstored.exchange(false))
+            Message("Queue stored again with " + std::to_string(actions.size()) + " actions");
+        return true;
+    }
+    queueUnstored = true;
+    if (!quiet)
+        Error("Queue of " + std::to_string(actions.size()) +
+              " actions kept in memory only: it could not be stored, and storing is tried again at every tick");
+    return false;
+}
+
+void VandrelApi::KeepDeadLetter(const VDPendingAction& action, int status) {
+    const std::string id = action.Id.value_or("");
+    nlohmann::json letters = nlohmann::json::array();
+    const std::string stored = Store().GetString(DEAD_LETTER_KEY);
+    if (!stored.empty()) {
+        try {
+            letters = nlohmann::json::parse(stored);
+            if (!letters.is_array()) throw std::invalid_argument("not a JSON array");
+        } catch (const std::exception& e) {
+            const std::string backup = KeepDamagedSetting(Store(), DEAD_LETTER_KEY, stored);
+            Error("Stored dead letters cannot be read (" + std::string(e.what()) + "); kept under " + backup);
+            letters = nlohmann::json::array();
+        }
+    }
+    // The stored form of a queued action, so that one can be queued again by hand.
+    letters.push_back({{"status", status},
+                       {"ended_at", FormatIsoTime(DateTime::Now())},
+                       {"action", nlohmann::json::parse(WriteQueue({action})).at(0)}});
+    while (letters.size() > settings.DeadLetterLimit) {
+        Warning("Dead letter " + letters.front()["action"].value("Id", std::string()) + " dropped: only the last " +
+                std::to_string(settings.DeadLetterLimit) + " are kept");
+        letters.erase(letters.begin());
+    }
+    // Pending until the queue without the action is stored: both go in one commit.
+    Store().SetString(DEAD_LETTER_KEY, letters.dump());
+    Warning("Background action " + id + " to " + action.URL.value_or("") + " ended by status " +
+            std::to_string(status) + " (is the base address " + settings.BaseAddress + " right?); kept under " +
+            DEAD_LETTER_KEY + " with " + std::to_string(letters.size()) + " in all");
 }
 
 std::string VandrelApi::SerializeData(BaseRequest& request) const {
@@ -138,8 +181,7 @@ void VandrelApi::RegisterBackground(VDPendingAction action) {
         BackgroundActions.push_back(std::move(action));
         length = BackgroundActions.size();
     }
-    StoreQueue();
-    Message("Queue updated with " + std::to_string(length) + " actions");
+    if (StoreQueue()) Message("Queue updated with " + std::to_string(length) + " actions");
 }
 
 void VandrelApi::Queue(const std::string& url, BaseRequest& body) {
@@ -209,6 +251,7 @@ Engine::Async<void> VandrelApi::TickSend() {
         return done;
     }
     isSending = true;
+    if (queueUnstored) StoreQueue(true);
     auto drain = std::make_shared<Drain>();
     drain->Done = done;
     std::size_t length = 0;
@@ -283,16 +326,20 @@ void VandrelApi::SendAttempt(const std::shared_ptr<Drain>& drain) {
             if (!alive.expired()) SendAttempt(drain);
         });
     };
-    const auto accepted = [this, drain](const char* text) {
+    // `endedBy` is the 404 or 405 that ended an action the server did not take.
+    const auto accepted = [this, drain](const char* text, int endedBy) {
         std::size_t pending = 0;
+        std::optional<VDPendingAction> ended;
         {
             std::lock_guard lock(queueMutex);
+            if (endedBy != 0) ended = *inFlight;
             inFlight->SentDate = DateTime::Now();
             inFlight.reset();
             pending = BackgroundActions.size();
         }
         Message(text + std::to_string(pending) + " more actions");
         try {
+            if (ended) KeepDeadLetter(*ended, endedBy);
             StoreQueue();
         } catch (const std::exception& e) {
             Error(std::string("Background drain stopped: ") + e.what());
@@ -306,9 +353,9 @@ void VandrelApi::SendAttempt(const std::shared_ptr<Drain>& drain) {
         .Then([=](const Engine::HttpResponse& response) {
             if (alive.expired()) return;
             if (response.IsSuccessStatusCode())
-                accepted("Background OK! Pending ");
+                accepted("Background OK! Pending ", 0);
             else if (!response.Failed() && (response.StatusCode == 404 || response.StatusCode == 405))
-                accepted("Background OK but not found. Pending ");
+                accepted("Background OK but not found. Pending ", response.StatusCode);
             else {
                 if (response.Failed())
                     Error("Background error " + response.Error);

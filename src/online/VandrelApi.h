@@ -5,6 +5,8 @@
 #include "platform/core/Async.h"
 #include "platform/http/HttpClient.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -35,6 +37,10 @@ public:
         int RetryDelayMs = 100;
         /// The store of "api_background"; the shared one when null.
         Engine::SettingsStore* Store = nullptr;
+        /// Actions the server ended with 404 or 405 are kept under
+        /// "api_dead_letters" (a wrong base address answers every action so);
+        /// beyond this many the oldest goes, with a warning.
+        std::size_t DeadLetterLimit = 200;
     };
 
     /// The build's settings (product name and version of the device layer),
@@ -70,7 +76,8 @@ public:
     /// Queues the deletion of the player, then starts a new session.
     void DestroyPlayer();
 
-    /// Drains the queue; ends at once while another drain runs.
+    /// Drains the queue; ends at once while another drain runs. A queue that
+    /// could not be stored before is stored again first.
     Engine::Async<void> TickSend();
 
     void StartNewSession();
@@ -86,7 +93,10 @@ private:
     struct Drain;
 
     void Queue(const std::string& url, BaseRequest& body);
-    void StoreQueue();
+    /// False (logged unless `quiet`) when the store could not commit the
+    /// queue; the queue stays in memory and the next tick stores it again.
+    bool StoreQueue(bool quiet = false);
+    void KeepDeadLetter(const VDPendingAction& action, int status);
     void NextAction(const std::shared_ptr<Drain>& drain);
     void SendAttempt(const std::shared_ptr<Drain>& drain);
     void EndDrain(const std::shared_ptr<Drain>& drain, const std::string& error);
@@ -100,6 +110,7 @@ private:
     // until the server has accepted it.
     std::optional<VDPendingAction> inFlight;
     bool isSending = false;
+    std::atomic<bool> queueUnstored = false;
     // Continuations hold it weakly: work that finishes after this client is
     // gone (a test's, or one cancelled at exit) finds it expired and stops.
     std::shared_ptr<int> lifetime = std::make_shared<int>(0);

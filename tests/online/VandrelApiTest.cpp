@@ -3,6 +3,7 @@
 #include "online/Records.h"
 
 #include <httplib.h>
+#include <sqlite3.h>
 
 using namespace OnlineTest;
 using namespace Pups;
@@ -114,6 +115,91 @@ TEST_F(VandrelApiTest, NotFoundEndsTheAction) {
     EXPECT_EQ(CountContaining(Paths(), "players/client/me/unlock"), 1u);
     EXPECT_EQ(client.store.GetString("api_background"), "[]");
     EXPECT_TRUE(backend.Show("device-test")["players"][0]["puppies"].empty());
+}
+
+TEST_F(VandrelApiTest, ActionsEndedByNotFoundAreKeptAsStoredDeadLetters) {
+    // A base address that does not match: every answer is a 404.
+    backend.SetFaults({404, 1000000, "", 0});
+    Client client(folder, backend.BaseAddress());
+    client.api->SelectStarter(3);
+    client.api->SendGameResult(Result(7));
+    const auto ended = client.api->PendingActions();
+    ASSERT_EQ(ended.size(), 3u);
+    ASSERT_TRUE(client.Drain());
+    EXPECT_EQ(client.store.GetString("api_background"), "[]") << "404 still ends the action";
+    EXPECT_EQ(CountContaining(log.Lines(Engine::LogLevel::Warning), "ended by status 404"), 3u);
+
+    const auto deadLetters = [&] {
+        // Read from the file: they are committed, not only pending.
+        return json::parse(Engine::SettingsStore(folder / "settings.db").GetString("api_dead_letters", "null"));
+    };
+    json letters = deadLetters();
+    ASSERT_TRUE(letters.is_array());
+    ASSERT_EQ(letters.size(), 3u);
+    for (std::size_t i = 0; i < ended.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(letters[i]["status"], 404);
+        const auto kept = ReadQueue("[" + letters[i]["action"].dump() + "]").at(0);
+        EXPECT_EQ(kept.Id, ended[i].Id);
+        EXPECT_EQ(kept.URL, ended[i].URL);
+        EXPECT_EQ(kept.Data, ended[i].Data);
+        EXPECT_FALSE(kept.SentDate) << "kept as it was queued, so it can be queued again";
+    }
+
+    // The list is capped: the oldest go first, each with a warning.
+    backend.SetFaults({405, 1000000, "", 0});
+    auto settings = client.api->GetSettings();
+    settings.DeadLetterLimit = 2;
+    VandrelApi capped(settings);
+    capped.Auth = client.auth.get();
+    capped.UpdatePlayerInfo();
+    const auto latest = capped.PendingActions();
+    ASSERT_EQ(latest.size(), 2u);
+    auto done = capped.TickSend();
+    ASSERT_TRUE(Await(done));
+    letters = deadLetters();
+    ASSERT_EQ(letters.size(), 2u);
+    for (std::size_t i = 0; i < latest.size(); ++i) {
+        EXPECT_EQ(letters[i]["status"], 405);
+        EXPECT_EQ(letters[i]["action"]["Id"], *latest[i].Id);
+    }
+    EXPECT_EQ(CountContaining(log.Lines(Engine::LogLevel::Warning), " dropped: only the last 2 are kept"), 3u);
+}
+
+TEST_F(VandrelApiTest, QueueThatCannotBeStoredIsAnErrorAndIsStoredAtTheNextTick) {
+    const std::filesystem::path file = folder / "settings.db";
+    Client client(folder, backend.BaseAddress());
+    client.store.SetBusyTimeout(std::chrono::milliseconds(20));
+    // Another process holding the write lock makes every commit fail.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    client.api->SelectStarter(2);
+    EXPECT_EQ(CountContaining(Errors(), "[VandrelAPI] Queue of 2 actions kept in memory only"), 1u);
+    EXPECT_EQ(CountContaining(Messages(), "Queue updated with"), 0u) << "not reported as stored";
+    EXPECT_EQ(client.api->PendingActions().size(), 2u);
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(Engine::SettingsStore(file).GetString("api_background", "none"), "none");
+
+    auto done = client.api->TickSend();
+    // Stored before anything is sent: the answer only comes once the main thread runs.
+    EXPECT_EQ(ReadQueue(Engine::SettingsStore(file).GetString("api_background", "[]")).size(), 2u);
+    EXPECT_EQ(CountContaining(Messages(), "[VandrelAPI] Queue stored again with 2 actions"), 1u);
+    ASSERT_TRUE(Await(done));
+    EXPECT_EQ(Engine::SettingsStore(file).GetString("api_background"), "[]");
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"players/session 200", "players/client/me 200"}));
+}
+
+TEST_F(VandrelApiTest, QueueOnAStoreInMemoryOnlyIsNotReportedStored) {
+    // A folder where the settings file should be: nothing can be saved.
+    std::filesystem::create_directories(folder / "settings.db");
+    Client client(folder, backend.BaseAddress());
+    client.api->UpdatePlayerInfo();
+    EXPECT_EQ(CountContaining(Errors(), "[VandrelAPI] Queue of 2 actions kept in memory only"), 1u);
+    EXPECT_EQ(CountContaining(Messages(), "Queue updated with"), 0u);
+    ASSERT_TRUE(client.Drain()) << "what is in memory is still sent";
+    EXPECT_EQ(backend.Show("device-test")["players"].size(), 1u);
 }
 
 TEST_F(VandrelApiTest, AnswerThatNeverComesIsATimeOutAndRetried) {

@@ -9,9 +9,14 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
+#include <variant>
 
 using namespace Engine;
 using Engine::Testing::ReadFile;
@@ -280,6 +285,123 @@ TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndAFreshStoreStarts) {
     }
 }
 
+namespace {
+
+// A profile of about the size a player builds up: integers and texts of many lengths.
+std::map<std::string, std::variant<int, std::string>> ProfileOf300Keys() {
+    std::map<std::string, std::variant<int, std::string>> profile;
+    for (int i = 0; i < 300; ++i) {
+        std::string key = "profile." + std::to_string(i);
+        if (i % 3 == 0)
+            profile[key] = i * 1000 - 7;
+        else
+            profile[key] = std::string(static_cast<std::size_t>(30 + (i * 37) % 220), static_cast<char>('a' + i % 26));
+    }
+    return profile;
+}
+
+struct PageLayout {
+    std::size_t pageSize = 0;
+    /// Pages of the settings table's leaves, in file order, with how many rows each holds.
+    std::vector<std::pair<std::size_t, int>> tableLeaves;
+};
+
+PageLayout LayoutOf(const std::string& bytes) {
+    PageLayout layout;
+    const auto byteAt = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    layout.pageSize = static_cast<std::size_t>(byteAt(16) << 8 | byteAt(17));
+    if (layout.pageSize == 1) layout.pageSize = 65536;
+    // Page 1 starts with the file header; every other page starts with its own b-tree header.
+    for (std::size_t page = 2; page * layout.pageSize <= bytes.size(); ++page) {
+        const std::size_t start = (page - 1) * layout.pageSize;
+        constexpr unsigned char TABLE_LEAF = 0x0d;
+        if (byteAt(start) == TABLE_LEAF)
+            layout.tableLeaves.emplace_back(page, byteAt(start + 3) << 8 | byteAt(start + 4));
+    }
+    return layout;
+}
+
+} // namespace
+
+TEST_F(SettingsStoreTest, DamagedFileGivesEveryRowThatCanStillBeReadToTheFreshStore) {
+    const auto profile = ProfileOf300Keys();
+    {
+        SettingsStore store(folder / "source.db");
+        for (const auto& [key, value] : profile) {
+            if (const int* number = std::get_if<int>(&value))
+                store.SetInt(key, *number);
+            else
+                store.SetString(key, std::get<std::string>(value));
+        }
+        ASSERT_TRUE(store.Flush());
+    }
+    const std::string intact = ReadFile(folder / "source.db");
+    const PageLayout layout = LayoutOf(intact);
+    ASSERT_GE(layout.tableLeaves.size(), 5u) << "the profile must span several pages";
+
+    const auto overwritePage = [&](std::size_t page) {
+        std::string bytes = intact;
+        for (std::size_t i = 0; i < layout.pageSize; ++i) bytes[(page - 1) * layout.pageSize + i] = '\xa5';
+        return bytes;
+    };
+    const auto middle = layout.tableLeaves[layout.tableLeaves.size() / 2];
+    const auto last = layout.tableLeaves.back();
+    std::string flipped = intact;
+    std::mt19937 random(25);
+    for (int i = 0; i < 20; ++i) flipped[layout.pageSize + random() % (intact.size() - layout.pageSize)] ^= '\xff';
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        /// Rows that cannot come back; -1 where bytes were flipped at random.
+        int lost;
+    };
+    const std::vector<Case> cases = {
+        {"one damaged page in the middle", overwritePage(middle.first), middle.second},
+        {"the last page, which holds the highest row", overwritePage(last.first), last.second},
+        {"20 flipped bytes", flipped, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder own;
+        const std::filesystem::path damaged = own / "settings.db";
+        WriteBytes(damaged, c.bytes);
+        LogCapture log;
+        std::size_t exact = 0;
+        {
+            SettingsStore store(damaged);
+            for (const auto& [key, value] : profile) {
+                if (const int* number = std::get_if<int>(&value))
+                    exact += store.HasKey(key) && store.GetInt(key, *number + 1) == *number;
+                else
+                    exact += store.GetString(key, "absent") == std::get<std::string>(value);
+            }
+            store.SetInt("fresh", 1);
+            ASSERT_TRUE(store.Flush());
+        }
+        const auto copies = DamagedCopies(own.Path());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(ReadFile(copies[0]), c.bytes) << "the damaged file is kept byte for byte";
+        const auto errors = log.Lines(LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        if (c.lost >= 0) {
+            EXPECT_EQ(exact, profile.size() - static_cast<std::size_t>(c.lost));
+            const std::string counts = "carried " + std::to_string(profile.size() - static_cast<std::size_t>(c.lost)) +
+                                       " keys into it, " + std::to_string(c.lost) + " lost";
+            EXPECT_NE(errors[0].find(counts), std::string::npos) << errors[0];
+        } else {
+            EXPECT_GE(exact, 280u) << errors[0];
+            EXPECT_NE(errors[0].find("carried "), std::string::npos) << errors[0];
+        }
+        // What was carried over is committed to the new file, not only held in memory.
+        SettingsStore reopened(damaged);
+        std::size_t stored = 0;
+        for (const auto& [key, value] : profile) stored += reopened.HasKey(key);
+        EXPECT_GE(stored, exact);
+        EXPECT_EQ(reopened.GetInt("fresh"), 1);
+    }
+}
+
 TEST_F(SettingsStoreTest, UnusableFileLeavesAWorkingStoreInMemory) {
     std::filesystem::create_directories(folder / "a-folder.db");
     LogCapture log;
@@ -287,9 +409,76 @@ TEST_F(SettingsStoreTest, UnusableFileLeavesAWorkingStoreInMemory) {
     EXPECT_TRUE(log.Contains(LogLevel::Error, "in memory only"));
     EXPECT_TRUE(store.FilePath().empty());
     EXPECT_TRUE(DamagedCopies(folder.Path()).empty()) << "a file that cannot be opened is not damaged";
+    EXPECT_FALSE(store.CanSave());
     store.SetString("k", "v");
-    EXPECT_TRUE(store.Flush());
+    EXPECT_FALSE(store.Flush()) << "kept in memory is not saved";
     EXPECT_EQ(store.GetString("k"), "v");
+}
+
+TEST_F(SettingsStoreTest, FileThatCannotBeWrittenIsPlayedReadOnlyAndSavesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& folder)> block;
+        std::function<void(const std::filesystem::path& folder)> unblock;
+    };
+    // The journal's names taken by folders stop root too, as a full disk or a
+    // read-only folder does: the journal cannot be created beside the file.
+    std::vector<Case> cases = {{"journal cannot be created",
+                                [](const std::filesystem::path& at) {
+                                    std::filesystem::create_directory(at / "settings.db-wal");
+                                    std::filesystem::create_directory(at / "settings.db-shm");
+                                },
+                                [](const std::filesystem::path& at) {
+                                    std::filesystem::remove(at / "settings.db-wal");
+                                    std::filesystem::remove(at / "settings.db-shm");
+                                }}};
+    // Permissions do not stop root, so the real read-only folder is only tried by other users.
+    if (geteuid() != 0) {
+        cases.push_back({"read-only folder",
+                         [](const std::filesystem::path& at) {
+                             std::filesystem::permissions(at, std::filesystem::perms::owner_read |
+                                                                  std::filesystem::perms::owner_exec);
+                         },
+                         [](const std::filesystem::path& at) {
+                             std::filesystem::permissions(at, std::filesystem::perms::owner_all);
+                         }});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder own;
+        const std::filesystem::path stored = own / "settings.db";
+        {
+            SettingsStore store(stored);
+            store.SetInt("MeleRosse", 120);
+            store.SetString("PlayerName", "Fido");
+            ASSERT_TRUE(store.Flush());
+        }
+        const std::string before = ReadFile(stored);
+        c.block(own.Path());
+        LogCapture log;
+        SettingsStore store(stored);
+        EXPECT_EQ(store.GetInt("MeleRosse"), 120) << "what is stored is played";
+        EXPECT_EQ(store.GetString("PlayerName"), "Fido");
+        EXPECT_FALSE(store.CanSave());
+        store.SetInt("MeleRosse", 130);
+        EXPECT_FALSE(store.Flush()) << "a save that did not happen is not reported as done";
+        EXPECT_FALSE(store.SetIntNow("TotalGames", 1));
+        EXPECT_EQ(store.GetInt("MeleRosse"), 130) << "the change stays in memory";
+        EXPECT_EQ(log.Lines(LogLevel::Warning).size(), 1u) << "warned once, not at every save";
+        EXPECT_TRUE(log.Contains(LogLevel::Warning, "progress cannot be saved"));
+        EXPECT_TRUE(log.Lines(LogLevel::Error).empty());
+        EXPECT_EQ(ReadFile(stored), before);
+        EXPECT_TRUE(DamagedCopies(own.Path()).empty());
+
+        // Once writing works again the next save stores everything that waited.
+        c.unblock(own.Path());
+        EXPECT_TRUE(store.Flush());
+        EXPECT_TRUE(store.CanSave());
+        SettingsStore reopened(stored);
+        EXPECT_EQ(reopened.GetInt("MeleRosse"), 130);
+        EXPECT_EQ(reopened.GetInt("TotalGames"), 1);
+        EXPECT_EQ(reopened.GetString("PlayerName"), "Fido");
+    }
 }
 
 TEST_F(SettingsStoreTest, ReopenSwitchesFilesInPlace) {

@@ -27,9 +27,16 @@ namespace Engine {
 /// whole or not at all. Batches nest; only the outermost end commits.
 ///
 /// A file that is not a usable database is moved aside (renamed with a
-/// ".damaged-<time>" suffix, never deleted) and a fresh store is started; if
-/// no file can be used at all the store keeps working in memory only. Both
-/// cases log an error; nothing here throws or aborts.
+/// ".damaged-<time>" suffix, never deleted) and a fresh store is started with
+/// every row that could still be read from it; the error logged says how many
+/// keys were carried over and how many were lost.
+///
+/// A file that can be read but not written (a read-only folder, a full disk)
+/// is opened read-only: its values are played, writes stay in memory, and
+/// flushes fail (one warning at the start, not one per flush) until writing
+/// works again, when the next flush stores everything that waited. If no file
+/// can be used at all the store keeps working in memory only and every flush
+/// fails. Nothing here throws or aborts.
 ///
 /// Every member is safe to call from any thread; a batch is store-wide.
 class SettingsStore {
@@ -49,7 +56,7 @@ public:
 
     /// Flushes and closes the current file and opens another in place, so
     /// references to this store stay valid. Returns false when the new file
-    /// could not be used (the store then runs in memory, as above).
+    /// cannot be written (the store then runs read-only or in memory, as above).
     bool Reopen(const std::filesystem::path& file);
 
     int GetInt(std::string_view key, int defaultValue = 0) const;
@@ -62,9 +69,10 @@ public:
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
-    /// Commits every pending write as one transaction. Returns false (and logs
-    /// why) when the commit failed; the writes then stay pending and the next
-    /// flush tries again. Inside a batch it only returns true.
+    /// Commits every pending write as one transaction. Returns false when the
+    /// commit failed (logged) or the file cannot be written (warned about when
+    /// it was opened); the writes then stay pending and the next flush tries
+    /// again. Inside a batch it only returns true.
     bool Flush();
 
     /// Set followed by Flush: the value (and whatever else is pending) is
@@ -105,6 +113,8 @@ public:
 
     /// The file in use; empty while the store runs in memory only.
     std::filesystem::path FilePath() const;
+    /// False while flushes cannot reach a file (read-only or in memory only).
+    bool CanSave() const;
 
 private:
     using Value = std::variant<int, std::string>;
@@ -115,6 +125,8 @@ private:
     void Write(std::string_view key, std::optional<Value> value);
     bool FlushLocked();
     bool OpenLocked(const std::filesystem::path& file);
+    bool StartOverLocked(const std::filesystem::path& file, const std::string& damage);
+    void TryWritableLocked();
 
     mutable std::mutex mutex;
     std::unique_ptr<Database> database;
