@@ -1,5 +1,6 @@
 #include "BackendServer.h"
 
+#include "RequestCheck.h"
 #include "Version.h"
 
 #include <httplib.h>
@@ -38,6 +39,15 @@ int HexDigit(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
+
+void Refuse(httplib::Response& response, int status, const std::string& why) {
+    response.status = status;
+    response.set_content(why, "text/plain");
+    ConnectionServer::CloseAfterAnswer(response);
+}
+
+// Framing beside the content: chunk sizes, multipart headers.
+std::size_t FramedBodyBound(std::size_t content) { return content + content / 2 + 64 * 1024; }
 } // namespace
 
 std::optional<std::string> DecodeHex(const std::string& text) {
@@ -54,24 +64,28 @@ std::optional<std::string> DecodeHex(const std::string& text) {
 }
 
 BackendServer::BackendServer(BackendStore& store, ServerOptions options)
-    : store_(store),
-      options_(std::move(options)),
-      server_(std::make_unique<httplib::Server>()),
-      faults_(options_.Faults) {
+    : store_(store), options_(std::move(options)), faults_(options_.Faults) {
+    options_.Connections.MaxBodyBytes = FramedBodyBound(options_.MaxBodyBytes);
+    server_ = std::make_unique<ConnectionServer>(options_.Connections);
     server_->set_payload_max_length(options_.MaxBodyBytes);
-    server_->set_keep_alive_max_count(1000);
-    // Answers go out in more than one write; without this each waits for a delayed ACK.
-    server_->set_tcp_nodelay(true);
     server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         requestStart = Steady::now();
-        return InjectFault(RelativePath(request.path), response) ? httplib::Server::HandlerResponse::Handled
-                                                                 : httplib::Server::HandlerResponse::Unhandled;
+        if (RefuseFraming(request, response)) return httplib::Server::HandlerResponse::Handled;
+        if (!InjectFault(RelativePath(request.path), response)) return httplib::Server::HandlerResponse::Unhandled;
+        // The body of a fault answer is never read.
+        if (request.has_header("Content-Length") || request.has_header("Transfer-Encoding"))
+            ConnectionServer::CloseAfterAnswer(response);
+        return httplib::Server::HandlerResponse::Handled;
     });
-    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-        Handle(request, response);
-    };
-    server_->Get(".*", handler);
-    server_->Post(".*", handler);
+    server_->Get(".*",
+                 [this](const httplib::Request& request, httplib::Response& response) { Handle(request, response); });
+    // The body is read here rather than by the library, which bounds only a
+    // body sent with a Content-Length.
+    server_->Post(".*", [this](const httplib::Request& request, httplib::Response& response,
+                               const httplib::ContentReader& reader) {
+        httplib::Request complete = request;
+        if (ReadBody(request, response, reader, complete)) Handle(complete, response);
+    });
     server_->set_exception_handler(
         [this](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
             std::string what = "unknown error";
@@ -104,7 +118,91 @@ bool BackendServer::Bind() {
         port_ = server_->bind_to_any_port(options_.Host);
     else
         port_ = server_->bind_to_port(options_.Host, options_.Port) ? options_.Port : -1;
+    if (port_ > 0) server_->DeepenBacklog();
     return port_ > 0;
+}
+
+std::string BackendServer::Exchange(const std::string& input) { return server_->Exchange(input); }
+
+bool BackendServer::RefuseFraming(const httplib::Request& request, httplib::Response& response) {
+    const bool chunked = request.has_header("Transfer-Encoding");
+    const std::size_t lengths = request.get_header_value_count("Content-Length");
+    // Two framings, or two lengths, let a proxy and this server disagree on
+    // where the next request starts.
+    if (chunked && lengths > 0) {
+        Refuse(response, 400, "both Content-Length and Transfer-Encoding");
+        return true;
+    }
+    if (lengths > 1) {
+        Refuse(response, 400, "more than one Content-Length");
+        return true;
+    }
+    if (chunked) {
+        if (request.get_header_value_count("Transfer-Encoding") != 1 ||
+            strcasecmp(request.get_header_value("Transfer-Encoding").c_str(), "chunked") != 0) {
+            Refuse(response, 501, "only the chunked transfer coding is understood");
+            return true;
+        }
+        return false;
+    }
+    if (lengths == 0) {
+        // Without a length the library would read until the client closes.
+        if (request.method == "POST") {
+            Refuse(response, 411, "a body needs a Content-Length");
+            return true;
+        }
+        return false;
+    }
+    const std::string length = request.get_header_value("Content-Length");
+    if (length.empty() || length.size() > 19 || length.find_first_not_of("0123456789") != std::string::npos) {
+        Refuse(response, 400, "Content-Length is not a number");
+        return true;
+    }
+    if (std::stoull(length) > options_.MaxBodyBytes) {
+        // Refused before reading, so the body is never taken in.
+        Refuse(response, 413, "the body is larger than " + std::to_string(options_.MaxBodyBytes) + " bytes");
+        return true;
+    }
+    return false;
+}
+
+bool BackendServer::ReadBody(const httplib::Request& request, httplib::Response& response,
+                             const httplib::ContentReader& reader, httplib::Request& complete) {
+    std::size_t received = 0;
+    bool tooLarge = false;
+    const auto append = [&](std::string& into, const char* data, std::size_t size) {
+        received += size;
+        if (received > options_.MaxBodyBytes) {
+            tooLarge = true;
+            return false;
+        }
+        into.append(data, size);
+        return true;
+    };
+    bool read = false;
+    if (request.is_multipart_form_data()) {
+        httplib::MultipartFormDataMap::iterator part = complete.files.end();
+        read = reader(
+            [&](const httplib::MultipartFormData& header) {
+                part = complete.files.emplace(header.name, header);
+                return true;
+            },
+            [&](const char* data, std::size_t size) {
+                return part != complete.files.end() && append(part->second.content, data, size);
+            });
+    } else {
+        read = reader([&](const char* data, std::size_t size) { return append(complete.body, data, size); });
+        if (read && request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+            httplib::detail::parse_query_text(complete.body, complete.params);
+    }
+    if (read) return true;
+    if (tooLarge || ConnectionServer::RequestOverLimit())
+        Refuse(response, 413, "the body is larger than " + std::to_string(options_.MaxBodyBytes) + " bytes");
+    else if (ConnectionServer::RequestTimedOut())
+        Refuse(response, 408, "the body did not arrive in time");
+    else
+        Refuse(response, 400, "the body could not be read");
+    return false;
 }
 
 void BackendServer::Run() { server_->listen_after_bind(); }
@@ -235,6 +333,10 @@ void BackendServer::Handle(const httplib::Request& request, httplib::Response& r
         if (path != name) continue;
         if (!isPost) {
             response.status = 405;
+            return;
+        }
+        if (const auto problem = CheckBody(request.body)) {
+            Refuse(response, 400, *problem);
             return;
         }
         const Answer answer = store_.Apply(endpoint, request.get_header_value("PacketId"), request.body);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackendStore.h"
+#include "ConnectionServer.h"
 
 #include <atomic>
 #include <cstddef>
@@ -9,12 +10,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-} // namespace httplib
 
 namespace Pups::Backend {
 // Faults a test asks for: `Status` answered to the first `First` requests
@@ -32,7 +27,9 @@ struct ServerOptions {
     int Port = 8642;
     std::string BasePath = "/api/";
     std::string MinVersion;
+    // A body's content, however it is framed.
     std::size_t MaxBodyBytes = 4 * 1024 * 1024;
+    ConnectionLimits Connections;
     FaultPlan Faults;
     // One line per request; standard error when empty.
     std::function<void(const std::string&)> Log;
@@ -54,7 +51,16 @@ public:
 
     void SetFaults(const FaultPlan& faults);
 
+    // Serves one connection that sends `input` and ends, with no socket;
+    // returns the bytes answered (tests, fuzzing).
+    std::string Exchange(const std::string& input);
+
 private:
+    // Refuses a request whose framing cannot be trusted before its body is read.
+    bool RefuseFraming(const httplib::Request& request, httplib::Response& response);
+    // Reads the body into `complete` within MaxBodyBytes; false when refused.
+    bool ReadBody(const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader,
+                  httplib::Request& complete);
     void Handle(const httplib::Request& request, httplib::Response& response);
     bool InjectFault(const std::string& relativePath, httplib::Response& response);
     void LogRequest(const httplib::Request& request, const httplib::Response& response);
@@ -62,7 +68,7 @@ private:
 
     BackendStore& store_;
     ServerOptions options_;
-    std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<ConnectionServer> server_;
     std::thread thread_;
     int port_ = 0;
     std::mutex faultMutex_;

@@ -1,5 +1,7 @@
 #include "BackendStore.h"
 
+#include "RequestCheck.h"
+
 #include "Schema.h"
 
 #include <ctime>
@@ -348,7 +350,7 @@ json PlayerRecord(Connection& db, std::optional<std::int64_t> rowId, bool withHi
     if (withHistory) {
         json history = json::array();
         const Rows results = db.Run("SELECT record FROM history WHERE player = $1 ORDER BY id", {*rowId});
-        for (std::size_t i = 0; i < results.Size(); ++i) history.push_back(json::parse(results.Text(i, 0)));
+        for (std::size_t i = 0; i < results.Size(); ++i) history.push_back(ReadStoredRecord(results.Text(i, 0)));
         record["history"] = std::move(history);
     }
     return record;
