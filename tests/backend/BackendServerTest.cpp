@@ -1,5 +1,4 @@
-#include "BackendServer.h"
-#include "BackendTestSupport.h"
+#include "BackendServerFixture.h"
 #include "Sqlite.h"
 
 #include <httplib.h>
@@ -15,36 +14,6 @@ using namespace BackendTest;
 using nlohmann::json;
 
 namespace {
-class BackendServerTest : public ::testing::Test {
-protected:
-    TempDatabase db;
-    BackendStore store{db.File()};
-    std::mutex logMutex;
-    std::vector<std::string> logLines;
-    std::unique_ptr<BackendServer> server;
-
-    void Start(ServerOptions options = {}) {
-        options.Port = 0;
-        options.Log = [this](const std::string& line) {
-            std::lock_guard lock(logMutex);
-            logLines.push_back(line);
-        };
-        server = std::make_unique<BackendServer>(store, options);
-        ASSERT_TRUE(server->Start());
-    }
-
-    httplib::Client Client() const {
-        httplib::Client client("127.0.0.1", server->Port());
-        client.set_read_timeout(5, 0);
-        return client;
-    }
-
-    std::vector<std::string> Lines() {
-        std::lock_guard lock(logMutex);
-        return logLines;
-    }
-};
-
 std::string Version(httplib::Client& client, const char* version) {
     httplib::Headers headers;
     if (version) headers.emplace("GameVersion", version);
