@@ -1,27 +1,53 @@
 #!/usr/bin/env bash
-# Fuzzes the dungeon file reader for a bounded time (PUPS_FUZZ_SECONDS,
-# default 60) from the committed sample files. A crash, leak, sanitizer
-# report or failed round trip fails the step; the input is kept in
-# build-fuzz/ for replay: build-fuzz/dungeon-load-fuzzer FILE.
+# Fuzzes two targets for a bounded time each (PUPS_FUZZ_SECONDS, default 60):
+# the dungeon file reader from the committed sample files, and the backend's
+# request handling (one connection's bytes: headers, framings, bodies) from
+# the committed requests. A crash, leak, sanitizer report, failed check or
+# more than 256 MB of memory fails the step; the input is kept in build-fuzz/
+# for replay: build-fuzz/dungeon-load-fuzzer FILE, build-fuzz/backend-request-fuzzer FILE.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out="$root/build-fuzz"
-mkdir -p "$out/obj" "$out/corpus"
-sanitize=(-std=c++20 -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=undefined -I"$root/src")
+mkdir -p "$out/obj" "$out/corpus" "$out/backend-corpus"
+sanitize=(-std=c++20 -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=undefined)
 objects=()
-for source in "$root"/src/dungeon/*.cpp "$root/tests/fuzz/DungeonLoadFuzzer.cpp"; do
+# compile SOURCE FLAGS...: appends the object to $objects.
+compile() {
+  local source=$1
+  shift
+  local object
   object="$out/obj/$(basename "${source%.cpp}").o"
   # clang 14 cannot add edge coverage to coroutines ("Cannot represent a
   # difference across sections"); such files are still sanitized, only not
   # coverage-guided.
-  if ! clang++ "${sanitize[@]}" -fsanitize=fuzzer-no-link -c "$source" -o "$object" 2>/dev/null; then
+  if ! clang++ "${sanitize[@]}" "$@" -fsanitize=fuzzer-no-link -c "$source" -o "$object" 2>/dev/null; then
     echo "note: $(basename "$source") built without coverage"
-    clang++ "${sanitize[@]}" -c "$source" -o "$object"
+    clang++ "${sanitize[@]}" "$@" -c "$source" -o "$object"
   fi
   objects+=("$object")
+}
+# ASan keeps up to 256 MB of freed memory in quarantine by default, which
+# alone would reach the limit that is meant for the target's own use.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32}
+run() {
+  "$@" -max_total_time="${PUPS_FUZZ_SECONDS:-60}" -timeout=10 -rss_limit_mb=256 -print_final_stats=1
+}
+
+for source in "$root"/src/dungeon/*.cpp "$root/tests/fuzz/DungeonLoadFuzzer.cpp"; do
+  compile "$source" -I"$root/src"
 done
 clang++ -fsanitize=fuzzer,address,undefined "${objects[@]}" -o "$out/dungeon-load-fuzzer"
 # New inputs go to build-fuzz/corpus; the committed samples are only read.
-"$out/dungeon-load-fuzzer" -max_total_time="${PUPS_FUZZ_SECONDS:-60}" -timeout=10 -rss_limit_mb=2048 \
-  -max_len=65536 -artifact_prefix="$out/" -print_final_stats=1 \
-  "$out/corpus" "$root/tests/dungeon/data"
+run "$out/dungeon-load-fuzzer" -max_len=65536 -artifact_prefix="$out/" "$out/corpus" "$root/tests/dungeon/data"
+
+objects=()
+backend="$root/apps/pups-backend"
+read -r -a packages <<<"$(pkg-config --cflags cpp-httplib sqlite3)"
+for name in BackendServer BackendStore ConnectionServer RequestCheck Sqlite Version; do
+  compile "$backend/$name.cpp" -I"$backend" "${packages[@]}"
+done
+compile "$root/tests/fuzz/BackendRequestFuzzer.cpp" -I"$backend" "${packages[@]}"
+read -r -a libraries <<<"$(pkg-config --libs cpp-httplib sqlite3)"
+clang++ -fsanitize=fuzzer,address,undefined "${objects[@]}" "${libraries[@]}" -pthread -o "$out/backend-request-fuzzer"
+run "$out/backend-request-fuzzer" -max_len=16384 -dict="$root/tests/fuzz/backend-requests.dict" \
+  -artifact_prefix="$out/backend-" "$out/backend-corpus" "$root/tests/fuzz/backend-requests"
