@@ -40,14 +40,11 @@ clang++ -fsanitize=fuzzer,address,undefined "${objects[@]}" -o "$out/dungeon-loa
 # New inputs go to build-fuzz/corpus; the committed samples are only read.
 run "$out/dungeon-load-fuzzer" -max_len=65536 -artifact_prefix="$out/" "$out/corpus" "$root/tests/dungeon/data"
 
-objects=()
-backend="$root/apps/pups-backend"
-read -r -a packages <<<"$(pkg-config --cflags cpp-httplib sqlite3)"
-for name in BackendServer BackendStore ConnectionServer RequestCheck Sqlite Version; do
-  compile "$backend/$name.cpp" -I"$backend" "${packages[@]}"
-done
-compile "$root/tests/fuzz/BackendRequestFuzzer.cpp" -I"$backend" "${packages[@]}"
-read -r -a libraries <<<"$(pkg-config --libs cpp-httplib sqlite3)"
-clang++ -fsanitize=fuzzer,address,undefined "${objects[@]}" "${libraries[@]}" -pthread -o "$out/backend-request-fuzzer"
+# The backend links generated sources and libpq: its target is built by
+# CMake with clang (tests/fuzz/CMakeLists.txt).
+cmake -S "$root" -B "$out/cmake" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPUPS_FUZZ=ON \
+  -DPUPS_BENCH=OFF >/dev/null
+cmake --build "$out/cmake" --target backend-request-fuzzer >/dev/null
+cp "$out/cmake/bin/backend-request-fuzzer" "$out/backend-request-fuzzer"
 run "$out/backend-request-fuzzer" -max_len=16384 -dict="$root/tests/fuzz/backend-requests.dict" \
   -artifact_prefix="$out/backend-" "$out/backend-corpus" "$root/tests/fuzz/backend-requests"

@@ -1,7 +1,6 @@
 #include "BackendStore.h"
 
 #include "RequestCheck.h"
-
 #include "Schema.h"
 
 #include <ctime>
