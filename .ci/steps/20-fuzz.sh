@@ -29,8 +29,10 @@ compile() {
 # ASan keeps up to 256 MB of freed memory in quarantine by default, which
 # alone would reach the limit that is meant for the target's own use.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32}
+# A hang never ends, so a generous time-out still finds one; 10 s was hit by
+# a 155 ms input on a machine running a hundred jobs at once.
 run() {
-  "$@" -max_total_time="${PUPS_FUZZ_SECONDS:-60}" -timeout=10 -rss_limit_mb=256 -print_final_stats=1
+  "$@" -max_total_time="${PUPS_FUZZ_SECONDS:-60}" -timeout=30 -rss_limit_mb=256 -print_final_stats=1
 }
 
 for source in "$root"/src/dungeon/*.cpp "$root/tests/fuzz/DungeonLoadFuzzer.cpp"; do
