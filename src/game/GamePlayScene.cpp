@@ -5,10 +5,12 @@
 #include "game/BixGameSession.h"
 #include "game/GameManager.h"
 #include "game/LoadingScreen.h"
+#include "gameplay/content/GameFont.h"
 #include "gameplay/content/GameplayContent.h"
 #include "level/KorvanDungeonGenerator.h"
 #include "level/KorvanDungeonRenderer.h"
 #include "level/KorvanPipeLogs.h"
+#include "level/KorvanRoomBackdrop.h"
 #include "level/KorvanRoomDecor.h"
 #include "level/KorvanRoomRegistry.h"
 #include "level/LevelHandler.h"
@@ -24,8 +26,8 @@
 #include "platform/image/Png.h"
 #include "platform/picture/Geometry.h"
 #include "platform/picture/Image.h"
+#include "platform/picture/PixelText.h"
 #include "platform/picture/RectTransform.h"
-#include "platform/picture/Text.h"
 #include "platform/picture/UiFactory.h"
 
 namespace Pups {
@@ -201,10 +203,25 @@ void BuildGamePlayScene(Engine::Scene& scene) {
     handler->Session = session;
     dungeon->AddComponent<KorvanRoomRegistry>();
     dungeon->AddComponent<KorvanRoomDecor>();
+    dungeon->AddComponent<KorvanRoomBackdrop>();
     auto* logs = dungeon->AddComponent<KorvanPipeLogs>();
     logs->ArrivalLog = {LevelTemplates::ARRIVAL_LOG};
     logs->ReturnLog = {LevelTemplates::RETURN_LOG};
 }
+
+namespace {
+/// A short text among the pixel art, in the painted font.
+Engine::PixelText* GameText(Engine::GameObject& parent, std::string name, const Engine::Ui::Placement& at,
+                            std::string text, float size, const Engine::Color& tint) {
+    auto* t = Engine::Ui::CreateElement(parent, std::move(name), at)->AddComponent<Engine::PixelText>();
+    t->Font = &GameFont();
+    t->Content = std::move(text);
+    t->FontSize = size;
+    t->Tint = tint;
+    t->Align = Engine::TextAlign::Center;
+    return t;
+}
+} // namespace
 
 void BuildLoadingScene(Engine::Scene& scene) {
     const auto& art = LevelArt::Get();
@@ -217,17 +234,14 @@ void BuildLoadingScene(Engine::Scene& scene) {
 
     // Screen 0: a plain "loading" panel.
     Engine::GameObject* plain = Engine::Ui::CreateElement(*canvas, "Plain", {{0.5f, 0.5f}, {0, 0}, {REF_W, REF_H}});
-    Engine::Ui::CreateText(*plain, "Label", {{0.5f, 0.5f}, {0, 0}, {900, 120}}, "Loading...", 64,
-                           Color::FromHex("#e8dcff"), Engine::TextAlign::Center);
+    GameText(*plain, "Label", {{0.5f, 0.5f}, {0, 0}, {900, 120}}, "Loading...", 60, Color::FromHex("#e8dcff"));
     screen->Screens.emplace_back(plain);
 
     // Screen 1: the dungeon being built, with its progress bar.
     Engine::GameObject* dungeon = Engine::Ui::CreateElement(*canvas, "Dungeon", {{0.5f, 0.5f}, {0, 0}, {REF_W, REF_H}});
     Engine::Ui::CreateImage(*dungeon, "Panel", {{0.5f, 0.5f}, {0, 0}, {1100, 520}}, Color::White(), art.LoadingPanel);
-    Engine::Text* title =
-        Engine::Ui::CreateText(*dungeon, "Title", {{0.5f, 0.5f}, {0, -160}, {1000, 100}}, "Digging the dungeon...", 60,
-                               Color::FromHex("#e8dcff"), Engine::TextAlign::Center);
-    title->Bold = true;
+    GameText(*dungeon, "Title", {{0.5f, 0.5f}, {0, -160}, {1000, 100}}, "Digging the dungeon...", 60,
+             Color::FromHex("#e8dcff"));
     Engine::GameObject* paws = Engine::Ui::CreateElement(*dungeon, "Paws", {{0.5f, 0.5f}, {0, 10}, {600, 120}});
     auto* hop = paws->AddComponent<LoadingPaws>();
     for (int i = 0; i < 5; ++i) {

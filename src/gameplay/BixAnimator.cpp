@@ -58,15 +58,18 @@ void BixAnimator::DrawFrame() {
 
 void BixAnimator::SetAnimationParams(std::int32_t health, double invincibleUntil, Engine::Vector3 SpeedVector,
                                      PlayerStateEnum PlayerState) {
-    auto* head = HeadTransform.Get();
-    if (!headX && head) headX = head->transform.LocalPosition().x;
     Health = health;
     InvicibileUntil = invincibleUntil;
-    if (head && headX) {
-        Engine::Vector3 p = head->transform.LocalPosition();
-        p.x = GetFlipX() ? -*headX : *headX;
-        head->transform.SetLocalPosition(p);
-    }
+    const float shift = PlayerState == PlayerStateEnum::Gripped ? ShiftOnWall : ShiftAhead;
+    auto place = [&](Engine::GameObject* part, std::optional<float>& restX) {
+        if (!part) return;
+        if (!restX) restX = part->transform.LocalPosition().x;
+        Engine::Vector3 p = part->transform.LocalPosition();
+        p.x = GetFlipX() ? -(*restX + shift) : *restX + shift;
+        part->transform.SetLocalPosition(p);
+    };
+    place(HeadTransform.Get(), headX);
+    place(BodyTransform.Get(), bodyX);
     switch (PlayerState) {
     case PlayerStateEnum::OnTheGround:
         CurrentAnimation = SpeedVector.Magnitude() != 0 ? AnimationEnum::Run : AnimationEnum::Stand;

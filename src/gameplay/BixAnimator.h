@@ -44,6 +44,12 @@ public:
     AnimationEnum CurrentAnimation = AnimationEnum::Stand;
     bool EnableAlphaOnBlink = true;
     float spriteAlpha = 1;
+    /// How far both sprites stand from where the scene placed them, facing
+    /// right (mirrored facing left): the actor's collider is much narrower
+    /// than its picture, so the picture moves to meet the walls it touches,
+    /// the nose the wall ahead, the back the wall it slides down.
+    float ShiftAhead = 0;
+    float ShiftOnWall = 0;
 
     /// A shared copy of the character for both head and body.
     void SetCharacter(const DatabaseCharacterInfo& character);
@@ -89,6 +95,7 @@ private:
     float _frameTimer = 4.0f / 30.0f;
     float _elapsedFrameTimer = 0;
     std::optional<float> headX;
+    std::optional<float> bodyX;
     bool blinkResetFarme = false;
 };
 } // namespace Pups

@@ -310,6 +310,14 @@ void BuildPlayer(Engine::GameObject& root) {
     animator->HeadTransform = head;
     animator->AnimationSpeed = 3;
     animator->SetCharacter(TemplatePuppy());
+    {
+        // The nose (the head sprite's front column) at the capsule's front,
+        // and in the wall pose the hind paws (the body's back column) at its back.
+        const float headFront = TemplatePuppy().HeadSprites.Stand.front()->WorldWidth() / 2;
+        const float bodyBack = TemplatePuppy().BodySprites.Wall.front()->WorldWidth() / 2;
+        animator->ShiftAhead = T::ControllerRadius - (head->transform.LocalPosition().x + headFront);
+        animator->ShiftOnWall = -T::ControllerRadius - (body->transform.LocalPosition().x - bodyBack);
+    }
 
     // Stomp volumes for enemies: feet and head.
     Engine::GameObject* foot = root.CreateChild("Foot");

@@ -1,6 +1,7 @@
 #include "level/content/LevelArt.h"
 
 #include <cstdint>
+#include <iterator>
 
 #include "platform/art/Paint.h"
 
@@ -304,29 +305,70 @@ Bitmap Rune() {
     return b;
 }
 
-/// Far wall: big dim blocks with arched windows.
-Bitmap BackWall() {
+/// The tones and openings that make one backdrop differ from another.
+struct WallLook {
+    Color Shadow; // what the bricks fade toward
+    float Fade;   // how far they fade
+    int BrickW, BrickH;
+    enum { Arches, Slits, Niches, Vines } Openings;
+    Color Sky, SkyLow;
+};
+
+/// Far wall: big dim blocks with openings.
+Bitmap BackWall(const WallLook& look, int seed) {
     Bitmap b(128, 128);
-    Bricks(b, 0, 0, 128, 128, 32, 16, 77);
+    Bricks(b, 0, 0, 128, 128, look.BrickW, look.BrickH, seed);
     for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < 128; ++x) {
-            Color c = Engine::ToColor(b.Get(x, y));
-            c = Engine::Lerp(c, Color::FromHex("#151122"), 0.72f);
-            Put(b, x, y, c);
+        for (int x = 0; x < 128; ++x) Put(b, x, y, Engine::Lerp(Engine::ToColor(b.Get(x, y)), look.Shadow, look.Fade));
+    const Color sill = Engine::Lerp(STONE_DARK, look.Shadow, 0.3f);
+    switch (look.Openings) {
+    case WallLook::Arches:
+        for (int wx : {20, 84}) {
+            for (int y = 30; y < 86; ++y)
+                for (int x = wx; x < wx + 24; ++x) {
+                    const int dx = x - (wx + 12), dy = y - 42;
+                    if (y < 42 && dx * dx + dy * dy > 144) continue;
+                    Put(b, x, y, Engine::Lerp(look.Sky, look.SkyLow, static_cast<float>(y - 30) / 56));
+                }
+            for (int y = 42; y < 86; ++y) Put(b, wx + 12, y, Art::Shade(look.SkyLow, 1.3f));
+            Art::FillRect(b, wx - 2, 86, 28, 3, sill);
+            Put(b, wx + 6, 50, Color::FromHex("#dfe8ff"));
+            Put(b, wx + 17, 62, Color::FromHex("#b8c4ff"));
         }
-    for (int wx : {20, 84}) {
-        for (int y = 30; y < 86; ++y)
-            for (int x = wx; x < wx + 24; ++x) {
-                const int dx = x - (wx + 12), dy = y - 42;
-                if (y < 42 && dx * dx + dy * dy > 144) continue;
-                Put(b, x, y,
-                    Engine::Lerp(Color::FromHex("#2e3a66"), Color::FromHex("#131226"),
-                                 static_cast<float>(y - 30) / 56));
+        break;
+    case WallLook::Slits:
+        // Narrow barred slits high up, as in a cellar under the street.
+        for (int wx : {14, 58, 102}) {
+            for (int y = 18; y < 40; ++y)
+                for (int x = wx; x < wx + 12; ++x)
+                    Put(b, x, y, Engine::Lerp(look.Sky, look.SkyLow, static_cast<float>(y - 18) / 22));
+            for (int x = wx + 2; x < wx + 12; x += 3) Art::FillRect(b, x, 18, 1, 22, IRON);
+            Art::FillRect(b, wx - 1, 40, 14, 2, sill);
+        }
+        break;
+    case WallLook::Niches:
+        // Burial niches in rows, each with a pale urn.
+        for (int ny : {22, 78})
+            for (int nx : {10, 52, 94}) {
+                Art::FillRect(b, nx, ny, 24, 18, look.SkyLow);
+                Art::FillEllipse(b, nx, ny - 6, 24, 12, look.SkyLow);
+                Art::FillRect(b, nx - 1, ny + 18, 26, 2, sill);
+                Art::FillEllipse(b, nx + 8, ny + 6, 8, 12, look.Sky);
+                Art::FillRect(b, nx + 10, ny + 4, 4, 2, look.Sky);
             }
-        for (int y = 42; y < 86; ++y) Put(b, wx + 12, y, Color::FromHex("#1a1728"));
-        Art::FillRect(b, wx - 2, 86, 28, 3, Color::FromHex("#3a3350"));
-        Put(b, wx + 6, 50, Color::FromHex("#dfe8ff"));
-        Put(b, wx + 17, 62, Color::FromHex("#b8c4ff"));
+        break;
+    case WallLook::Vines:
+        // Roots through the joints and a trickle of water down the stone.
+        for (int vx : {9, 37, 70, 101, 118}) {
+            const int length = 40 + static_cast<int>(Hash(vx, 0, seed) % 70);
+            for (int y = 0; y < length; ++y) {
+                const int x = vx + static_cast<int>(Hash(vx, y / 6, seed) % 3) - 1;
+                Put(b, x, y, y % 9 == 4 ? look.Sky : look.SkyLow);
+                if (y % 11 == 7) Put(b, x + 1, y, look.Sky);
+            }
+        }
+        for (int y = 0; y < 128; ++y) b.Blend(54 + (y / 16) % 2, y, Color::FromHex("#7fb4d8").WithAlpha(0.35f));
+        break;
     }
     return b;
 }
@@ -349,13 +391,13 @@ Bitmap Rock() {
     return b;
 }
 
-Bitmap Pillar() {
+Bitmap Pillar(const Color& stone) {
     Bitmap b(24, 128);
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 24; ++x) {
             const float light = 0.55f + 0.35f * (1 - std::abs(static_cast<float>(x) - 8) / 16);
-            Color c = Art::Shade(Color::FromHex("#3b3350"), light);
-            if (y % 32 == 31) c = Color::FromHex("#201a2c");
+            Color c = Art::Shade(stone, light);
+            if (y % 32 == 31) c = Art::Shade(stone, 0.55f);
             Put(b, x, y, c);
         }
     for (int y = 0; y < 128; y += 6) {
@@ -366,13 +408,26 @@ Bitmap Pillar() {
     return b;
 }
 
-Bitmap Torch() {
-    Bitmap b(12, 24);
-    Art::FillRect(b, 5, 10, 3, 12, WOOD_DARK);
-    Art::FillRect(b, 3, 9, 7, 3, IRON);
-    Art::FillEllipse(b, 2, 1, 9, 10, Color::FromHex("#ff8a2a"));
-    Art::FillEllipse(b, 4, 3, 5, 7, Color::FromHex("#ffd35a"));
-    Art::FillEllipse(b, 5, 5, 3, 4, Color::FromHex("#fff6d0"));
+/// A torch whose flame leans and swells from frame to frame; `frame`
+/// picks the shape, so frames played in an uneven order flicker.
+Bitmap Torch(int frame) {
+    Bitmap b(16, 26);
+    const int lean = frame % 3 - 1;
+    const int tall = frame % 2;
+    // The glow first, so the flame and the handle paint over it.
+    const Color glow = Color::FromHex("#ffb347");
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const float dx = (static_cast<float>(x) - 7.5f) / 8, dy = (static_cast<float>(y) - 7) / 8;
+            const float d = dx * dx + dy * dy;
+            if (d < 1) b.Blend(x, y, glow.WithAlpha((0.16f + 0.05f * static_cast<float>(frame % 2)) * (1 - d)));
+        }
+    Art::FillRect(b, 7, 12, 3, 12, WOOD_DARK);
+    Art::FillRect(b, 5, 11, 7, 3, IRON);
+    Art::FillEllipse(b, 4 + lean, 2 - tall, 9, 11 + tall, Color::FromHex("#ff8a2a"));
+    Art::FillEllipse(b, 6 + lean, 4 - tall, 5, 8 + tall, Color::FromHex("#ffd35a"));
+    Art::FillEllipse(b, 7, 7, 3, 4, Color::FromHex("#fff6d0"));
+    Put(b, 8 + 2 * lean, 1 - tall, Color::FromHex("#ffd35a")); // a spark leaving the tip
     return b;
 }
 
@@ -417,17 +472,39 @@ Sprites Paint() {
         SideRim(b, false);
         s.RightWall = Cell(std::move(b), "wall_right");
     }
-    auto corner = [](int seed, bool rimRight, bool moss, bool under, const char* name) {
+    // A corner cell lies under (or over) the wall and beside the floor (or
+    // ceiling): only its inner corner borders the room, so the wall's rim
+    // stops there and the floor's moss or the ceiling's shadow ends there,
+    // each closing on the other instead of running through.
+    auto corner = [](int seed, bool innerRight, bool floor, const char* name) {
         Bitmap b = StoneCell(seed);
-        SideRim(b, rimRight);
-        if (moss) MossTop(b, seed);
-        if (under) DarkUnderside(b, seed);
+        Bitmap band(T, T);
+        if (floor) {
+            MossTop(band, seed);
+        } else {
+            Art::Blit(band, b, 0, 0);
+            DarkUnderside(band, seed);
+        }
+        Bitmap rim(T, T);
+        SideRim(rim, innerRight);
+        const int rimX = innerRight ? T - 3 : 0;
+        const int bandX = innerRight ? T - 4 : 0;
+        for (int y = 0; y < T; ++y)
+            for (int x = 0; x < T; ++x) {
+                const bool inBand = floor ? band.Get(x, y).a != 0 : y >= T - 4;
+                if (inBand && x >= bandX && x < bandX + 4) b.Set(x, y, band.Get(x, y));
+                // The rim ends where the band begins: at the floor's moss it
+                // meets it, at the ceiling it runs out of its shadow.
+                const bool rimRows = floor ? y < 3 : y >= T - 4;
+                if (rimRows && x >= rimX && x < rimX + 3 && !(floor && band.Get(x, y).a != 0))
+                    b.Set(x, y, rim.Get(x, y));
+            }
         return Cell(std::move(b), name);
     };
-    s.CornerUpperLeft = corner(5, true, false, true, "corner_upper_left");
-    s.CornerUpperRight = corner(6, false, false, true, "corner_upper_right");
-    s.CornerLowerLeft = corner(7, true, true, false, "corner_lower_left");
-    s.CornerLowerRight = corner(8, false, true, false, "corner_lower_right");
+    s.CornerUpperLeft = corner(5, true, false, "corner_upper_left");
+    s.CornerUpperRight = corner(6, false, false, "corner_upper_right");
+    s.CornerLowerLeft = corner(7, true, true, "corner_lower_left");
+    s.CornerLowerRight = corner(8, false, true, "corner_lower_right");
     s.SideDoorLeft = Cell(Doorway(true), "door_left", 0.5f, 0.75f);
     s.SideDoorRight = Cell(Doorway(false), "door_right", 0.5f, 0.75f);
     s.FloorHatch = Cell(Hatch(), "door_floor");
@@ -444,10 +521,32 @@ Sprites Paint() {
     for (int w = 1; w <= 3; ++w) s.Planks.push_back(Cell(PlankBitmap(w, true, true), "plank_whole", 0.5f, 0));
     s.SpawnRune = Cell(Rune(), "spawn_rune", 0.5f, 1);
     s.Log = Cell(LogBitmap(), "teleport_log", 0.5f, 1);
-    s.BackWall = Cell(BackWall(), "back_wall", 0, 0);
-    s.Pillar = Cell(Pillar(), "pillar", 0.5f, 0);
+    const Color night = Color::FromHex("#2e3a66"), nightLow = Color::FromHex("#131226");
+    const WallLook looks[] = {
+        // The violet hall with arched windows on the night sky.
+        {Color::FromHex("#151122"), 0.72f, 32, 16, WallLook::Arches, night, nightLow},
+        // A cellar of warm brown stone lit through barred slits.
+        {Color::FromHex("#1c130e"), 0.7f, 24, 12, WallLook::Slits, Color::FromHex("#c9a86a"),
+         Color::FromHex("#4a3624")},
+        // A crypt of cold grey-blue stone with burial niches.
+        {Color::FromHex("#0f1620"), 0.74f, 32, 16, WallLook::Niches, Color::FromHex("#8a93a6"),
+         Color::FromHex("#0a0d14")},
+        // A damp grotto: green stone, roots and a trickle of water.
+        {Color::FromHex("#0d1a12"), 0.7f, 20, 12, WallLook::Vines, MOSS_LIGHT, MOSS_DARK},
+        // The hall again, without pillars: a wide open room.
+        {Color::FromHex("#1a1020"), 0.76f, 32, 16, WallLook::Arches, Color::FromHex("#5a3a6e"), nightLow},
+    };
+    const Color pillars[] = {Color::FromHex("#3b3350"), Color::FromHex("#4a3a2c"), Color::FromHex("#34404f"),
+                             Color::FromHex("#2f4534"), Color::FromHex("#3b3350")};
+    for (std::size_t i = 0; i < std::size(looks); ++i) {
+        Sprites::Backdrop backdrop;
+        backdrop.Wall = Cell(BackWall(looks[i], 77 + static_cast<int>(i)), "back_wall", 0, 0);
+        if (i != 4) backdrop.Pillar = Cell(Pillar(pillars[i]), "pillar", 0.5f, 0);
+        backdrop.Torches = looks[i].Openings != WallLook::Vines;
+        s.Backdrops.push_back(std::move(backdrop));
+    }
     s.Rock = Cell(Rock(), "rock", 0, 0);
-    s.Torch = Cell(Torch(), "torch", 0.5f, 1);
+    for (int f = 0; f < 4; ++f) s.TorchFrames.push_back(Cell(Torch(f), "torch", 0.5f, 1));
     s.PawPrint = Engine::Sprite::FromBitmap(PawPrint(), 0.5f, 0.5f, 100, "paw");
     s.LoadingPanel =
         Engine::Sprite::FromBitmap(Panel(64, 64, Color::FromHex("#171224"), STONE_RIM), 0.5f, 0.5f, 100, "panel");

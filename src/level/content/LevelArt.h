@@ -25,12 +25,20 @@ struct Sprites {
     Engine::SpritePtr SpawnRune;
     /// The teleport log standing in its floor hole.
     Engine::SpritePtr Log;
-    /// Background layers: far wall, near pillars with chains.
-    Engine::SpritePtr BackWall, Pillar;
+    /// One look of a room's background: the far wall, and the near
+    /// pillars (none in an open hall) with or without torches on them.
+    struct Backdrop {
+        Engine::SpritePtr Wall, Pillar;
+        bool Torches = true;
+    };
+    /// At least four; a room shows one, chosen from the dungeon's seed.
+    std::vector<Backdrop> Backdrops;
+    /// The torch's flame, frame by frame.
+    std::vector<Engine::SpritePtr> TorchFrames;
     /// Solid rock around a room, four cells square.
     Engine::SpritePtr Rock;
     /// Loading overlay and transition curtain.
-    Engine::SpritePtr LoadingPanel, LoadingBarFrame, LoadingBarFill, PawPrint, Curtain, Torch;
+    Engine::SpritePtr LoadingPanel, LoadingBarFrame, LoadingBarFill, PawPrint, Curtain;
 };
 
 const Sprites& Get();

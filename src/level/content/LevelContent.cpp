@@ -4,6 +4,7 @@
 #include "gameplay/Platforms.h"
 #include "level/GameTile.h"
 #include "level/KorvanDungeonRenderer.h"
+#include "level/KorvanRoomBackdrop.h"
 #include "level/LevelPieces.h"
 #include "level/content/LevelArt.h"
 #include "platform/anim/Animator.h"
@@ -253,32 +254,56 @@ void ReturnLog(Engine::GameObject& root) {
     top->AddComponent<TroncoTeletrasportoEntrata>();
 }
 
+std::shared_ptr<Engine::AnimatorController> TorchController() {
+    static std::shared_ptr<Engine::AnimatorController> controller = [] {
+        const auto& frames = LevelArt::Get().TorchFrames;
+        // An uneven order of the shapes: a flame that repeats in a cycle
+        // reads as a machine, not a fire.
+        std::vector<Engine::SpritePtr> order;
+        for (std::size_t i : {0u, 1u, 3u, 1u, 2u, 0u, 3u, 2u, 1u, 0u, 2u, 3u})
+            order.push_back(frames[i % frames.size()]);
+        auto c = std::make_shared<Engine::AnimatorController>();
+        c->AddState("Flicker", Engine::AnimationClip::FromFrames("Flicker", order, 9));
+        return c;
+    }();
+    return controller;
+}
+
 void Background(Engine::GameObject& root) {
     const auto& art = LevelArt::Get();
+    const LevelArt::Sprites::Backdrop& first = art.Backdrops.front();
+    auto* backdrop = root.AddComponent<RoomBackdrop>();
     Engine::GameObject* far = root.CreateChild("Far");
     far->AddComponent<ParallaxEffect>()->ParallaxLayer = 24; // follows the camera by 0.84
-    const float w = art.BackWall->WorldWidth(), h = art.BackWall->WorldHeight();
+    const float w = first.Wall->WorldWidth(), h = first.Wall->WorldHeight();
     for (int col = 0; col < 6; ++col)
         for (int row = 0; row < 15; ++row) {
             Engine::GameObject* piece = far->CreateChild("Wall");
             piece->transform.SetLocalPosition(
                 {-40 + static_cast<float>(col) * w, -30 + static_cast<float>(row + 1) * h, 1});
-            Show(*piece, art.BackWall, ORDER_FAR);
+            backdrop->Walls.emplace_back(Show(*piece, first.Wall, ORDER_FAR));
         }
     Engine::GameObject* near = root.CreateChild("Near");
     near->AddComponent<ParallaxEffect>()->ParallaxLayer = 14; // by 0.49
-    const float ph = art.Pillar->WorldHeight();
+    const float ph = first.Pillar->WorldHeight();
+    // Torches flicker at slightly different paces, so no two keep time.
+    constexpr float PACES[] = {1.0f, 0.83f, 1.17f, 0.91f, 1.08f};
+    int torchCount = 0;
     for (int col = 0; col < 7; ++col) {
         const float x = -24 + static_cast<float>(col) * 27;
         for (int row = 0; row < 15; ++row) {
             Engine::GameObject* piece = near->CreateChild("Pillar");
             piece->transform.SetLocalPosition({x, -30 + static_cast<float>(row + 1) * ph, 0.5f});
-            Show(*piece, art.Pillar, ORDER_NEAR);
+            backdrop->Pillars.emplace_back(Show(*piece, first.Pillar, ORDER_NEAR));
         }
         for (int row = 0; row < 10; ++row) {
             Engine::GameObject* torch = near->CreateChild("Torch");
             torch->transform.SetLocalPosition({x + 2.2f, 21 + static_cast<float>(row) * 23, 0.4f});
-            Show(*torch, art.Torch, ORDER_NEAR + 1);
+            Show(*torch, art.TorchFrames.front(), ORDER_NEAR + 1);
+            auto* animator = torch->AddComponent<Engine::Animator>();
+            animator->SetController(TorchController());
+            animator->Speed = PACES[torchCount++ % std::size(PACES)];
+            backdrop->Torches.emplace_back(torch);
         }
     }
 }
