@@ -123,6 +123,8 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     int Port() const { return port_; }
+    // -1 once it ended.
+    pid_t Pid() const { return pid_; }
     // Sends the signal and waits for the end; returns the exit status (-1 when killed).
     int Signal(int signal) {
         if (pid_ <= 0) return -1;

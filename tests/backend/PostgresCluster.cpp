@@ -64,6 +64,11 @@ PostgresCluster* PostgresCluster::Shared() {
     Holder& holder = Held();
     if (holder.Tried) return holder.Cluster.get();
     holder.Tried = true;
+    holder.Cluster = Create(Durability::Off);
+    return holder.Cluster.get();
+}
+
+std::unique_ptr<PostgresCluster> PostgresCluster::Create(Durability durability) {
     const auto bin = ServerBinaries();
     if (bin.empty()) {
         missing = "no PostgreSQL server binaries (initdb, pg_ctl) under /usr/lib/postgresql: "
@@ -75,12 +80,11 @@ PostgresCluster* PostgresCluster::Shared() {
         missing = "cannot make a temporary folder for the cluster";
         return nullptr;
     }
-    holder.Cluster.reset(new PostgresCluster(bin, pattern));
-    return holder.Cluster.get();
+    return std::unique_ptr<PostgresCluster>(new PostgresCluster(bin, pattern, durability));
 }
 
-PostgresCluster::PostgresCluster(std::filesystem::path bin, std::filesystem::path folder)
-    : bin_(std::move(bin)), folder_(std::move(folder)) {
+PostgresCluster::PostgresCluster(std::filesystem::path bin, std::filesystem::path folder, Durability durability)
+    : bin_(std::move(bin)), folder_(std::move(folder)), durability_(durability) {
     // initdb refuses to run as root: the cluster then belongs to the
     // postgres user the package made, or to nobody.
     if (::geteuid() == 0) {
@@ -120,16 +124,22 @@ void PostgresCluster::Server(const std::string& arguments) const {
 void PostgresCluster::Start() {
     // The port stays the same across a stop, so addresses handed out stay good.
     if (port_ == 0) port_ = FreePort();
-    // Durability is not what is tested here; without fsync the tests run faster.
+    std::string settings = "-p " + std::to_string(port_) + " -k " + folder_.string() +
+                           " -c listen_addresses=127.0.0.1 -c max_connections=300";
+    if (durability_ == Durability::Off) settings += " -c fsync=off -c synchronous_commit=off -c full_page_writes=off";
     Server("pg_ctl -D " + Quoted((folder_ / "data").string()) + " -l " + Quoted((folder_ / "server.log").string()) +
-           " -w -o " +
-           Quoted("-p " + std::to_string(port_) + " -k " + folder_.string() +
-                  " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
-                  " -c max_connections=300") +
-           " start");
+           " -w -o " + Quoted(settings) + " start");
 }
 
 void PostgresCluster::Stop() { Server("pg_ctl -D " + Quoted((folder_ / "data").string()) + " -m fast -w stop"); }
+
+pid_t PostgresCluster::ServerPid() const {
+    // The first line of the lock file the server writes into its data folder.
+    std::ifstream lock(folder_ / "data" / "postmaster.pid");
+    pid_t pid = 0;
+    lock >> pid;
+    return pid;
+}
 
 std::string PostgresCluster::Address(const std::string& database) const {
     return "postgresql://pups@127.0.0.1:" + std::to_string(port_) + "/" + database;
