@@ -4,6 +4,7 @@
 #include "gameplay/GameplayLinks.h"
 #include "gameplay/LocalBunnyPlayer.h"
 #include "gameplay/MobileStick.h"
+#include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
 
 namespace Pups {
@@ -14,11 +15,29 @@ void BixInputSystem::Start() {
             button->OnButtonState.AddListener(this, [this](BixInputSystemButton::ButtonState) { ButtonUpdated(); });
 }
 
+void BixInputSystem::OnEnable() {
+    // Every reader of the step (the player, doors that want a press) has
+    // seen the press once the step's components and physics are done.
+    stepHook = Engine::Runtime::Current().AddFixedStepHook([this](float) {
+        JumpButton = false;
+        ActionButton = false;
+    });
+}
+
+void BixInputSystem::OnDisable() {
+    if (stepHook) Engine::Runtime::Current().RemoveHook(stepHook);
+    stepHook = 0;
+}
+
 void BixInputSystem::ButtonUpdated() {
-    auto* jump = UIJumpButton.Get();
-    auto* action = UIActionButton.Get();
-    JumpButton = jump && jump->CurrentButtonState == BixInputSystemButton::ButtonState::Pressed;
-    ActionButton = action && action->CurrentButtonState == BixInputSystemButton::ButtonState::Pressed;
+    auto pressed = [](const Engine::Handle<BixInputSystemButton>& button) {
+        auto* b = button.Get();
+        return b && b->CurrentButtonState == BixInputSystemButton::ButtonState::Pressed;
+    };
+    // Only a press sets them; the button's later states leave a press that
+    // no step has taken yet alone.
+    JumpButton = JumpButton || pressed(UIJumpButton);
+    ActionButton = ActionButton || pressed(UIActionButton);
 }
 
 IGameSession* BixInputSystem::FindSession() {

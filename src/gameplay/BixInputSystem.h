@@ -17,6 +17,10 @@ public:
     Engine::Handle<MobileStick> MoveStick;
     Engine::Handle<BixInputSystemButton> UIJumpButton;
     Engine::Handle<BixInputSystemButton> UIActionButton;
+    /// A press of the button, held from the frame it goes down until the end
+    /// of the next physics step: frames and steps do not keep time together
+    /// (60 against 50 a second), so a press that lasted one frame would be
+    /// lost in a frame without a step and seen twice in a frame with two.
     bool JumpButton = false;
     bool ActionButton = false;
 
@@ -26,6 +30,11 @@ public:
 
 protected:
     void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
+
+private:
+    int stepHook = 0;
 };
 } // namespace Pups

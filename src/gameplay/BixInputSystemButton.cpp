@@ -44,6 +44,7 @@ void BixInputSystemButton::OnDisable() {
 void BixInputSystemButton::PointerEnter() {
     if (internalCooldown > 0) return;
     isDown = true;
+    touchedSinceTick = true;
 }
 
 void BixInputSystemButton::PointerExit() { isDown = false; }
@@ -64,7 +65,9 @@ void BixInputSystemButton::Tick(float deltaTime) {
     else if (CurrentButtonState == ButtonState::Pressed)
         SetState(ButtonState::Pressing);
     if (auto* image = CooldownImage.Get()) image->SetFillAmount(internalCooldown);
-    if (isDown && !wasDown) {
+    const bool touched = isDown || touchedSinceTick;
+    touchedSinceTick = false;
+    if (touched && !wasDown) {
         wasDown = true;
         Trigger("Pressed");
         SetState(ButtonState::Pressed);

@@ -69,6 +69,8 @@ private:
     void Trigger(const char* name);
 
     Engine::PointerRouter::ListenerId listener = 0;
+    /// Touched since the last Tick: a tap shorter than a frame still presses.
+    bool touchedSinceTick = false;
 };
 
 const char* ToString(BixInputSystemButton::ButtonState state);

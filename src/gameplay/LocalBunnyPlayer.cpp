@@ -78,6 +78,7 @@ void LocalBunnyPlayer::OnUpdateLocalClient() {
     if (!input) return;
     if (DisableMove) {
         CurrentInput = {};
+        jumpPressedAt.reset();
     } else {
         const Engine::Vector2 d = input->MoveDirection();
         CurrentInput = {d.x, d.y, input->JumpButton, input->ActionButton};
@@ -92,6 +93,9 @@ PlayerState LocalBunnyPlayer::ProcessInput(PlayerInput Input) {
     const float dt = Engine::Time::DeltaTime();
     const Engine::Vector3 g = WorldGravity();
 
+    if (Input.JumpButton && !jumpLockedByRoom) jumpPressedAt = now;
+    const bool keptPress = jumpPressedAt && now - *jumpPressedAt <= JUMP_PRESS_KEPT + 1e-6;
+
     if (Input.ActionButton)
         UsePowerUp();
     else
@@ -105,7 +109,8 @@ PlayerState LocalBunnyPlayer::ProcessInput(PlayerInput Input) {
             GetTransform().SetPosition(*GripPosition);
             PhyMovement.y = 0.4f * g.y;
         }
-        if (Input.JumpButton) {
+        // A kept press lets go of the wall only when it can jump off it.
+        if (Input.JumpButton || (keptPress && jumpDisabled <= 0)) {
             h = FacingLeft() ? -1.0f : 1.0f;
             PhyMovement.x = speed * h;
             StopGrip();
@@ -138,7 +143,8 @@ PlayerState LocalBunnyPlayer::ProcessInput(PlayerInput Input) {
             JumpCounter = 0;
             PhyMovement.y = 0;
         }
-        if (Input.JumpButton && jumpDisabled <= 0 && JumpCounter <= 1) {
+        if ((Input.JumpButton || keptPress) && jumpDisabled <= 0 && JumpCounter <= 1) {
+            jumpPressedAt.reset();
             JumpCounter += 1;
             PlayAudioJump();
             PhyMovement.y = std::sqrt(2 * jumpHeight * g.Magnitude());
@@ -150,7 +156,16 @@ PlayerState LocalBunnyPlayer::ProcessInput(PlayerInput Input) {
     ApplyGravity();
     if (std::fabs(PhyMovement.x) > 0.1f) WalkSfx();
     if (jumpDisabled > 0) jumpDisabled = std::max(0.0f, jumpDisabled - dt);
+    // Ten float steps of 0.02 leave a crumb of 0.2 that would hold the lock one step longer.
+    if (jumpDisabled < 1e-4f) jumpDisabled = 0;
+    if (jumpDisabled <= 0) jumpLockedByRoom = false;
     return {now, GetTransform().Position(), CharacterController->Velocity()};
+}
+
+void LocalBunnyPlayer::DisableJumpForABit() {
+    jumpDisabled += 1;
+    jumpLockedByRoom = true;
+    jumpPressedAt.reset();
 }
 
 void LocalBunnyPlayer::UsePowerUp() {

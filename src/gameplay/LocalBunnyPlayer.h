@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 
 #include "gameplay/GameBunny.h"
@@ -41,12 +42,17 @@ public:
     /// Below this horizontal speed (units per second) a puppy with the stick
     /// at rest stands still.
     static constexpr float STOP_SPEED = 0.01f;
+    /// Seconds a jump press that came too early (in the lock after a jump, or
+    /// in the air with both jumps used) waits for the jump to become possible.
+    static constexpr float JUMP_PRESS_KEPT = 0.1f;
 
     static const Engine::MessageTable& Messages();
 
     void ApplyAspect() override;
     void Restart() { Create(); }
-    void DisableJumpForABit() { jumpDisabled += 1; }
+    /// The lock on entering a room; a press made before or during it is not
+    /// kept for its end.
+    void DisableJumpForABit();
 
     /// The movement step of one physics step.
     PlayerState ProcessInput(PlayerInput Input);
@@ -76,5 +82,8 @@ private:
     void PlaySfx(const Engine::AudioClipRef& clip);
 
     bool cameraLinked = false;
+    /// Game-clock time of a jump press still waiting to be taken.
+    std::optional<double> jumpPressedAt;
+    bool jumpLockedByRoom = false;
 };
 } // namespace Pups

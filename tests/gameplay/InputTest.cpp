@@ -189,7 +189,7 @@ TEST(Buttons, DesktopKeysPressTheSameButtonsAsFingers) {
         EXPECT_TRUE(*c.output) << c.key;
         w.Frames(1);
         EXPECT_EQ(c.button->CurrentButtonState, S::Pressing) << c.key;
-        EXPECT_FALSE(*c.output) << "a press lasts one frame";
+        EXPECT_FALSE(*c.output) << "the next physics step took the press";
         w.Key(c.key, false);
         w.Frames(1);
         EXPECT_EQ(c.button->CurrentButtonState, S::Releasing) << c.key;
@@ -299,4 +299,74 @@ TEST(Buttons, HidingAButtonBlanksItsPicturesAndShowingBringsThemBack) {
     EXPECT_EQ(label->GetText(), "Pressed");
     w.Frames(1);
     EXPECT_EQ(label->GetText(), "Pressing");
+}
+
+namespace {
+// Remembers which physics steps saw a press of each button.
+class StepProbe : public Engine::Component {
+public:
+    BixInputSystem* Input = nullptr;
+    int Step = 0;
+    std::vector<int> JumpSteps, ActionSteps;
+
+protected:
+    void FixedUpdate() override {
+        ++Step;
+        if (Input->JumpButton) JumpSteps.push_back(Step);
+        if (Input->ActionButton) ActionSteps.push_back(Step);
+    }
+};
+} // namespace
+
+TEST(Buttons, EveryPressReachesExactlyOnePhysicsStep) {
+    // The game draws 60 frames a second and steps 50: most frames run one
+    // step, some none, and a slow frame runs two. A key goes down ('d'), up
+    // ('u'), both within one frame ('t'), or nothing happens ('-').
+    struct Frame {
+        int steps;
+        char key;
+    };
+    struct Row {
+        const char* what;
+        const char* key;
+        std::vector<Frame> frames;
+    };
+    const Row rows[] = {
+        {"a frame without a step after the press", "Space", {{1, 'd'}, {0, '-'}, {1, '-'}, {1, 'u'}}},
+        {"two frames without a step", "Space", {{1, 'd'}, {0, 'u'}, {0, '-'}, {1, '-'}, {1, '-'}}},
+        {"a frame of two steps after the press", "Space", {{1, 'd'}, {2, '-'}, {1, 'u'}}},
+        {"pressed in a frame without a step", "Space", {{0, 'd'}, {1, '-'}, {1, 'u'}}},
+        {"pressed in a frame of two steps", "Space", {{2, 'd'}, {2, '-'}, {2, 'u'}}},
+        {"a tap shorter than a frame", "Space", {{1, 't'}, {0, '-'}, {2, '-'}}},
+        {"held long", "Space", {{1, 'd'}, {1, '-'}, {0, '-'}, {2, '-'}, {1, '-'}, {1, 'u'}, {1, '-'}}},
+        {"the action button likewise", "X", {{1, 'd'}, {0, '-'}, {2, 'u'}, {1, 't'}, {0, '-'}, {2, '-'}}},
+    };
+    const float step = Engine::Time::FixedDeltaTime();
+    for (const Row& row : rows) {
+        GameplayWorld w;
+        auto* probe = w.player->Object().AddComponent<StepProbe>();
+        probe->Input = Engine::FindObjectOfType<BixInputSystem>();
+        w.Frames(1);
+        std::vector<int> expected;
+        int steps = probe->Step;
+        bool waiting = false;
+        for (const Frame& f : row.frames) {
+            // A press waits for the first step of a later frame.
+            if (waiting && f.steps > 0) {
+                expected.push_back(steps + 1);
+                waiting = false;
+            }
+            if (f.key == 'd' || f.key == 't') w.Key(row.key, true);
+            if (f.key == 't') w.input->Input().Desktop().KeyUp(*Engine::KeyFromName(row.key));
+            if (f.key == 'u') w.Key(row.key, false);
+            w.runtime.RunFrame(static_cast<float>(f.steps) * step);
+            steps += f.steps;
+            waiting = waiting || f.key == 'd' || f.key == 't';
+        }
+        ASSERT_EQ(probe->Step, steps) << row.what;
+        const bool jump = std::string(row.key) == "Space";
+        EXPECT_EQ(jump ? probe->JumpSteps : probe->ActionSteps, expected) << row.what;
+        EXPECT_TRUE((jump ? probe->ActionSteps : probe->JumpSteps).empty()) << row.what;
+        if (jump) { EXPECT_EQ(w.player->JumpCounter, 1) << row.what << ": the puppy jumped once"; }
+    }
 }

@@ -88,14 +88,15 @@ TEST(Motion, JumpReachesItsHeightThenFallsAndLands) {
 TEST(Motion, TwoJumpsBeforeGroundAndNoneWithinTheLock) {
     GameplayWorld w;
     Tap(w, "Space");
-    w.Frames(5); // 0.1 s: still inside the 0.2 s lock
+    w.Frames(1); // early in the 0.2 s lock: the press is dropped before the lock ends
     const float vyBefore = w.player->PhyMovement.y;
     Tap(w, "Space");
     w.Frames(1);
     EXPECT_EQ(w.player->JumpCounter, 1) << "a press within 0.2 s of a jump does nothing";
     EXPECT_LT(w.player->PhyMovement.y, vyBefore);
-
     w.Frames(10);
+    EXPECT_EQ(w.player->JumpCounter, 1) << "nor later";
+
     Tap(w, "Space");
     w.Frames(1);
     EXPECT_EQ(w.player->JumpCounter, 2);
@@ -115,6 +116,88 @@ TEST(Motion, TwoJumpsBeforeGroundAndNoneWithinTheLock) {
     Tap(w, "Space");
     w.Frames(1);
     EXPECT_EQ(w.player->JumpCounter, 1);
+}
+
+namespace {
+// Steps until the puppy stands again, in a copy of the run: the worlds are deterministic.
+int StepsToLanding(const std::function<void(GameplayWorld&)>& setUp) {
+    GameplayWorld w;
+    setUp(w);
+    int steps = 0;
+    while (!w.player->CharacterController->IsGrounded() && steps < 400) {
+        w.Frames(1);
+        ++steps;
+    }
+    return steps;
+}
+
+void DoubleJump(GameplayWorld& w) {
+    Tap(w, "Space");
+    w.Frames(12);
+    Tap(w, "Space");
+    w.Frames(1);
+}
+} // namespace
+
+TEST(Motion, AnEarlyJumpPressIsKeptForATenthOfASecond) {
+    struct Case {
+        const char* what;
+        // Steps between the press reaching the puppy and the moment a jump
+        // becomes possible; whether it then jumps.
+        int early;
+        bool jumps;
+    };
+    for (const Case c :
+         {Case{"the last steps of the lock after a jump", 3, true},
+          Case{"a tenth of a second before the lock ends", 5, true}, Case{"earlier in the lock", 7, false}}) {
+        GameplayWorld w;
+        Tap(w, "Space");
+        w.Frames(1);
+        ASSERT_EQ(w.player->JumpCounter, 1);
+        // The lock runs out after the tenth step of the jump.
+        w.Frames(10 - c.early - 2);
+        Tap(w, "Space");
+        w.Frames(c.early);
+        EXPECT_EQ(w.player->JumpCounter, 1) << c.what << ": not while the lock lasts";
+        w.Frames(2);
+        EXPECT_EQ(w.player->JumpCounter, c.jumps ? 2 : 1) << c.what;
+    }
+    for (const Case c : {Case{"three steps before landing", 3, true}, Case{"five steps before landing", 5, true},
+                         Case{"eight steps before landing", 8, false}}) {
+        const int landing = StepsToLanding(DoubleJump);
+        GameplayWorld w;
+        DoubleJump(w);
+        ASSERT_EQ(w.player->JumpCounter, 2);
+        w.Frames(landing - c.early - 1);
+        Tap(w, "Space");
+        w.Frames(c.early);
+        EXPECT_EQ(w.player->JumpCounter, 2) << c.what << ": still in the air";
+        w.Frames(2);
+        if (c.jumps) {
+            EXPECT_EQ(w.player->JumpCounter, 1) << c.what << ": jumps again as it lands";
+            EXPECT_GT(w.player->PhyMovement.y, 0) << c.what;
+        } else {
+            EXPECT_EQ(w.player->JumpCounter, 0) << c.what << ": stands";
+        }
+    }
+}
+
+TEST(Motion, APressIsNotKeptAcrossTheLockOnEnteringARoom) {
+    GameplayWorld w;
+    w.player->DisableJumpForABit();
+    w.Frames(46); // the last 0.08 s of the one-second lock
+    Tap(w, "Space");
+    w.Frames(10);
+    EXPECT_EQ(w.player->JumpCounter, 0);
+    EXPECT_TRUE(w.player->CharacterController->IsGrounded());
+    // Pressed before a room is entered: dropped too.
+    Tap(w, "Space");
+    w.player->DisableJumpForABit();
+    w.Frames(60);
+    EXPECT_EQ(w.player->JumpCounter, 0);
+    Tap(w, "Space");
+    w.Frames(1);
+    EXPECT_EQ(w.player->JumpCounter, 1) << "once the lock is over a press jumps at once";
 }
 
 TEST(Motion, GripsTheWallSlidesAtConstantSpeedAndJumpsOff) {
