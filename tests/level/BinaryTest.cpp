@@ -3,13 +3,18 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <vector>
+
+#include <SDL_image.h>
 
 namespace {
 namespace fs = std::filesystem;
@@ -211,4 +216,44 @@ TEST_F(GameBinary, TheSameSeedDrawsTheSamePicture) {
     ASSERT_EQ(Start("--frames 1600 --seed 21 --screenshot '" + b.string() + "'").status, 0);
     EXPECT_EQ(Read(a), Read(b));
     EXPECT_GT(Read(a).size(), 10000u); // a picture, not an empty frame
+}
+
+TEST_F(GameBinary, EachFrameOfARunQuitAtGivesAPictureMovedOnFromTheLast) {
+    // A run ended by its input draws its last picture after the loop; that
+    // picture stands where the last frame stood between two physics steps,
+    // so a frame without a step still moves on from the one before.
+    // Each picture's pixels, read back as 32-bit RGBA.
+    std::vector<std::vector<std::uint32_t>> pictures;
+    for (int quit = 120; quit <= 126; ++quit) {
+        const fs::path script = Write("run.txt", "wait ready\n60 Right down\n" + std::to_string(quit) + " quit\n");
+        const fs::path png = dir / ("frame-" + std::to_string(quit) + ".png");
+        ASSERT_EQ(Start("--frames 20000 --seed 1 --input '" + script.string() + "' --screenshot '" + png.string() + "'")
+                      .status,
+                  0);
+        SDL_Surface* loaded = IMG_Load(png.string().c_str());
+        ASSERT_NE(loaded, nullptr) << IMG_GetError();
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        ASSERT_NE(rgba, nullptr);
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(rgba->w) * rgba->h);
+        for (int y = 0; y < rgba->h; ++y)
+            std::memcpy(&pixels[static_cast<std::size_t>(y) * rgba->w],
+                        static_cast<const char*>(rgba->pixels) + y * rgba->pitch,
+                        static_cast<std::size_t>(rgba->w) * 4);
+        SDL_FreeSurface(rgba);
+        pictures.push_back(std::move(pixels));
+    }
+    std::vector<long> changes;
+    for (std::size_t i = 1; i < pictures.size(); ++i) {
+        ASSERT_EQ(pictures[i].size(), pictures[i - 1].size());
+        long changed = 0;
+        for (std::size_t k = 0; k < pictures[i].size(); ++k) changed += pictures[i][k] != pictures[i - 1][k];
+        changes.push_back(changed);
+    }
+    std::vector<long> sorted = changes;
+    std::sort(sorted.begin(), sorted.end());
+    const long median = sorted[sorted.size() / 2];
+    EXPECT_GT(median, 100000) << "the picture scrolls while the puppy runs";
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        EXPECT_GT(changes[i], median / 2) << "frames " << 120 + i << " and " << 121 + i;
 }

@@ -85,6 +85,30 @@ LocalBunnyPlayer* LevelWorld::Player() const {
 }
 Engine::GameObject* LevelWorld::ActiveRoom() const { return Handler()->ActiveRoom.Get(); }
 
+int TapsThatJump(LevelWorld& world, int taps, int held, const std::function<void(bool down)>& key) {
+    int jumped = 0;
+    for (int i = 0; i < taps; ++i) {
+        LocalBunnyPlayer* player = world.Player();
+        const bool ready = world.Until(
+            [&] {
+                return player->CharacterController->IsGrounded() &&
+                       player->CurrentPlayerState == PlayerStateEnum::OnTheGround && player->jumpDisabled <= 0 &&
+                       Engine::Time::FrameCount() % 6 == i % 6;
+            },
+            600);
+        if (!ready) return jumped;
+        key(true);
+        bool rose = false;
+        for (int f = 0; f < held + 3; ++f) {
+            if (f == held) key(false);
+            world.Frames(1);
+            rose = rose || player->JumpCounter > 0;
+        }
+        jumped += rose;
+    }
+    return jumped;
+}
+
 namespace {
 template <class Accept> std::int32_t FindSeed(Accept accept) {
     KS::Builder::KorvanDungeonGenerator::Images images;

@@ -4,6 +4,7 @@
 // handler, session, camera, controls and the player template, driven frame by
 // frame with desktop keys.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,12 @@ public:
     LocalBunnyPlayer* Player() const;
     Engine::GameObject* ActiveRoom() const;
 };
+
+/// Taps the jump key (down for `held` frames) `taps` times, each time once the
+/// puppy stands out of its jump lock, at frame phases that go round the six
+/// frames in which 60 frames a second meet 50 physics steps; returns how
+/// many of the taps made it jump.
+int TapsThatJump(LevelWorld& world, int taps, int held, const std::function<void(bool down)>& key);
 
 /// The first seed from 1 up whose start room has a doorway in its left
 /// wall one row above the floor, so walking left reaches it.

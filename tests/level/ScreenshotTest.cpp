@@ -81,4 +81,37 @@ TEST(StartRoomPicture, ShowsTheDungeonAndThePuppyWhereItStands) {
     EXPECT_NEAR(sx / static_cast<double>(changed), at.x * scale, 80 * scale);
     EXPECT_NEAR(sy / static_cast<double>(changed), at.y * scale, 120 * scale);
 }
+
+TEST(WindowedPlay, ShortTapsOfTheSpaceKeyAllJump) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        GTEST_SKIP() << "no display (the CI step runs this under xvfb-run)";
+    MemorySettings settings;
+    Engine::WindowOptions options;
+    options.Settings = &settings;
+    options.VSync = false;
+    LevelWorld world(1);
+    world.runtime.SetHeadless(false);
+    std::unique_ptr<Engine::Window> window = Engine::Window::Open(options);
+    ASSERT_TRUE(window);
+    SDL_SetWindowSize(window->Native(), 640, 360);
+    Engine::PictureSystem picture(window->GetGraphics());
+    // Keys come through the window's own events, as a player's do.
+    world.input.reset();
+    world.input = std::make_unique<Engine::GameInput>(world.runtime, window.get(), &picture.Events(),
+                                                      Engine::InputSystem::Options{.Gamepads = false});
+    ASSERT_TRUE(world.UntilReady());
+    world.Frames(90);
+    auto key = [&](bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = SDL_GetWindowID(window->Native());
+        e.key.keysym.scancode = SDL_SCANCODE_SPACE;
+        e.key.keysym.sym = SDLK_SPACE;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        window->HandleEvent(e);
+    };
+    // Taps of 100 ms, six frames at 60 a second, at every phase of the frames against the steps.
+    const int taps = 12;
+    EXPECT_EQ(TapsThatJump(world, taps, 6, key), taps);
+}
 } // namespace Pups::Testing

@@ -49,6 +49,9 @@ PictureSystem::PictureSystem(Graphics& g) : graphics(g) {
     currentSystem = this;
     if (Runtime* rt = Runtime::TryCurrent())
         hookId = rt->AddRenderHook([this](float alpha) {
+            // A skipped frame still sets where a picture drawn later (a
+            // screenshot after the loop) stands between the physics steps.
+            lastAlpha = alpha;
             if (!DrawGate || DrawGate()) DrawFrame(alpha);
         });
 }

@@ -42,6 +42,7 @@ public:
     /// Keeps the next drawn frame's pixels for CapturedFrame (tests).
     void RequestCapture() { captureWanted = true, captured.reset(); }
     const std::optional<Bitmap>& CapturedFrame() const { return captured; }
+    /// The interpolation fraction of the latest frame, drawn or not.
     float LastAlpha() const { return lastAlpha; }
 
     /// Asked before each frame's drawing; when set and false the frame loop's
