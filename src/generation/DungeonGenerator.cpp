@@ -48,7 +48,7 @@ AbstractDungeonGenerator::AbstractDungeonGenerator(std::int32_t seed)
     : AbstractDungeonGenerator(std::make_shared<Builder::Random>(seed)) {}
 
 AbstractDungeonGenerator::AbstractDungeonGenerator(std::shared_ptr<IRandomSource> random)
-    : Random(std::move(random)), Trace(&std::cout) {}
+    : Random(std::move(random)), Trace(nullptr) {}
 
 void AbstractDungeonGenerator::PostProcessing(Dungeon&, Room&) {}
 

@@ -64,6 +64,7 @@ void KorvanDungeonGenerator::Create(std::int64_t utcTicks) {
     LastSeed = seed;
     generator = std::make_unique<InternalGenerator>(seed, TexturesStanze);
     generator->MaxRoom = MaxRooms;
+    generator->Trace = Trace;
     LastDungeon = std::make_unique<Dungeon>(generator->Generate());
 }
 

@@ -37,6 +37,8 @@ public:
     /// A stored dungeon file; when set no dungeon is generated.
     std::optional<std::vector<std::uint8_t>> LoadFromAsset;
     std::int32_t MaxRooms = 20;
+    /// Where the layout generator writes its tree of rooms; nowhere when null.
+    std::ostream* Trace = nullptr;
 
     std::unique_ptr<InternalGenerator> generator;
     std::unique_ptr<Dungeon> LastDungeon;

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -55,16 +56,22 @@ bool KorvanDungeonGenerator::EnsureCreated() {
     created = true;
     // A dungeon handed over before waking (tools, tests) is kept as it is.
     if (LastDungeon) return true;
+    // The tree of rooms helps whoever debugs the layout, nobody else.
+    std::ostringstream tree;
+    if (Engine::Log::DebugEnabled()) Trace = &tree;
     try {
         if (ClockTicks)
             Create(*ClockTicks);
         else
             Create();
+        Trace = nullptr;
     } catch (const std::exception& e) {
+        Trace = nullptr;
         Engine::Log::Error(std::string("The dungeon could not be made: ") + e.what());
         LastDungeon.reset();
         return false;
     }
+    if (!tree.str().empty()) Engine::Log::Debug("The dungeon's rooms:\n" + tree.str());
     if (LoadFromAsset && LastDungeon) {
         // The file keeps no room ids, so every room would read 0: every
         // room object would be "Room0" and every door would lead to the

@@ -48,9 +48,10 @@ protected:
         return s.str();
     }
 
-    Outcome Start(const std::string& args) const {
+    /// `env`: assignments put before the command, as a shell takes them.
+    Outcome Start(const std::string& args, const std::string& env = "") const {
         const fs::path err = dir / "stderr.txt";
-        const std::string command = std::string(PUPS_GAME_BINARY) + " --headless --profile-dir '" +
+        const std::string command = env + " " + std::string(PUPS_GAME_BINARY) + " --headless --profile-dir '" +
                                     (dir / "profile").string() + "' " + args + " > '" + (dir / "stdout.txt").string() +
                                     "' 2> '" + err.string() + "'";
         const int raw = std::system(command.c_str());
@@ -256,4 +257,19 @@ TEST_F(GameBinary, EachFrameOfARunQuitAtGivesAPictureMovedOnFromTheLast) {
     EXPECT_GT(median, 100000) << "the picture scrolls while the puppy runs";
     for (std::size_t i = 0; i < changes.size(); ++i)
         EXPECT_GT(changes[i], median / 2) << "frames " << 120 + i << " and " << 121 + i;
+}
+
+TEST_F(GameBinary, TheTreeOfRoomsGoesToTheLogOnlyWhenDebugLinesAreOn) {
+    const fs::path script = Write("stay.txt", "wait ready\n0 quit\n");
+    const std::string args = "--frames 20000 --seed 1 --input '" + script.string() + "'";
+    ASSERT_EQ(Start(args).status, 0);
+    EXPECT_EQ(Read(dir / "stdout.txt").find("BaseRoom"), std::string::npos);
+    EXPECT_EQ(Read(dir / "profile" / "game.log").find("BaseRoom"), std::string::npos);
+    fs::remove(dir / "profile" / "game.log");
+    ASSERT_EQ(Start(args, "PUPS_LOG_DEBUG=1").status, 0);
+    EXPECT_EQ(Read(dir / "stdout.txt").find("BaseRoom"), std::string::npos);
+    const std::string log = Read(dir / "profile" / "game.log");
+    const auto tree = log.find("[Debug] The dungeon's rooms:");
+    ASSERT_NE(tree, std::string::npos) << log;
+    EXPECT_NE(log.find("BaseRoom", tree), std::string::npos);
 }

@@ -97,15 +97,23 @@ TEST(LogTest, WritesLevelsToTheFileAndHooks) {
     Log::Message("hello");
     Log::Warning("careful");
     Log::Error("Impossibile trovare il portale Spawn");
+    // Debug lines are off unless turned on.
+    const bool debug = Log::DebugEnabled();
+    Log::SetDebugEnabled(false);
+    Log::Debug("not shown");
+    Log::SetDebugEnabled(true);
+    Log::Debug("BaseRoom10000014 at 0");
+    Log::SetDebugEnabled(debug);
     Log::SetFilePath({});
     Log::Message("not in the file");
 
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), "[Message] hello\n[Warning] careful\n[Error] Impossibile trovare il portale Spawn\n");
+    EXPECT_EQ(text.str(), "[Message] hello\n[Warning] careful\n[Error] Impossibile trovare il portale Spawn\n"
+                          "[Debug] BaseRoom10000014 at 0\n");
     EXPECT_EQ(capture.Lines(LogLevel::Error), (Strings{"Impossibile trovare il portale Spawn"}));
-    EXPECT_EQ(capture.Entries().size(), 4u);
+    EXPECT_EQ(capture.Entries().size(), 5u);
     EXPECT_TRUE(capture.Contains(LogLevel::Warning, "care"));
     EXPECT_FALSE(capture.Contains(LogLevel::Error, "care"));
 

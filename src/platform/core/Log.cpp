@@ -1,6 +1,7 @@
 #include "platform/core/Log.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -15,6 +16,10 @@ struct LogState {
     std::ofstream file;
     std::filesystem::path filePath;
     bool toStderr = true;
+    bool debug = [] {
+        const char* flag = std::getenv("PUPS_LOG_DEBUG");
+        return flag && std::string_view(flag) == "1";
+    }();
     int silenceCount = 0;
     int nextHookId = 1;
     std::map<int, Log::Hook> hooks;
@@ -29,6 +34,7 @@ LogState& Shared() {
 
 std::string_view ToString(LogLevel level) {
     switch (level) {
+    case LogLevel::Debug: return "Debug";
     case LogLevel::Message: return "Message";
     case LogLevel::Warning: return "Warning";
     case LogLevel::Error: return "Error";
@@ -36,6 +42,7 @@ std::string_view ToString(LogLevel level) {
     return "Message";
 }
 
+void Log::Debug(std::string_view text) { Write(LogLevel::Debug, text); }
 void Log::Message(std::string_view text) { Write(LogLevel::Message, text); }
 void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
 void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
@@ -43,6 +50,7 @@ void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 void Log::Write(LogLevel level, std::string_view text) {
     auto& s = Shared();
     std::lock_guard lock(s.mutex);
+    if (level == LogLevel::Debug && !s.debug) return;
     if (s.toStderr && s.silenceCount == 0) {
         std::fprintf(stderr, "[%s] %.*s\n", ToString(level).data(), static_cast<int>(text.size()), text.data());
     }
@@ -84,6 +92,18 @@ void Log::SetStderrEnabled(bool enabled) {
     auto& s = Shared();
     std::lock_guard lock(s.mutex);
     s.toStderr = enabled;
+}
+
+void Log::SetDebugEnabled(bool enabled) {
+    auto& s = Shared();
+    std::lock_guard lock(s.mutex);
+    s.debug = enabled;
+}
+
+bool Log::DebugEnabled() {
+    auto& s = Shared();
+    std::lock_guard lock(s.mutex);
+    return s.debug;
 }
 
 int Log::AddHook(Hook hook) {

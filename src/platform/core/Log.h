@@ -8,9 +8,9 @@
 
 namespace Engine {
 
-enum class LogLevel { Message, Warning, Error };
+enum class LogLevel { Debug, Message, Warning, Error };
 
-/// "Message", "Warning" or "Error".
+/// "Debug", "Message", "Warning" or "Error".
 std::string_view ToString(LogLevel level);
 
 /// The process-wide log. Lines go to stderr (unless silenced), to the log file
@@ -20,6 +20,9 @@ class Log {
 public:
     using Hook = std::function<void(LogLevel, std::string_view)>;
 
+    /// Dropped unless debug lines are on (off by default; PUPS_LOG_DEBUG=1
+    /// in the environment turns them on from the start).
+    static void Debug(std::string_view text);
     static void Message(std::string_view text);
     static void Warning(std::string_view text);
     static void Error(std::string_view text);
@@ -32,6 +35,8 @@ public:
     static std::filesystem::path FilePath();
 
     static void SetStderrEnabled(bool enabled);
+    static void SetDebugEnabled(bool enabled);
+    static bool DebugEnabled();
 
     /// Returns an id for RemoveHook.
     static int AddHook(Hook hook);
