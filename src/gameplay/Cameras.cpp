@@ -1,5 +1,7 @@
 #include "gameplay/Cameras.h"
 
+#include <algorithm>
+
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -40,6 +42,21 @@ void FollowCamera::Immediate() {
     GetTransform().SetPosition(latestDestPosition);
 }
 
+Engine::Vector3 FollowCamera::KeptInView(Engine::Vector3 at) const {
+    auto* target = Target.Get();
+    auto* camera = GetComponent<Engine::Camera>();
+    if (!target || !camera) return at;
+    // The ease lags a tenth of the player's speed behind it: a long fall or
+    // a hard push would carry the puppy off the screen.
+    const Engine::Rect view = Engine::OrthoProjection{{at.x, at.y}, camera->OrthographicSize}.VisibleWorld();
+    const Engine::Vector3 p = target->transform.Position();
+    const float halfW = std::max(0.0f, view.width / 2 - KeepInView);
+    const float halfH = std::max(0.0f, view.height / 2 - KeepInView);
+    at.x = std::clamp(at.x, p.x - halfW, p.x + halfW);
+    at.y = std::clamp(at.y, p.y - halfH, p.y + halfH);
+    return Clamp(at);
+}
+
 void FollowCamera::FixedUpdate() {
     if (auto* target = Target.Get()) latestDestPosition = target->transform.Position() + Offset;
     VolatileTarget* top = VolatileTargets.empty() ? nullptr : &VolatileTargets.back();
@@ -53,7 +70,7 @@ void FollowCamera::FixedUpdate() {
     const float k = top ? 1.0f : 10.0f;
     const Engine::Vector3 now = Engine::Vector3::Lerp(GetTransform().Position(), latestDestPosition,
                                                       Engine::Mathf::Clamp01(k * Engine::Time::DeltaTime()));
-    GetTransform().SetPosition(now);
+    GetTransform().SetPosition(top ? now : KeptInView(now));
     if (top && !top->Reached && Engine::Vector3::Distance(now, latestDestPosition) <= 0.1f) {
         top->Reached = true;
         if (auto* t = top->Target.Get()) top->ReachedPosition = t->transform.Position();

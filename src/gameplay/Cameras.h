@@ -28,6 +28,11 @@ public:
     Engine::Rect Bounds{0, 7, 0, 0};
     std::vector<VolatileTarget> VolatileTargets;
     Engine::Vector3 latestDestPosition;
+    /// While it follows the player, the camera lets its middle come no closer
+    /// than this to an edge of the view (world units): half the sprite, and
+    /// one step of the fastest push (a stomp's bounce, 70 units a second),
+    /// as the camera may step before the player does.
+    float KeepInView = 4;
 
     /// The follow camera of the loaded scenes, or null.
     static FollowCamera* Main();
@@ -38,6 +43,9 @@ public:
     /// p + Offset, kept within Bounds (z untouched).
     Engine::Vector3 ClampedDestination(Engine::Vector3 p) const;
     Engine::Vector3 Clamp(Engine::Vector3 destination) const;
+    /// `at`, moved as little as needed to keep the target KeepInView inside
+    /// the view, then kept within Bounds.
+    Engine::Vector3 KeptInView(Engine::Vector3 at) const;
 
 protected:
     void Awake() override;

@@ -176,7 +176,8 @@ void GameBunny::ApplyGravity() {
     const float dt = Engine::Time::FixedDeltaTime();
     const Engine::Vector3 g = WorldGravity();
     const bool gripped = CurrentPlayerState == PlayerStateEnum::Gripped;
-    if (!gripped) PhyMovement.y += GravityMul * g.y * dt;
+    if (!gripped)
+        PhyMovement.y = std::max(PhyMovement.y + GravityMul * g.y * dt, std::min(PhyMovement.y, -MaxFallSpeed));
     if (!CharacterController || !CharacterController->Enabled()) return;
 
     if (!IsGrounded && !gripped) {

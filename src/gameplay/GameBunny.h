@@ -83,6 +83,10 @@ public:
     float jumpHeight = 50;
     float dashPower = 10;
     float slideFriction = 0.3f;
+    /// Terminal fall speed, units per second: about the speed of a jump's
+    /// take-off (31 units per second), so a long drop reads like a jump run
+    /// backwards and the camera can keep up with it.
+    float MaxFallSpeed = 32;
     Engine::Vector3 groundHitNormal;
     PlayerStateEnum CurrentPlayerState = PlayerStateEnum::OnTheGround;
     std::optional<Engine::Vector3> GripPosition;

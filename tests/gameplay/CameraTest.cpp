@@ -3,6 +3,9 @@
 
 #include "GameplayWorld.h"
 #include "gameplay/Cameras.h"
+#include "platform/picture/Camera.h"
+
+#include <algorithm>
 
 using namespace Pups;
 
@@ -142,4 +145,61 @@ TEST(FollowCamera, WithoutATargetItKeepsItsLastDestination) {
     EXPECT_NEAR(r.At().y, 9, 1e-3);
     r.camera->Immediate(); // nothing to jump to
     EXPECT_NEAR(r.At().x, 12, 1e-3);
+}
+
+TEST(FollowCamera, ThePuppyStaysOnScreenInLongFallsAndHardPushes) {
+    struct Case {
+        const char* what;
+        Engine::Vector3 from;
+        Engine::Vector2 push;
+    };
+    for (const Case c : {Case{"a fall of sixty tiles", {0, 300, 0}, {}},
+                         Case{"a knock-back and a run together", {0, 2.1f, 0}, {70, 0}},
+                         Case{"a stomp's bounce, twice over", {0, 2.1f, 0}, {0, 140}}}) {
+        // Room for a long run: the side walls go.
+        Testing::GameplayWorld w([](Engine::Scene& scene) {
+            for (const char* wall : {"LeftWall", "RightWall"}) Engine::Destroy(scene.Find(wall));
+        });
+        auto* follow = FollowCamera::Main();
+        auto* camera = follow->GetComponent<Engine::Camera>();
+        ASSERT_NE(camera, nullptr);
+        w.player->WarpTo(c.from);
+        follow->Immediate();
+        w.player->AddExternalForce(c.push);
+        float fastestFall = 0;
+        for (int step = 0; step < 600; ++step) {
+            w.Frames(1);
+            const Engine::Vector3 cam = follow->GetTransform().Position();
+            const Engine::Rect view = Engine::OrthoProjection{{cam.x, cam.y}, camera->OrthographicSize}.VisibleWorld();
+            const Engine::Vector3 p = w.Position();
+            // The sprite reaches about 2.3 units from the puppy's middle.
+            ASSERT_TRUE(p.x - 2.3f > view.x && p.x + 2.3f < view.x + view.width && p.y - 2.3f > view.y &&
+                        p.y + 2.3f < view.y + view.height)
+                << c.what << ", step " << step << ": puppy at " << p.x << "," << p.y << ", camera at " << cam.x << ","
+                << cam.y;
+            fastestFall = std::max(fastestFall, -w.player->PhyMovement.y);
+        }
+        EXPECT_LE(fastestFall, w.player->MaxFallSpeed + 1e-3f) << c.what;
+        if (c.from.y > 100) {
+            EXPECT_GT(fastestFall, w.player->MaxFallSpeed - 1e-3f) << c.what << ": falls at the top speed";
+        }
+        EXPECT_TRUE(w.player->CharacterController->IsGrounded()) << c.what;
+    }
+}
+
+TEST(FollowCamera, ATargetFasterThanTheEaseIsKeptInsideTheView) {
+    CameraRig r;
+    auto* camera = r.camera->Object().AddComponent<Engine::Camera>();
+    camera->OrthographicSize = 11;
+    r.camera->Immediate();
+    // 100 units a second upward: the ease alone would trail 10 units behind.
+    for (int step = 1; step <= 40; ++step) {
+        r.target->transform.SetPosition({0, 7 + 2.0f * static_cast<float>(step), 0});
+        r.Steps(1);
+        const float behind = r.target->transform.Position().y - r.At().y;
+        ASSERT_LE(behind, 11 - r.camera->KeepInView + 1e-3f) << "step " << step;
+    }
+    // Within the margin the camera eases as before.
+    r.Steps(60);
+    EXPECT_NEAR(r.At().y, r.target->transform.Position().y, 0.01f);
 }
