@@ -153,6 +153,13 @@ const char* PathOf(Endpoint endpoint) {
 
 std::int64_t UnixTime(Time time) { return static_cast<std::int64_t>(std::chrono::system_clock::to_time_t(time)); }
 
+std::optional<Answer> StoredAnswer(Connection& db, const std::string& packetId) {
+    if (packetId.empty()) return std::nullopt;
+    const Rows seen = db.Run("SELECT status, answer FROM packets WHERE packet_id = $1", {packetId});
+    if (seen.Empty()) return std::nullopt;
+    return Answer{static_cast<int>(seen.Int(0, 0)), seen.Text(0, 1), true, false};
+}
+
 // Holds the packet id for this transaction, or gives the answer of the one
 // that held it first. A second server with the same id waits here until the
 // first one's transaction ends.
@@ -163,10 +170,9 @@ std::optional<Answer> ClaimPacket(Connection& db, const std::string& packetId, c
             ON CONFLICT(packet_id) DO NOTHING)sql",
                                 {packetId, path, UnixTime(now)});
     if (claimed.Changes > 0) return std::nullopt;
-    const Rows seen = db.Run("SELECT status, answer FROM packets WHERE packet_id = $1", {packetId});
+    if (auto seen = StoredAnswer(db, packetId)) return seen;
     // Pruned between the two statements: start over and take it anew.
-    if (seen.Empty()) throw StorageConflict("packet " + packetId + " went while it was read");
-    return Answer{static_cast<int>(seen.Int(0, 0)), seen.Text(0, 1), true, false};
+    throw StorageConflict("packet " + packetId + " went while it was read");
 }
 
 void RememberAnswer(Connection& db, const std::string& packetId, const Answer& answer,
@@ -174,6 +180,17 @@ void RememberAnswer(Connection& db, const std::string& packetId, const Answer& a
     if (packetId.empty()) return;
     db.Run("UPDATE packets SET status = $2, answer = $3, player_id = $4 WHERE packet_id = $1",
            {packetId, std::int64_t{answer.Status}, answer.Body, Text(playerId)});
+}
+
+// Only under a write lock no other writer shares: nobody can have stored the
+// id since StoredAnswer found none.
+void KeepAnswer(Connection& db, const std::string& packetId, const char* path, const Answer& answer,
+                const std::optional<std::string>& playerId, Time now) {
+    if (packetId.empty()) return;
+    db.Run(R"sql(
+            INSERT INTO packets(packet_id, path, status, answer, received_at, player_id)
+            VALUES($1, $2, $3, $4, $5, $6))sql",
+           {packetId, path, std::int64_t{answer.Status}, answer.Body, UnixTime(now), Text(playerId)});
 }
 
 // The client's queue must move on, so the body is kept here and the answer
@@ -385,6 +402,7 @@ BackendStore::BackendStore(StoreOptions options)
       clock_(std::move(options.Now)),
       log_(std::move(options.Log)) {
     if (!options.ReadOnly) Migrate(*storage_);
+    storage_->Use([&](Connection& db) { oneWriter_ = db.OneWriter(); });
 }
 
 BackendStore::BackendStore(const std::string& address, Clock clock, bool readOnly)
@@ -450,11 +468,17 @@ void BackendStore::StartPruning(std::chrono::milliseconds interval) {
 Answer BackendStore::Apply(Endpoint endpoint, const std::string& packetId, const std::string& body) {
     const char* path = PathOf(endpoint);
     const auto now = Now();
+    if (oneWriter_) {
+        // Most repeats come after the first commit: no write lock to wait for.
+        std::optional<Answer> seen;
+        storage_->Use([&](Connection& db) { seen = StoredAnswer(db, packetId); });
+        if (seen) return *seen;
+    }
     Answer answer;
     std::optional<std::string> refused;
     storage_->Transact([&](Connection& db) {
         refused.reset();
-        if (auto seen = ClaimPacket(db, packetId, path, now)) {
+        if (auto seen = oneWriter_ ? StoredAnswer(db, packetId) : ClaimPacket(db, packetId, path, now)) {
             answer = *seen;
             return;
         }
@@ -475,7 +499,10 @@ Answer BackendStore::Apply(Endpoint endpoint, const std::string& packetId, const
             } else
                 answer.Body = PlayerRecord(db, UpdatePlayer(db, endpoint, request, now), false).dump();
         } catch (const BadPacket& bad) { answer = KeepDeadLetter(db, packetId, path, body, bad.Reason, now); }
-        RememberAnswer(db, packetId, answer, owner);
+        if (oneWriter_)
+            KeepAnswer(db, packetId, path, answer, owner, now);
+        else
+            RememberAnswer(db, packetId, answer, owner);
     });
     if (refused) Log(*refused);
     return answer;

@@ -83,6 +83,9 @@ private:
     void Log(const std::string& line) const;
 
     std::unique_ptr<Storage> storage_;
+    // Repeats are answered from a plain read and a new packet row is written
+    // once, with its answer, at the end.
+    bool oneWriter_ = false;
     Clock clock_;
     std::function<void(const std::string&)> log_;
     std::mutex pruneMutex_;

@@ -84,6 +84,7 @@ public:
                    .Int(0, 0) > 0;
     }
     std::string_view ForUpdate() const override { return " FOR UPDATE"; }
+    bool OneWriter() const override { return false; }
     void LockForMigration() override {
         // Any number, as long as every server of the game uses the same one.
         Run("SELECT pg_advisory_xact_lock(4242001)", {});

@@ -57,6 +57,7 @@ public:
     }
     // The transaction already holds the only write lock of the file.
     std::string_view ForUpdate() const override { return ""; }
+    bool OneWriter() const override { return true; }
     void LockForMigration() override {}
     bool Broken() const override { return false; }
 

@@ -74,6 +74,9 @@ public:
     // Appended to a SELECT whose rows the transaction goes on to change, so
     // another transaction wanting them waits until this one ends.
     virtual std::string_view ForUpdate() const = 0;
+    // Begin takes the one write lock of the whole database, so a transaction
+    // sees no other writer between what it reads and what it writes.
+    virtual bool OneWriter() const = 0;
     // Keeps two processes from migrating the same database at once; called
     // inside the migration's transaction.
     virtual void LockForMigration() = 0;
