@@ -77,6 +77,9 @@ TEST_F(GameBinary, RefusesBadArgumentsAndBadInputLinesWithOneMessage) {
     const fs::path badLine = Write("bad-line.txt", "0 Left down\nsoon quit\n");
     const fs::path badWait = Write("bad-wait.txt", "wait forever\n");
     const fs::path damaged = Write("damaged.dungeon", "not a dungeon at all");
+    // Sparse: one byte over the bound without the disk space.
+    const fs::path longScript = Write("long.txt", "");
+    fs::resize_file(longScript, (std::uintmax_t{16} << 20) + 1);
     const struct {
         std::string args;
         std::string says;
@@ -87,6 +90,9 @@ TEST_F(GameBinary, RefusesBadArgumentsAndBadInputLinesWithOneMessage) {
         {"--input '" + badLine.string() + "'", badLine.string() + ":2:"},
         {"--input '" + badWait.string() + "'", badWait.string() + ":1:"},
         {"--input '" + (dir / "missing.txt").string() + "'", "missing.txt"},
+        {"--input '" + dir.string() + "'", dir.string() + ":0: not a regular file"},
+        {"--input /dev/zero", "/dev/zero:0: not a regular file"},
+        {"--input '" + longScript.string() + "'", ":0: 16777217 bytes, more than the 16777216"},
         {"--dungeon '" + (dir / "missing.dungeon").string() + "'", "missing.dungeon"},
         {"--dungeon '" + damaged.string() + "'", damaged.string() + ": not a dungeon file"},
     };
