@@ -14,6 +14,9 @@ cmake --build "$out" --parallel "$(nproc)" --target dungeon-play-fuzzer
 mkdir -p "$out/corpus" "$out/seeds"
 cp "$root"/tests/dungeon/data/*.dungeon "$root"/tests/level/data/*.dungeon "$out/seeds/"
 # New inputs go to build-fuzz-play/corpus; the seeds are only read.
-"$out/bin/dungeon-play-fuzzer" -max_total_time="${PUPS_FUZZ_PLAY_SECONDS:-60}" \
+# AddressSanitizer's quarantine of freed blocks (256 MB by default) would
+# count against the limit on its own; a small one keeps the limit about the
+# game's memory.
+ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16} "$out/bin/dungeon-play-fuzzer" -max_total_time="${PUPS_FUZZ_PLAY_SECONDS:-60}" \
   -timeout=20 -rss_limit_mb=256 -max_len=65536 -artifact_prefix="$out/" -print_final_stats=1 \
   "$out/corpus" "$out/seeds"
