@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -83,13 +84,32 @@ bool ParseInputText(const std::string& text, const std::string& name, std::vecto
 }
 
 bool ParseInputFile(const std::string& path, std::vector<InputSegment>& segments, std::string& error) {
+    // Only a regular file of a bounded size: a directory read as an empty
+    // script, a device was read until memory ran out, a FIFO without a
+    // writer blocked the game before its first frame.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        error = path + ":0: not a regular file";
+        return false;
+    }
+    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > MAX_INPUT_FILE_BYTES) {
+        error = path + ":0: " + std::to_string(size) + " bytes, more than the " + std::to_string(MAX_INPUT_FILE_BYTES) +
+                " an input script may have";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = path + ":0: cannot be read";
         return false;
     }
     std::ostringstream text;
-    text << file.rdbuf();
+    try {
+        text << file.rdbuf();
+    } catch (const std::ios_base::failure&) {
+        error = path + ":0: cannot be read";
+        return false;
+    }
     return ParseInputText(text.str(), path, segments, error);
 }
 } // namespace Pups

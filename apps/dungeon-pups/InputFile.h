@@ -3,6 +3,7 @@
 // The --input file: desktop keys at frames, quitting, and waits that hold
 // the script until the game reaches a point.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,7 +37,11 @@ struct InputSegment {
     Engine::InputScript Script() const;
 };
 
-/// Parses the file; false with "FILE:LINE: why" in `error`.
+/// Longest input script read: far beyond any hand-written or recorded one.
+inline constexpr std::uintmax_t MAX_INPUT_FILE_BYTES = std::uintmax_t{16} << 20;
+
+/// Parses the file (a regular file up to MAX_INPUT_FILE_BYTES); false with
+/// "FILE:LINE: why" in `error`.
 bool ParseInputFile(const std::string& path, std::vector<InputSegment>& segments, std::string& error);
 bool ParseInputText(const std::string& text, const std::string& name, std::vector<InputSegment>& segments,
                     std::string& error);

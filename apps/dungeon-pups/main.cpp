@@ -5,19 +5,16 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 
 #include "GameOptions.h"
 #include "GameScenes.h"
 #include "InputFile.h"
 #include "StateDump.h"
-#include "dungeon/Dungeon.h"
 #include "game/GamePlayScene.h"
 #include "game/LoadingScreen.h"
+#include "level/KorvanDungeonGenerator.h"
 #include "level/KorvanDungeonRenderer.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
@@ -100,17 +97,11 @@ int main(int argc, char** argv) {
         if (!Pups::ParseInputFile(path, segments, error)) return Refuse(error);
     }
     Pups::GamePlaySceneOptions& play = Pups::GamePlaySceneOptions::Next();
-    if (const std::string path = extra("--dungeon"); !path.empty()) {
-        std::ifstream file(path, std::ios::binary);
-        if (!file) return Refuse(path + ": cannot be read");
-        play.Dungeon =
-            std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        // A file that does not load is refused like a missing one, before
-        // a scene starts without a dungeon to play.
+    // Given but empty is an error, not a generated dungeon.
+    if (const auto given = options.Extra.find("--dungeon"); given != options.Extra.end()) {
         try {
-            std::istringstream bytes(std::string(play.Dungeon->begin(), play.Dungeon->end()));
-            (void)KorvanSystem::KS::Dungeon::Load(bytes);
-        } catch (const std::exception& e) { return Refuse(path + ": not a dungeon file: " + e.what()); }
+            play.Dungeon = Pups::KorvanDungeonGenerator::ReadPlayable(given->second);
+        } catch (const std::exception& e) { return Refuse(e.what()); }
     }
     if (options.Seed) play.Seed = static_cast<std::int32_t>(*options.Seed);
     if (const std::string rooms = extra("--max-rooms"); !rooms.empty()) play.MaxRooms = std::stoi(rooms);

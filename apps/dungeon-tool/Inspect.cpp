@@ -1,7 +1,7 @@
 #include <array>
-#include <cstring>
-#include <fstream>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 
 #include "Subcommand.h"
 #include "dungeon/DungeonFile.h"
@@ -15,7 +15,8 @@ namespace KS = KorvanSystem::KS;
 constexpr std::string_view USAGE =
     "Usage: dungeon-tool inspect FILE [--json]\n"
     "\n"
-    "Lists a dungeon file room by room, in the order of its room blocks: key,\n"
+    "FILE is a regular file, or - for standard input (a pipe). Lists a\n"
+    "dungeon file room by room, in the order of its room blocks: key,\n"
     "size, every door (index, room keys, the exit door marked), every object\n"
     "by slot, and the counts of tiles per kind and of objects per slot. Only\n"
     "the tiles the file holds are counted (deleted tiles have no record).\n"
@@ -181,10 +182,12 @@ private:
     bool firstTile = true;
 };
 
-std::ifstream Open(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
-    return in;
+// The file's bytes, read once: standard input may be a pipe, which cannot
+// be read a second time.
+std::string ReadInput(const std::string& path) {
+    const std::vector<std::uint8_t> bytes =
+        path == "-" ? KS::ReadDungeonDescriptor(STDIN_FILENO, "standard input") : KS::ReadDungeonFile(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // Reads the file from the start, handing each record to the listing; throws
@@ -216,17 +219,18 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream&) 
     if (!path) throw UsageError("FILE is missing");
 
     // Check everything first, so a damaged file prints nothing but the error,
-    // then read again to list: memory stays small whatever the file's size.
+    // then walk the same bytes again to list them.
+    const std::string bytes = ReadInput(*path);
     std::size_t rooms = 0;
     {
-        std::ifstream in = Open(*path);
+        std::istringstream in(bytes);
         NoListing check;
         Walk(in, check);
         in.clear();
         in.seekg(0);
         rooms = KS::DungeonFileReader(in).Header().size();
     }
-    std::ifstream in = Open(*path);
+    std::istringstream in(bytes);
     if (json) {
         JsonListing listing(out);
         Walk(in, listing);

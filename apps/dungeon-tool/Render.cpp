@@ -2,12 +2,13 @@
 #include "Subcommand.h"
 
 #include "dungeon/Dungeon.h"
+#include "dungeon/DungeonFile.h"
 #include "platform/image/Png.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace Pups::DungeonTool {
@@ -67,8 +68,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream&) 
         }
     }
     if (input.empty() || picture.empty()) { throw UsageError("FILE and -o PICTURE are required"); }
-    std::ifstream file(input, std::ios::binary);
-    if (!file) { throw std::runtime_error("cannot open " + input); }
+    const std::vector<std::uint8_t> bytes = KS::ReadDungeonFile(input);
+    std::istringstream file(std::string(bytes.begin(), bytes.end()));
     const KS::Dungeon dungeon = KS::Dungeon::Load(file);
     if (dungeon.Rooms().empty()) { throw std::runtime_error(input + " holds no rooms"); }
     std::map<const KS::Room*, size_t> keys;

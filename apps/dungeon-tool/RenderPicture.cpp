@@ -104,6 +104,10 @@ struct Legend {
     const char* Text;
 };
 
+// An object's size as drawn: a file may hold any size, but only the tiles
+// between the object and the room's edge are the room's to show.
+int TilesWithin(std::int32_t size, std::int32_t left) { return std::clamp(size, 0, std::max(left, 0)); }
+
 } // namespace
 
 Canvas::Canvas(int width, int height, Rgba background) : image(width, height) {
@@ -186,7 +190,8 @@ void DrawRoom(Canvas& canvas, const KS::Room& room, int left, int top, int scale
                 if (t->Door->RoomB == nullptr) { canvas.Frame(px - 1, py - 1, scale + 2, scale + 2, LABEL); }
             }
             if (t->Platform && t->Platform->XSize > 0) {
-                canvas.Fill(px, py + scale / 3, t->Platform->XSize * scale, std::max(1, scale / 3), PLATFORM_COLOUR);
+                canvas.Fill(px, py + scale / 3, TilesWithin(t->Platform->XSize, room.Width - x) * scale,
+                            std::max(1, scale / 3), PLATFORM_COLOUR);
             }
             if (t->Mob) { DrawMark(canvas, MOB, px, py, scale, MOB_COLOUR); }
             if (t->Props) {
@@ -207,7 +212,8 @@ void DrawRoom(Canvas& canvas, const KS::Room& room, int left, int top, int scale
                     DrawMark(canvas, ROCK, px, py, scale, TRAP_COLOUR);
                 } else if (trap.Params >= 2000) {
                     DrawMark(canvas, AXE, px, py, scale, AXE_COLOUR);
-                    canvas.Frame(px, py, trap.XSize * scale, trap.YSize * scale, AXE_COLOUR);
+                    canvas.Frame(px, py, TilesWithin(trap.XSize, room.Width - x) * scale,
+                                 TilesWithin(trap.YSize, room.Height - y) * scale, AXE_COLOUR);
                 } else if (trap.Params > 1000) {
                     DrawMark(canvas, CEIL_TRAP, px, py, scale, TRAP_COLOUR);
                 } else {

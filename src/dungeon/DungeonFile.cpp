@@ -1,5 +1,11 @@
 #include "dungeon/DungeonFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "dungeon/Room.h"
@@ -34,11 +40,16 @@ DungeonFileReader::DungeonFileReader(std::istream& stream) : reader(stream) {
     std::int64_t totalTiles = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         RoomEntry entry{};
+        const std::uint64_t entryOffset = reader.Offset();
         entry.Key = reader.ReadInt32();
         entry.Width = reader.ReadInt32();
         entry.Height = reader.ReadInt32();
-        if (entry.Width < Room::MIN_WIDTH || entry.Height < Room::MIN_HEIGHT)
-            throw std::invalid_argument("Dimensione minima non rispettata.");
+        if (entry.Width < Room::MIN_WIDTH || entry.Height < Room::MIN_HEIGHT) {
+            // The text is Room's own; where it stands is added, so the room can be found in the file.
+            throw std::invalid_argument("Dimensione minima non rispettata. " + RoomName(entry.Key) + " at byte " +
+                                        std::to_string(entryOffset) + " is " + std::to_string(entry.Width) + " x " +
+                                        std::to_string(entry.Height) + " tiles");
+        }
         if (entry.Width > MAX_ROOM_SIDE || entry.Height > MAX_ROOM_SIDE) {
             throw DungeonFormatError(RoomName(entry.Key) + " is " + std::to_string(entry.Width) + " x " +
                                      std::to_string(entry.Height) + " tiles, more than " +
@@ -120,6 +131,68 @@ std::optional<Tile::TileObject> DungeonFileReader::ReadTileObject(BinaryReader& 
     obj.XSize = reader.ReadInt32();
     obj.YSize = reader.ReadInt32();
     return obj;
+}
+
+namespace {
+
+std::string SystemError(const std::string& name, const char* what) {
+    return name + ": " + what + ": " + std::strerror(errno);
+}
+
+// Closes the descriptor on every way out.
+class OpenFile {
+public:
+    explicit OpenFile(int descriptor) : descriptor(descriptor) {}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() {
+        if (descriptor >= 0) ::close(descriptor);
+    }
+    int Get() const noexcept { return descriptor; }
+
+private:
+    int descriptor;
+};
+
+std::runtime_error TooLong(const std::string& name, const std::string& size) {
+    return std::runtime_error(name + ": " + size + " bytes, longer than any dungeon file (at most " +
+                              std::to_string(DungeonFileReader::MAX_FILE_BYTES) + ")");
+}
+
+} // namespace
+
+std::vector<std::uint8_t> ReadDungeonDescriptor(int descriptor, const std::string& name) {
+    constexpr std::size_t CHUNK = 1 << 16;
+    const auto limit = static_cast<std::size_t>(DungeonFileReader::MAX_FILE_BYTES);
+    std::vector<std::uint8_t> bytes;
+    for (;;) {
+        const std::size_t used = bytes.size();
+        bytes.resize(used + CHUNK);
+        const ::ssize_t got = ::read(descriptor, bytes.data() + used, CHUNK);
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(used);
+            continue;
+        }
+        if (got < 0) throw std::runtime_error(SystemError(name, "cannot be read"));
+        bytes.resize(used + static_cast<std::size_t>(got));
+        if (got == 0) break;
+        if (bytes.size() > limit) throw TooLong(name, "more than " + std::to_string(limit));
+    }
+    bytes.shrink_to_fit();
+    return bytes;
+}
+
+std::vector<std::uint8_t> ReadDungeonFile(const std::string& path) {
+    if (path.empty()) throw std::runtime_error("an empty path names no dungeon file");
+    // Non-blocking, so that opening a FIFO without a writer returns at once
+    // and the check below can refuse it; a regular file reads the same either way.
+    const OpenFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0) throw std::runtime_error(SystemError(path, "cannot be opened"));
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0) throw std::runtime_error(SystemError(path, "cannot be examined"));
+    if (!S_ISREG(status.st_mode)) throw std::runtime_error(path + ": not a regular file");
+    if (status.st_size > DungeonFileReader::MAX_FILE_BYTES) throw TooLong(path, std::to_string(status.st_size));
+    return ReadDungeonDescriptor(file.Get(), path);
 }
 
 } // namespace KorvanSystem::KS

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -50,6 +51,14 @@ public:
     /// hold. Every tile exists in memory whatever the file holds, so a header
     /// of a few dozen bytes may cost this much (about 150 MB), no more.
     static constexpr std::int64_t MAX_TOTAL_TILES = std::int64_t{MAX_ROOM_SIDE} * MAX_ROOM_SIDE;
+    /// Longest tile record: a door with both rooms and all four objects.
+    static constexpr std::int64_t MAX_TILE_RECORD_BYTES = 1 + 4 + 4 + 1 + (1 + 4 + 1 + 4 + 1 + 4) + 4 * (1 + 4 * 4);
+    /// The largest file a dungeon within the bounds above saves to: as many
+    /// rooms of 11 x 11 as the tile bound allows, every tile of the largest
+    /// record. Longer files can only repeat records, so readers refuse them
+    /// before reading (about 93 MB).
+    static constexpr std::int64_t MAX_FILE_BYTES =
+        4 + (MAX_TOTAL_TILES / (11 * 11)) * (12 + 4 + 1) + MAX_TOTAL_TILES * MAX_TILE_RECORD_BYTES;
 
     /// Reads and checks the header.
     explicit DungeonFileReader(std::istream& stream);
@@ -78,5 +87,16 @@ private:
     std::size_t blocksRead = 0;
     std::optional<std::size_t> currentBlock;
 };
+
+/// The bytes of the dungeon file at `path`. Only a regular file is read (a
+/// directory, a device or a FIFO without a writer would fail late or never
+/// end), and one longer than DungeonFileReader::MAX_FILE_BYTES is refused
+/// before its first byte is read. Throws std::runtime_error naming the path.
+std::vector<std::uint8_t> ReadDungeonFile(const std::string& path);
+
+/// The bytes of an open descriptor (standard input, a pipe) up to its end,
+/// refused once they pass DungeonFileReader::MAX_FILE_BYTES. `name` names it
+/// in errors.
+std::vector<std::uint8_t> ReadDungeonDescriptor(int descriptor, const std::string& name);
 
 } // namespace KorvanSystem::KS

@@ -38,7 +38,9 @@ void MultiPlatform::SetFromTile(const KorvanSystem::KS::Room& room, const Korvan
     Lenght = width;
     const auto* left = room.Get(tile.X - 1, tile.Y);
     if (left && left->TileType == KorvanSystem::KS::TileEnum::LeftWall) ShowWall(StartPiece.Get(), WallSprite);
-    const auto* right = room.Get(tile.X + width, tile.Y);
+    // In 64 bits: a size read from a file may reach past the int32 range.
+    const std::int64_t past = std::int64_t{tile.X} + width;
+    const auto* right = past >= 0 && past < room.Width ? room.Get(static_cast<std::int32_t>(past), tile.Y) : nullptr;
     if (right && right->TileType == KorvanSystem::KS::TileEnum::RightWall) ShowWall(EndPiece.Get(), WallSprite);
 }
 

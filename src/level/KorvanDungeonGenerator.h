@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "generation/KorvanDungeonGenerator.h"
 #include "platform/core/Component.h"
@@ -15,6 +17,23 @@ public:
     /// A clock reading to use instead of the real clock (a given seed:
     /// its low 32 bits are the seed).
     std::optional<std::int64_t> ClockTicks;
+
+    /// Largest room side played: the layout generator's whole world. A
+    /// stored room beyond it would keep the loading pace busy for an hour.
+    static constexpr std::int32_t MAX_PLAYED_ROOM_SIDE = 352;
+    /// Most rooms played from a stored dungeon: well above what generation
+    /// makes (tens) and what tests and benchmarks store (80 and more).
+    static constexpr std::size_t MAX_PLAYED_ROOMS = 1000;
+
+    /// Throws std::runtime_error, with one line saying why, for stored
+    /// dungeon bytes whose header declares more rooms, or larger ones, than
+    /// are played; reads only the header. A damaged header throws as Load does.
+    static void RequirePlayable(const std::vector<std::uint8_t>& bytes);
+    /// The bytes of a stored dungeon file that loads and is played (see
+    /// KS::ReadDungeonFile and RequirePlayable); throws std::runtime_error
+    /// with one line naming the path otherwise, before a scene starts
+    /// without a dungeon to play.
+    static std::vector<std::uint8_t> ReadPlayable(const std::string& path);
 
     /// Creates the dungeon now if waking has not yet done it; false (and
     /// an error line) when it could not be made.

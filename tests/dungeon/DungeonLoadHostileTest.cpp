@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <streambuf>
@@ -7,6 +13,7 @@
 #include "ByteBuilder.h"
 #include "SampleDungeons.h"
 #include "dungeon/Dungeon.h"
+#include "dungeon/DungeonFile.h"
 
 using namespace KorvanSystem::KS;
 using Samples::ByteBuilder;
@@ -55,6 +62,9 @@ TEST(DungeonLoad, DamagedStreamsFailWithAMessageSayingWhy) {
          "Dimensione minima non rispettata."},
         {"low room", ByteBuilder().Int(1).Int(0).Int(11).Int(-5).Int(0).Byte(0).Str(),
          "Dimensione minima non rispettata."},
+        {"small room named with its key and place",
+         ByteBuilder().Int(2).Int(0).Int(11).Int(11).Int(7).Int(10).Int(11).Str() + std::string(10, '\0'),
+         "Dimensione minima non rispettata. room 7 at byte 16 is 10 x 11 tiles"},
         {"room wider than the bound", ByteBuilder().Int(1).Int(0).Int(1025).Int(11).Int(0).Byte(0).Str(),
          "more than 1024 on a side"},
         {"room side near the int limit", ByteBuilder().Int(1).Int(0).Int(INT32_MAX).Int(INT32_MAX).Int(0).Byte(0).Str(),
@@ -173,4 +183,94 @@ TEST(DungeonLoad, CorruptedRealFilesLoadOrThrow) {
     // Both outcomes must occur, or the mutations did not reach the checks.
     EXPECT_GT(loaded, 0);
     EXPECT_GT(refused, 0);
+}
+
+namespace {
+
+std::string ReadError(const std::string& path) {
+    try {
+        ReadDungeonFile(path);
+    } catch (const std::runtime_error& e) { return e.what(); }
+    return "<read>";
+}
+
+struct TempDir {
+    std::filesystem::path Path =
+        std::filesystem::temp_directory_path() / ("pups-dungeon-read-" + std::to_string(::getpid()));
+    TempDir() { std::filesystem::create_directories(Path); }
+    ~TempDir() { std::filesystem::remove_all(Path); }
+};
+
+} // namespace
+
+// What is not a regular file fails at once with a line naming it: a
+// directory or /proc/self/mem used to throw from inside the stream, the
+// devices to be read until memory ran out, a FIFO to block for good.
+TEST(DungeonFileRead, OnlyRegularFilesWithinTheLargestDungeonAreRead) {
+    const TempDir temp;
+    const auto fifo = temp.Path / "no-writer.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Sparse: as long as the bound plus one byte, without the disk space.
+    const auto longFile = temp.Path / "long.dungeon";
+    std::ofstream(longFile).close();
+    std::filesystem::resize_file(longFile, DungeonFileReader::MAX_FILE_BYTES + 1);
+    const struct {
+        std::string Path;
+        std::string Message;
+    } cases[] = {
+        {"", "an empty path names no dungeon file"},
+        {temp.Path.string(), temp.Path.string() + ": not a regular file"},
+        {fifo.string(), fifo.string() + ": not a regular file"},
+        {"/dev/zero", "/dev/zero: not a regular file"},
+        {"/dev/urandom", "/dev/urandom: not a regular file"},
+        {"/proc/self/mem", "/proc/self/mem: cannot be read"},
+        {(temp.Path / "absent.dungeon").string(), "absent.dungeon: cannot be opened: No such file"},
+        {longFile.string(), "long.dungeon: 97664878 bytes, longer than any dungeon file (at most 97664877)"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = ReadError(c.Path);
+        EXPECT_NE(message.find(c.Message), std::string::npos) << c.Path << ": got \"" << message << "\"";
+    }
+    for (const auto& sample : Samples::Files()) {
+        const std::vector<std::uint8_t> bytes = ReadDungeonFile(Samples::DataDir() + "/" + sample.Name);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), Samples::Bytes(sample.Make())) << sample.Name;
+    }
+}
+
+TEST(DungeonFileRead, ADescriptorIsReadToItsEndOrRefusedPastTheBound) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string sample = Samples::Bytes(Samples::LinkedPair());
+    ASSERT_EQ(::write(ends[1], sample.data(), sample.size()), static_cast<::ssize_t>(sample.size()));
+    ::close(ends[1]);
+    const std::vector<std::uint8_t> piped = ReadDungeonDescriptor(ends[0], "the pipe");
+    ::close(ends[0]);
+    EXPECT_EQ(std::string(piped.begin(), piped.end()), sample);
+
+    const int zero = ::open("/dev/zero", O_RDONLY);
+    ASSERT_GE(zero, 0);
+    try {
+        ReadDungeonDescriptor(zero, "zeros");
+        ADD_FAILURE() << "an endless stream was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("zeros: more than 97664877 bytes"), std::string::npos) << e.what();
+    }
+    ::close(zero);
+}
+
+// The bound is only sound if no dungeon within the reader's bounds saves to
+// more: a tile of the longest record costs exactly what the bound counts.
+TEST(DungeonFileRead, TheLongestTileRecordIsTheOneTheBoundCounts) {
+    std::vector<std::unique_ptr<Room>> rooms;
+    rooms.push_back(std::make_unique<Room>(Room::MIN_WIDTH, Room::MIN_HEIGHT));
+    Room& room = *rooms[0];
+    for (Tile& tile : room.SequenceTiles()) {
+        tile.Door.emplace();
+        tile.Door->RoomA = &room;
+        tile.Door->RoomB = &room;
+        tile.Platform = tile.Mob = tile.Props = tile.Trap = Tile::TileObject(1, 2);
+    }
+    const std::size_t tiles = Room::MIN_WIDTH * Room::MIN_HEIGHT;
+    EXPECT_EQ(Samples::Bytes(Dungeon(std::move(rooms))).size(),
+              4 + 12 + 4 + 1 + tiles * static_cast<std::size_t>(DungeonFileReader::MAX_TILE_RECORD_BYTES));
 }

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,8 +46,11 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    ToolRun Run(const std::vector<std::string>& args) {
-        std::string command = Quote(DUNGEON_TOOL);
+    /// Runs the tool under a hang guard; with `pipedFrom`, that file's bytes
+    /// reach its standard input through a pipe.
+    ToolRun Run(const std::vector<std::string>& args, const std::string& pipedFrom = "") {
+        std::string command = "timeout 60 " + Quote(DUNGEON_TOOL);
+        if (!pipedFrom.empty()) command = "cat " + Quote(pipedFrom) + " | " + command;
         for (const auto& arg : args) command += " " + Quote(arg);
         const auto errPath = dir / "stderr.txt";
         command += " 2>" + Quote(errPath.string());
@@ -219,4 +223,93 @@ TEST_F(DungeonTool, BadCommandLinesAreUsageErrors) {
         EXPECT_EQ(run.Status, 2) << ::testing::PrintToString(args);
         EXPECT_FALSE(run.Err.empty()) << ::testing::PrintToString(args);
     }
+}
+
+TEST_F(DungeonTool, SpecialFilesGiveOneErrorLineAndStatusOne) {
+    const auto fifo = dir / "no-writer.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string Path;
+        std::string Says;
+    } cases[] = {
+        {dir.string(), "not a regular file"}, {fifo.string(), "not a regular file"},
+        {"/dev/zero", "not a regular file"},  {"/dev/urandom", "not a regular file"},
+        {"/proc/self/mem", "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string subcommand : {"inspect", "render"}) {
+            std::vector<std::string> args = {subcommand, c.Path};
+            if (subcommand == "render") args.insert(args.end(), {"-o", (dir / "out.png").string()});
+            const ToolRun run = Run(args);
+            EXPECT_EQ(run.Status, 1) << subcommand << " " << c.Path << ": " << run.Err;
+            EXPECT_THAT(run.Err, StartsWith("dungeon-tool " + subcommand + ": ")) << c.Path;
+            EXPECT_THAT(run.Err, HasSubstr(c.Says)) << c.Path;
+            EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << c.Path << ": " << run.Err;
+        }
+    }
+}
+
+TEST_F(DungeonTool, InspectReadsStandardInputOnceSoAPipeWorks) {
+    for (const std::string& name : {std::string("linked-pair.dungeon"), std::string("single-room.dungeon")}) {
+        const ToolRun fromFile = Run({"inspect", Fixture(name), "--json"});
+        const ToolRun fromPipe = Run({"inspect", "-", "--json"}, Fixture(name));
+        ASSERT_EQ(fromPipe.Status, 0) << name << ": " << fromPipe.Err;
+        EXPECT_EQ(fromPipe.Out, fromFile.Out) << name;
+    }
+    // A damaged dungeon on a pipe still prints nothing but the error.
+    const std::string cut = Write("cut.dungeon", Samples::Bytes(Samples::LinkedPair()).substr(0, 100));
+    const ToolRun damaged = Run({"inspect", "-"}, cut);
+    EXPECT_EQ(damaged.Status, 1);
+    EXPECT_EQ(damaged.Out, "");
+    EXPECT_THAT(damaged.Err, HasSubstr("unexpected end"));
+}
+
+TEST_F(DungeonTool, InspectNamesTheRoomUnderTheMinimumSizeAndWhereItIs) {
+    const std::string small =
+        Write("small.dungeon",
+              Samples::ByteBuilder().Int(2).Int(0).Int(11).Int(11).Int(5).Int(11).Int(9).Str() + std::string(10, '\0'));
+    const ToolRun run = Run({"inspect", small});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_THAT(run.Err, HasSubstr("Dimensione minima non rispettata. room 5 at byte 16 is 11 x 9 tiles"));
+}
+
+// Object sizes from a file are any int32: drawn, they stop at the room's
+// edge, as if the file had held the size that reaches it (and multiplying
+// them by the scale once overflowed).
+TEST_F(DungeonTool, RenderDrawsHostileObjectSizesUpToTheRoomsEdge) {
+    auto withSizes = [](std::int32_t platform, std::int32_t trapX, std::int32_t trapY) {
+        Dungeon dungeon = Samples::SingleRoom();
+        for (Tile& tile : dungeon.Rooms()[0]->SequenceTiles()) {
+            if (tile.Platform) tile.Platform->XSize = tile.Platform->XSize > 0 ? platform : 0;
+            if (tile.Trap) {
+                tile.Trap = Tile::TileObject(tile.Trap->Id, 2500);
+                tile.Trap->XSize = trapX;
+                tile.Trap->YSize = trapY;
+            }
+        }
+        return dungeon;
+    };
+    // Where the sample's platform and trap stand, and the room's edges from there.
+    std::int32_t platformX = -1, trapX = -1, trapY = -1;
+    for (const Tile& tile : std::as_const(*Samples::SingleRoom().Rooms()[0]).SequenceTiles()) {
+        if (tile.Platform && tile.Platform->XSize > 0) platformX = tile.X;
+        if (tile.Trap) {
+            trapX = tile.X;
+            trapY = tile.Y;
+        }
+    }
+    ASSERT_GE(platformX, 0);
+    ASSERT_GE(trapX, 0);
+    auto render = [this](const Dungeon& dungeon, const std::string& name) {
+        const std::string file = Write(name + ".dungeon", Samples::Bytes(dungeon));
+        const std::string picture = (dir / (name + ".png")).string();
+        const ToolRun run = Run({"render", file, "-o", picture});
+        EXPECT_EQ(run.Status, 0) << name << ": " << run.Err;
+        return Slurp(picture);
+    };
+    const std::string fitted = render(withSizes(11 - platformX, 11 - trapX, 11 - trapY), "fitted");
+    ASSERT_FALSE(fitted.empty());
+    EXPECT_EQ(render(withSizes(INT32_MAX, INT32_MAX, INT32_MAX), "largest"), fitted);
+    EXPECT_EQ(render(withSizes(1 << 30, 1 << 30, 1 << 30), "wrapping"), fitted);
+    EXPECT_NE(render(withSizes(1, 1, 1), "small"), fitted);
 }

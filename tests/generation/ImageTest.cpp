@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -135,6 +139,49 @@ TEST(Png, MissingFileAndFolderAreErrors) {
     std::vector<std::shared_ptr<const Engine::ImagePixels>> images;
     EXPECT_FALSE(Engine::ReadPngFolder("/nonexistent", images, error));
     EXPECT_TRUE(images.empty());
+}
+
+// A template folder may hold anything named *.png: the kind of file, its
+// size and its first bytes are judged before the file is read whole.
+TEST(Png, FilesAreJudgedByKindSizeAndHeaderBeforeTheyAreRead) {
+    const auto folder = std::filesystem::temp_directory_path() / ("pups-png-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::vector<uint8_t> good = Encode(Gradient(11, 11));
+    auto write = [&folder](const std::string& name, const std::vector<uint8_t>& bytes, std::uintmax_t size) {
+        const auto path = folder / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        // Sparse beyond the bytes written: long without using the disk.
+        if (size > bytes.size()) std::filesystem::resize_file(path, size);
+        return path;
+    };
+    std::vector<uint8_t> wide = good;
+    PutBigEndian(wide, 16, 100000);
+    const auto fifo = folder / "fifo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::filesystem::path Path;
+        std::string Says;
+    } cases[] = {
+        {write("long.png", good, Engine::MAX_PNG_FILE_BYTES + 1), "16777217 bytes, more than the 16777216"},
+        {write("text.png", std::vector<uint8_t>(64, 'x'), 1 << 20), "Not a PNG file (no PNG signature)"},
+        {write("wide.png", wide, 1 << 20), "PNG of 100000 x 11 pixels refused"},
+        {write("short.png", {0x89, 'P', 'N', 'G'}, 0), "too short"},
+        {folder, "Not a regular file"},
+        {fifo, "Not a regular file"},
+    };
+    for (const auto& c : cases) {
+        PixelImage image;
+        std::string error;
+        EXPECT_FALSE(Engine::ReadPngFile(c.Path, image, error)) << c.Path;
+        EXPECT_NE(error.find(c.Says), std::string::npos) << c.Path << ": " << error;
+        EXPECT_NE(error.find(c.Path.string()), std::string::npos) << error;
+    }
+    PixelImage image;
+    std::string error;
+    EXPECT_TRUE(Engine::ReadPngFile(write("good.png", good, 0), image, error)) << error;
+    EXPECT_EQ(image.Width(), 11);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(AsciiTemplate, SymbolsBecomeTheTemplateColours) {

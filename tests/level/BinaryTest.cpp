@@ -1,6 +1,7 @@
 // The game binary's test interface, run as a process.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include <SDL_image.h>
+
+#include "dungeon/Dungeon.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -74,6 +77,9 @@ TEST_F(GameBinary, RefusesBadArgumentsAndBadInputLinesWithOneMessage) {
     const fs::path badLine = Write("bad-line.txt", "0 Left down\nsoon quit\n");
     const fs::path badWait = Write("bad-wait.txt", "wait forever\n");
     const fs::path damaged = Write("damaged.dungeon", "not a dungeon at all");
+    // Sparse: one byte over the bound without the disk space.
+    const fs::path longScript = Write("long.txt", "");
+    fs::resize_file(longScript, (std::uintmax_t{16} << 20) + 1);
     const struct {
         std::string args;
         std::string says;
@@ -84,6 +90,9 @@ TEST_F(GameBinary, RefusesBadArgumentsAndBadInputLinesWithOneMessage) {
         {"--input '" + badLine.string() + "'", badLine.string() + ":2:"},
         {"--input '" + badWait.string() + "'", badWait.string() + ":1:"},
         {"--input '" + (dir / "missing.txt").string() + "'", "missing.txt"},
+        {"--input '" + dir.string() + "'", dir.string() + ":0: not a regular file"},
+        {"--input /dev/zero", "/dev/zero:0: not a regular file"},
+        {"--input '" + longScript.string() + "'", ":0: 16777217 bytes, more than the 16777216"},
         {"--dungeon '" + (dir / "missing.dungeon").string() + "'", "missing.dungeon"},
         {"--dungeon '" + damaged.string() + "'", damaged.string() + ": not a dungeon file"},
     };
@@ -95,6 +104,65 @@ TEST_F(GameBinary, RefusesBadArgumentsAndBadInputLinesWithOneMessage) {
             EXPECT_EQ(Lines(r.err), 1) << r.err;
         }
     }
+}
+
+// The little-endian int32s of a hand-made dungeon file.
+std::string Ints(std::initializer_list<std::int32_t> values) {
+    std::string bytes;
+    for (const std::int32_t v : values)
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<char>(static_cast<std::uint32_t>(v) >> shift));
+    return bytes;
+}
+
+TEST_F(GameBinary, RefusesWhatIsNoDungeonFileOrNoPlayedDungeonWithOneLineAndStatusTwo) {
+    const fs::path fifo = dir / "no-writer.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A count, one room entry, its block key and the end of its tiles: 21 bytes.
+    const fs::path huge = Write("huge-room.dungeon", Ints({1, 0, 1024, 1024, 0}) + std::string(1, '\0'));
+    std::string many = Ints({1001});
+    for (std::int32_t i = 0; i < 1001; ++i) many += Ints({i, 11, 11});
+    for (std::int32_t i = 0; i < 1001; ++i) many += Ints({i}) + std::string(1, '\0');
+    const fs::path crowded = Write("crowded.dungeon", many);
+    const struct {
+        std::string path;
+        std::string says;
+    } rows[] = {
+        {"", "an empty path names no dungeon file"},
+        {dir.string(), dir.string() + ": not a regular file"},
+        {fifo.string(), ": not a regular file"},
+        {"/dev/zero", "/dev/zero: not a regular file"},
+        {"/dev/urandom", "/dev/urandom: not a regular file"},
+        {"/proc/self/mem", "/proc/self/mem: cannot be read"},
+        {huge.string(), "room 0 is 1024 x 1024 tiles, more than the 352"},
+        {crowded.string(), "1001 rooms, more than the 1000"},
+    };
+    for (const auto& row : rows) {
+        // The hang guard: a FIFO without a writer used to block the game for good.
+        const Outcome r = Start("--frames 2 --dungeon '" + row.path + "'", "timeout 60 ");
+        EXPECT_EQ(r.status, 2) << row.path;
+        EXPECT_NE(r.err.find(row.says), std::string::npos) << row.path << ": " << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+    }
+}
+
+TEST_F(GameBinary, AHostilePlatformSizeIsPlayedCutToItsRoom) {
+    std::ifstream in(fs::path(PUPS_SOURCE_DIR) / "tests/level/data/seed9-small.dungeon", std::ios::binary);
+    KorvanSystem::KS::Dungeon dungeon = KorvanSystem::KS::Dungeon::Load(in);
+    bool changed = false;
+    for (KorvanSystem::KS::Tile& tile : dungeon.Rooms()[0]->SequenceTiles())
+        if (!changed && tile.Platform && tile.Platform->XSize > 0) {
+            tile.Platform->XSize = INT32_MAX;
+            changed = true;
+        }
+    ASSERT_TRUE(changed);
+    std::ostringstream bytes;
+    dungeon.Save(bytes);
+    const fs::path file = Write("wide-platform.dungeon", bytes.str());
+    // Without the cut the first room never finishes loading, memory growing all the while.
+    const Outcome r = Start("--frames 600 --dungeon '" + file.string() + "'", "timeout 300 ");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(Read(dir / "profile" / "game.log").find("object sizes beyond their room"), std::string::npos);
 }
 
 TEST_F(GameBinary, AWaitStillUnmetAtTheLastFrameExitsWithThree) {

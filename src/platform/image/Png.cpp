@@ -15,14 +15,69 @@ namespace Engine {
 
 namespace {
 
+// The signature and the IHDR chunk's length, type, width and height.
+constexpr std::size_t HEADER_BYTES = 24;
+constexpr unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+std::uint32_t BigEndian(const unsigned char* bytes) {
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 |
+           std::uint32_t{bytes[3]};
+}
+
+// Says what is wrong with a file's first bytes, empty when they start a PNG
+// of a size ReadPng takes.
+std::string HeaderProblem(const unsigned char* header) {
+    if (std::memcmp(header, SIGNATURE, sizeof SIGNATURE) != 0) return "Not a PNG file (no PNG signature)";
+    if (std::memcmp(header + 12, "IHDR", 4) != 0) return "Not a readable PNG: no IHDR chunk first";
+    const std::uint32_t width = BigEndian(header + 16);
+    const std::uint32_t height = BigEndian(header + 20);
+    if (width == 0 || height == 0 || width > MAX_PNG_SIDE || height > MAX_PNG_SIDE) {
+        return "PNG of " + std::to_string(width) + " x " + std::to_string(height) + " pixels refused: the limit is " +
+               std::to_string(MAX_PNG_SIDE) + " x " + std::to_string(MAX_PNG_SIDE);
+    }
+    return {};
+}
+
+// Checks the kind of file, its size and its header before the whole file is
+// read: a huge file or a device named *.png costs a few bytes, not its size.
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes, std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error = (ec ? "Cannot open " : "Not a regular file: ") + path.string();
+        return false;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > MAX_PNG_FILE_BYTES) {
+        error = ec ? "Cannot read " + path.string()
+                   : path.string() + ": " + std::to_string(size) + " bytes, more than the " +
+                         std::to_string(MAX_PNG_FILE_BYTES) + " a PNG is read from";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "Cannot open " + path.string();
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    unsigned char header[HEADER_BYTES];
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    if (in.gcount() != static_cast<std::streamsize>(sizeof header)) {
+        error = path.string() + ": Not a readable PNG: too short";
+        return false;
+    }
+    if (std::string problem = HeaderProblem(header); !problem.empty()) {
+        error = path.string() + ": " + problem;
+        return false;
+    }
+    bytes.assign(header, header + sizeof header);
+    bytes.reserve(static_cast<std::size_t>(size));
+    bool failed = false;
+    try {
+        bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        // The standard library reports a failing read() by throwing, whatever the stream's mask.
+        failed = true;
+    }
+    if (failed || in.bad() || bytes.size() > MAX_PNG_FILE_BYTES) {
         error = "Cannot read " + path.string();
         return false;
     }

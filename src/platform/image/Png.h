@@ -12,6 +12,9 @@ namespace Engine {
 
 /// Larger images are refused before any pixel memory is allocated.
 inline constexpr int MAX_PNG_SIDE = 1024;
+/// Longer files are refused before they are read: twice the largest image
+/// above stored uncompressed at 16 bits a channel.
+inline constexpr std::uintmax_t MAX_PNG_FILE_BYTES = std::uintmax_t{16} << 20;
 
 /// Decodes a PNG of any colour type into 8-bit RGBA. Returns false with a
 /// readable message for a damaged, truncated or oversized file.
