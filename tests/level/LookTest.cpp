@@ -2,11 +2,16 @@
 // flicker, and the painted font of the game's texts.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "LevelWorld.h"
+#include "gameplay/LocalBunnyPlayer.h"
+#include "gameplay/Platforms.h"
 #include "gameplay/content/GameFont.h"
+#include "level/GameTile.h"
 #include "level/KorvanRoomBackdrop.h"
 #include "level/KorvanRoomRegistry.h"
 #include "level/content/LevelArt.h"
@@ -23,7 +28,72 @@ bool SamePixels(const Engine::Bitmap& a, const Engine::Bitmap& b) {
             if (!(a.Get(x, y) == b.Get(x, y))) return false;
     return true;
 }
+
+enum class Piece { Puppy, Masonry, Door, Plank, Backdrop, Other };
+
+Piece PieceOf(const Engine::SpriteRenderer& r, const Engine::GameObject& puppy) {
+    for (const Engine::Transform* t = &r.GetTransform(); t; t = t->Parent())
+        if (&t->Object() == &puppy) return Piece::Puppy;
+    if (r.GetComponentInParent<DoorGameTile>()) return Piece::Door;
+    if (r.GetComponentInParent<GameTile>()) return Piece::Masonry;
+    if (r.GetComponentInParent<PlatformEffector3D>()) return Piece::Plank;
+    if (r.GetComponentInParent<RoomBackdrop>()) return Piece::Backdrop;
+    return Piece::Other;
+}
 } // namespace
+
+// Every sprite of every room, sorted as the picture sorts them: the puppy
+// goes in front of the backdrop, doors and planks, and behind the bricks of
+// walls, floors, ceilings and corners, so a hole's edge covers it.
+TEST(DrawOrder, ThePuppyPassesBehindMasonryAndInFrontOfTheRestOfTheRoom) {
+    const struct {
+        Piece piece;
+        const char* name;
+        bool overPuppy;
+    } rows[] = {
+        {Piece::Masonry, "wall, floor, ceiling or corner", true},
+        {Piece::Door, "door", false},
+        {Piece::Plank, "plank", false},
+        {Piece::Backdrop, "backdrop", false},
+        {Piece::Other, "decor, log or rune", false},
+    };
+    LevelWorld world(1);
+    ASSERT_TRUE(world.UntilReady());
+    world.Frames(30);
+    LocalBunnyPlayer* player = world.Player();
+    ASSERT_NE(player, nullptr);
+
+    // Rooms not shown count too: each is drawn once the puppy gets there.
+    std::vector<Piece> pieceOf;
+    std::vector<Engine::SpriteDrawItem> items;
+    for (Engine::SpriteRenderer* r : Engine::FindObjectsOfType<Engine::SpriteRenderer>(true)) {
+        Engine::SpriteDrawItem item;
+        item.SortingLayer = r->SortingLayer;
+        item.SortingOrder = r->SortingOrder;
+        item.Depth = r->GetTransform().Position().z;
+        item.Sequence = r->DrawSequence();
+        // Sorting never looks at where an item lands, so that carries its index.
+        item.Destination.x = static_cast<float>(pieceOf.size());
+        pieceOf.push_back(PieceOf(*r, player->Object()));
+        items.push_back(item);
+    }
+    Engine::SortForDrawing(items);
+
+    std::map<Piece, std::vector<std::size_t>> places;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        places[pieceOf[static_cast<std::size_t>(items[i].Destination.x)]].push_back(i);
+    const auto& puppy = places[Piece::Puppy];
+    ASSERT_GE(puppy.size(), 2u) << "the puppy's body and head";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto& at = places[row.piece];
+        ASSERT_FALSE(at.empty()) << "the dungeon of seed 1 has some";
+        if (row.overPuppy)
+            EXPECT_GT(at.front(), puppy.back());
+        else
+            EXPECT_LT(at.back(), puppy.front());
+    }
+}
 
 TEST(RoomBackdrops, EveryLookIsUsedAndARoomsLookFollowsOnlyTheSeedAndItsPlace) {
     const std::size_t looks = LevelArt::Get().Backdrops.size();

@@ -20,7 +20,7 @@ constexpr float CELL = KorvanDungeonRenderer::TILE_SIZE;
 // How far a side doorway's passage reaches past its cell into the room.
 constexpr float SIDE_DOOR_REACH = 0.5f;
 // Sorting orders of the dungeon: background behind everything,
-// the actors (gameplay's 19 and up) in front of tiles and doors.
+// the actors (gameplay's 19 and up) in front of doors and planks.
 constexpr int ORDER_FAR = -30;
 constexpr int ORDER_NEAR = -20;
 constexpr int ORDER_DECOR = -5;
@@ -28,6 +28,9 @@ constexpr int ORDER_TILE = 1;
 constexpr int ORDER_DOOR = 2;
 constexpr int ORDER_PLATFORM = 3;
 constexpr int ORDER_EXIT = 4;
+// Walls, floors and ceilings are the room's front face: an actor passing
+// a hole's edge goes behind the bricks, whatever order an actor draws at.
+constexpr int LAYER_MASONRY = 1;
 constexpr float PLANK_THICKNESS = 0.8f;
 // The pass-through volume under a platform reaches just below its top
 // and deep enough to hold a whole puppy.
@@ -49,7 +52,7 @@ Engine::BoxCollider* Box(Engine::GameObject& o, Engine::Vector3 size, Engine::Ve
 }
 
 void SolidTile(Engine::GameObject& root, const Engine::SpritePtr& sprite) {
-    Show(root, sprite, ORDER_TILE);
+    Show(root, sprite, ORDER_TILE)->SortingLayer = LAYER_MASONRY;
     Box(root, {CELL, CELL, 1}, {}, false);
     auto* tile = root.AddComponent<GameTile>();
     tile->TileSprite = sprite;
