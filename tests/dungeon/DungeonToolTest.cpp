@@ -291,7 +291,8 @@ TEST_F(DungeonTool, RenderDrawsHostileObjectSizesUpToTheRoomsEdge) {
     };
     // Where the sample's platform and trap stand, and the room's edges from there.
     std::int32_t platformX = -1, trapX = -1, trapY = -1;
-    for (const Tile& tile : std::as_const(*Samples::SingleRoom().Rooms()[0]).SequenceTiles()) {
+    const Dungeon sample = Samples::SingleRoom();
+    for (const Tile& tile : std::as_const(*sample.Rooms()[0]).SequenceTiles()) {
         if (tile.Platform && tile.Platform->XSize > 0) platformX = tile.X;
         if (tile.Trap) {
             trapX = tile.X;
