@@ -158,7 +158,7 @@ void VandrelApi::KeepDeadLetter(const VDPendingAction& action, int status) {
     }
     // The stored form of a queued action, so that one can be queued again by hand.
     letters.push_back({{"status", status},
-                       {"ended_at", FormatIsoTime(DateTime::Now())},
+                       {"ended_at", FormatIsoTime(Now())},
                        {"action", nlohmann::json::parse(WriteQueue({action})).at(0)}});
     while (letters.size() > settings.DeadLetterLimit) {
         Warning("Dead letter " + letters.front()["action"].value("Id", std::string()) + " dropped: only the last " +
