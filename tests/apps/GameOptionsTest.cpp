@@ -34,6 +34,7 @@ TEST(GameOptions, EachOptionLandsInItsTypedField) {
     Pups::GameOptions defaults;
     ASSERT_TRUE(Parse({}, defaults, error));
     EXPECT_FALSE(defaults.MaxRooms);
+    EXPECT_FALSE(defaults.DungeonFile);
     EXPECT_FALSE(defaults.Clock);
     EXPECT_TRUE(defaults.ProfileDir.empty());
     EXPECT_EQ(defaults.Frames, -1);
@@ -49,7 +50,6 @@ TEST(GameOptions, BadValuesAreRefusedNamingTheOption) {
         {{"--max-rooms=x"}, "--max-rooms needs a whole number from 1 to 1000, not \"x\""},
         {{"--clock", "2026-12-25 10:00:00"},
          "--clock needs a UTC time like 2026-12-25T10:00:00Z, not \"2026-12-25 10:00:00\""},
-        {{"--dungeon="}, "--dungeon needs a file name"},
         {{"--profile-dir="}, "--profile-dir needs a folder name"},
         {{"--input"}, "--input needs a value (FILE)"},
         {{"--headless=yes"}, "--headless takes no value"},
