@@ -3,6 +3,9 @@
 
 add_library(pups_options INTERFACE)
 target_compile_options(pups_options INTERFACE -Wall -Wextra)
+# No binary keeps a path of the tree it was built in: file names in debug
+# information and in assertion messages are relative to the source folder.
+target_compile_options(pups_options INTERFACE -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
 if(PUPS_WERROR)
   target_compile_options(pups_options INTERFACE -Werror)
 endif()

@@ -11,7 +11,38 @@ template <class T> bool ParseNumber(const std::string& text, T& out) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+template <class T> bool ParseDigits(const std::string& text, std::size_t at, std::size_t count, T& out) {
+    if (at + count > text.size()) return false;
+    for (std::size_t i = at; i < at + count; ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return ParseNumber(text.substr(at, count), out);
+}
+
+// Options naming a file or folder all refuse an empty name the same way.
+OptionTable::Handler PathInto(std::filesystem::path GameOptions::*field, std::string refusal) {
+    return [field, refusal](GameOptions& o, const std::string& v) {
+        if (v.empty()) return refusal;
+        o.*field = v;
+        return std::string();
+    };
+}
+
 } // namespace
+
+std::optional<std::chrono::system_clock::time_point> ParseUtcTime(const std::string& text) {
+    int year = 0;
+    unsigned month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text[19] != 'Z')
+        return std::nullopt;
+    if (!ParseDigits(text, 0, 4, year) || !ParseDigits(text, 5, 2, month) || !ParseDigits(text, 8, 2, day) ||
+        !ParseDigits(text, 11, 2, hour) || !ParseDigits(text, 14, 2, minute) || !ParseDigits(text, 17, 2, second))
+        return std::nullopt;
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
+    if (!date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    return std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
+           std::chrono::seconds(second);
+}
 
 OptionTable::OptionTable() {
     Add("--scene", "NAME", "scene to start in (default GamePlayScene; Sandbox shows the engine)",
@@ -46,6 +77,30 @@ OptionTable::OptionTable() {
         o.SoftwareRenderer = true;
         return std::string();
     });
+    Add("--dungeon", "FILE", "play a stored dungeon file instead of a generated one",
+        [](GameOptions& o, const std::string& v) {
+            o.DungeonFile = v;
+            return std::string();
+        });
+    Add("--profile-dir", "DIR", "keep the settings store, device identifier and log in DIR",
+        PathInto(&GameOptions::ProfileDir, "--profile-dir needs a folder name"));
+    Add("--input", "FILE", "play scripted desktop input (FRAME KEY down|up, FRAME quit, wait ...)",
+        PathInto(&GameOptions::InputFile, "--input needs a file name"));
+    Add("--dump-state", "FILE", "write the game's state as JSON at exit",
+        PathInto(&GameOptions::DumpState, "--dump-state needs a file name"));
+    Add("--max-rooms", "N", "rooms of a generated dungeon (default 20)", [](GameOptions& o, const std::string& v) {
+        int n = 0;
+        if (!ParseNumber(v, n) || n < 1 || n > 1000)
+            return "--max-rooms needs a whole number from 1 to 1000, not \"" + v + "\"";
+        o.MaxRooms = n;
+        return std::string();
+    });
+    Add("--clock", "TIME", "start the game's clock at TIME (UTC, 2026-12-25T10:00:00Z)",
+        [](GameOptions& o, const std::string& v) {
+            o.Clock = ParseUtcTime(v);
+            if (!o.Clock) return "--clock needs a UTC time like 2026-12-25T10:00:00Z, not \"" + v + "\"";
+            return std::string();
+        });
 }
 
 void OptionTable::Add(std::string name, std::string valueName, std::string help, Handler handler) {

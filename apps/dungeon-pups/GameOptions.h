@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -21,12 +23,28 @@ struct GameOptions {
     std::optional<uint32_t> Seed;
     /// Draw with the software renderer even when a hardware one exists.
     bool SoftwareRenderer = false;
+    /// A stored dungeon to play instead of a generated one (given but empty
+    /// is refused when it is read, not taken for "none").
+    std::optional<std::filesystem::path> DungeonFile;
+    /// Rooms of a generated dungeon; the generator's own count when unset.
+    std::optional<int> MaxRooms;
+    /// Holds the settings store, the device identifier and game.log.
+    std::filesystem::path ProfileDir;
+    /// Scripted desktop keys (see InputFile.h).
+    std::filesystem::path InputFile;
+    /// Written with the game's state as JSON at exit.
+    std::filesystem::path DumpState;
+    /// The date and time (UTC) the game's clock starts at.
+    std::optional<std::chrono::system_clock::time_point> Clock;
     /// Values of options registered by other parts of the game, by name.
     std::map<std::string, std::string> Extra;
 };
 
-/// The options the game understands. The core ones are built in; others are
-/// added by RegisterGameOptions (GameScenes.cpp) with Add.
+/// "2026-12-25T10:00:00Z" (UTC, whole seconds); nothing for any other text.
+std::optional<std::chrono::system_clock::time_point> ParseUtcTime(const std::string& text);
+
+/// The options the game understands. The test interface's are built in;
+/// others are added by RegisterGameOptions (GameScenes.cpp) with Add.
 class OptionTable {
 public:
     /// Returns an error text, empty when the value is fine.

@@ -112,4 +112,31 @@ bool ParseInputFile(const std::string& path, std::vector<InputSegment>& segments
     }
     return ParseInputText(text.str(), path, segments, error);
 }
+
+InputPlayback::InputPlayback(std::vector<InputSegment> segments, WaitTest reached)
+    : segments(std::move(segments)), reached(std::move(reached)) {}
+
+void InputPlayback::Begin(Engine::InputSystem& input) {
+    current = 0;
+    segmentStart = 0;
+    if (!segments.empty()) input.SetScript(segments[0].Script());
+}
+
+bool InputPlayback::AfterFrame(int framesRun, Engine::InputSystem& input) {
+    if (current >= segments.size()) return true;
+    const InputSegment& segment = segments[current];
+    if (segment.QuitFrame && framesRun - segmentStart > *segment.QuitFrame) return false;
+    if (segment.Until && input.ScriptFinished() && reached(*segment.Until)) {
+        ++current;
+        segmentStart = framesRun;
+        if (current < segments.size()) input.SetScript(segments[current].Script());
+    }
+    return true;
+}
+
+const InputWait* InputPlayback::UnmetWait() const {
+    if (current >= segments.size() || !segments[current].Until) return nullptr;
+    const InputWait& wait = *segments[current].Until;
+    return reached(wait) ? nullptr : &wait;
+}
 } // namespace Pups

@@ -4,10 +4,12 @@
 // the script until the game reaches a point.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/input/InputSystem.h"
 #include "platform/input/ScriptedInput.h"
 
 namespace Pups {
@@ -45,4 +47,29 @@ inline constexpr std::uintmax_t MAX_INPUT_FILE_BYTES = std::uintmax_t{16} << 20;
 bool ParseInputFile(const std::string& path, std::vector<InputSegment>& segments, std::string& error);
 bool ParseInputText(const std::string& text, const std::string& name, std::vector<InputSegment>& segments,
                     std::string& error);
+
+/// Plays the segments one after the other into the game's input: a segment's
+/// keys count frames from its start, its wait holds the next one back until
+/// the game gets there, and a segment's quit frame ends the run.
+class InputPlayback {
+public:
+    /// Tells whether the game has reached the point a wait names.
+    using WaitTest = std::function<bool(const InputWait&)>;
+
+    InputPlayback(std::vector<InputSegment> segments, WaitTest reached);
+
+    /// Hands the first segment to the input, before the first frame.
+    void Begin(Engine::InputSystem& input);
+    /// After each frame, with the frames run so far; false once the segment
+    /// being played has passed its quit frame.
+    bool AfterFrame(int framesRun, Engine::InputSystem& input);
+    /// The wait the script is still held at (checked now), or null.
+    const InputWait* UnmetWait() const;
+
+private:
+    std::vector<InputSegment> segments;
+    WaitTest reached;
+    std::size_t current = 0;
+    int segmentStart = 0;
+};
 } // namespace Pups

@@ -1,9 +1,8 @@
 #include "StateDump.h"
 
-#include <sqlite3.h>
-
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <variant>
 
 #include "game/BixGameSession.h"
 #include "gameplay/LocalBunnyPlayer.h"
@@ -20,28 +19,8 @@ using Json = nlohmann::ordered_json;
 
 Json StoredKeys() {
     Json out = Json::object();
-    Engine::SettingsStore& store = Engine::SettingsStore::Shared();
-    store.Flush();
-    sqlite3* db = nullptr;
-    const std::string file = store.FilePath().string();
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return out;
-    }
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT key, value FROM settings ORDER BY key", -1, &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-            if (sqlite3_column_type(statement, 1) == SQLITE_INTEGER)
-                out[key] = sqlite3_column_int64(statement, 1);
-            else if (const unsigned char* text = sqlite3_column_text(statement, 1))
-                out[key] = std::string(reinterpret_cast<const char*>(text));
-            else
-                out[key] = nullptr;
-        }
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
+    for (const auto& [key, value] : Engine::SettingsStore::Shared().Entries())
+        std::visit([&out, &key](const auto& v) { out[key] = v; }, value);
     return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include "dungeon/Dungeon.h"
 #include "generation/KorvanDungeonGenerator.h"
+#include "platform/core/Assets.h"
 #include "platform/image/Png.h"
 
 #include <algorithm>
@@ -50,13 +51,7 @@ int32_t ParseInt(const std::string& text, const std::string& option, int32_t min
     return static_cast<int32_t>(value);
 }
 
-std::string DefaultTemplates() {
-#ifdef DUNGEON_TOOL_ROOMS_DIR
-    return DUNGEON_TOOL_ROOMS_DIR;
-#else
-    return "assets/rooms";
-#endif
-}
+std::string DefaultTemplates() { return (Engine::AssetsFolder() / "rooms").string(); }
 
 /// The twin of a linked door: the door of RoomB that leads back, numbered next to it.
 const KS::Tile* FindTwin(const KS::Room& from, const KS::Door& door) {

@@ -9,6 +9,7 @@
 #include "generation/GeneratePropsLayer.h"
 #include "generation/GenerateTrapsLayer.h"
 #include "generation/KorvanDungeonGenerator.h"
+#include "platform/core/Assets.h"
 #include "platform/image/Png.h"
 
 #include <benchmark/benchmark.h>
@@ -25,7 +26,7 @@ const KorvanDungeonGenerator::Images& Templates() {
     static const KorvanDungeonGenerator::Images images = [] {
         KorvanDungeonGenerator::Images read;
         std::string error;
-        if (!Engine::ReadPngFolder(std::string(PUPS_SOURCE_DIR) + "/assets/rooms", read, error)) {
+        if (!Engine::ReadPngFolder(Engine::AssetsFolder() / "rooms", read, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
         }
         return read;

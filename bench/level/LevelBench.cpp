@@ -31,7 +31,7 @@ std::int32_t SeedWithMostRooms(int bound) {
     using Front = KorvanSystem::KS::Builder::KorvanDungeonGenerator;
     Front::Images images;
     std::string error;
-    Engine::ReadPngFolder(PUPS_ROOMS_DIR, images, error);
+    Engine::ReadPngFolder(Engine::AssetsFolder() / "rooms", images, error);
     std::int32_t best = 1;
     std::size_t most = 0;
     for (std::int32_t seed = 1; seed <= 300 && most < static_cast<std::size_t>(bound); ++seed) {
@@ -50,7 +50,7 @@ std::vector<std::uint8_t> StoredDungeon(int count) {
     using Front = KorvanSystem::KS::Builder::KorvanDungeonGenerator;
     Front::Images images;
     std::string error;
-    Engine::ReadPngFolder(PUPS_ROOMS_DIR, images, error);
+    Engine::ReadPngFolder(Engine::AssetsFolder() / "rooms", images, error);
     std::vector<std::unique_ptr<KorvanSystem::KS::Room>> rooms;
     for (int i = 0; i < count && !images.empty(); ++i)
         rooms.push_back(

@@ -37,7 +37,7 @@ Pups::LevelHandler* BixGameSession::SessionLevelHandler() const { return LevelHa
 void BixGameSession::StartGame() {
     GameTotalStats = std::make_shared<StatisticsRef>();
     LevelHandler = Engine::FindObjectOfType<Pups::LevelHandler>();
-    StartedAt = std::chrono::system_clock::now();
+    StartedAt = Engine::Time::UtcNow();
 
     if (!SavedCurrentPlayer.Get()) {
         std::string prefab = DEFAULT_PLAYER_TEMPLATE;
@@ -135,7 +135,7 @@ void BixGameSession::FixedUpdate() {
 }
 
 void BixGameSession::UpdatePlaying() {
-    if (EndsAt && std::chrono::system_clock::now() >= *EndsAt) {
+    if (EndsAt && Engine::Time::UtcNow() >= *EndsAt) {
         FinishGame(false, StatsFromPlayer());
         return;
     }

@@ -18,6 +18,7 @@
 #include "level/content/LevelContent.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
+#include "platform/core/Assets.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -189,7 +190,7 @@ void BuildGamePlayScene(Engine::Scene& scene) {
     Engine::GameObject* dungeon = scene.CreateObject("Dungeon");
     auto* front = dungeon->AddComponent<KorvanDungeonGenerator>();
     front->TexturesStanze =
-        LoadTemplates(options.RoomsFolder.empty() ? std::string(PUPS_ROOMS_DIR) : options.RoomsFolder);
+        LoadTemplates(options.RoomsFolder.empty() ? (Engine::AssetsFolder() / "rooms").string() : options.RoomsFolder);
     front->MaxRooms = options.MaxRooms;
     front->LoadFromAsset = options.Dungeon;
     if (options.Seed) front->ClockTicks = static_cast<std::int64_t>(static_cast<std::uint32_t>(*options.Seed));

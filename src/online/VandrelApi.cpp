@@ -5,11 +5,14 @@
 #include "online/VandrelAuth.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/Time.h"
 #include "platform/device/Device.h"
 #include "platform/store/SettingsStore.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -26,6 +29,20 @@ const std::string PREFIX = "[VandrelAPI] ";
 void Message(const std::string& text) { Engine::Log::Message(PREFIX + text); }
 void Warning(const std::string& text) { Engine::Log::Warning(PREFIX + text); }
 void Error(const std::string& text) { Engine::Log::Error(PREFIX + text); }
+
+DateTime Now() { return DateTime::FromSystem(Engine::Time::UtcNow()); }
+
+// The backend drops a packet whose id it has seen, and the time alone does not
+// tell runs apart: two runs may start at the same given clock, from copies of
+// one profile folder (one device id). So a session is named by its start and
+// by 64 random bits.
+std::string NewSessionName() {
+    std::random_device entropy;
+    const std::uint64_t noise = (static_cast<std::uint64_t>(entropy()) << 32) ^ entropy();
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(noise));
+    return "S" + std::to_string(Now().Ticks) + "-" + hex;
+}
 } // namespace
 
 struct VandrelApi::Drain {
@@ -141,7 +158,7 @@ void VandrelApi::KeepDeadLetter(const VDPendingAction& action, int status) {
     }
     // The stored form of a queued action, so that one can be queued again by hand.
     letters.push_back({{"status", status},
-                       {"ended_at", FormatIsoTime(DateTime::Now())},
+                       {"ended_at", FormatIsoTime(Now())},
                        {"action", nlohmann::json::parse(WriteQueue({action})).at(0)}});
     while (letters.size() > settings.DeadLetterLimit) {
         Warning("Dead letter " + letters.front()["action"].value("Id", std::string()) + " dropped: only the last " +
@@ -165,7 +182,7 @@ std::string VandrelApi::SerializeData(BaseRequest& request) const {
 }
 
 void VandrelApi::StartNewSession() {
-    Session = "S" + std::to_string(DateTime::Now().Ticks);
+    Session = NewSessionName();
     SessionCounter = 0;
     BaseRequest body;
     Queue("players/session", body);
@@ -187,7 +204,7 @@ void VandrelApi::RegisterBackground(VDPendingAction action) {
 void VandrelApi::Queue(const std::string& url, BaseRequest& body) {
     VDPendingAction action;
     action.URL = url;
-    action.CreatedAt = DateTime::Now();
+    action.CreatedAt = Now();
     action.Data = SerializeData(body);
     RegisterBackground(std::move(action));
 }
@@ -333,7 +350,7 @@ void VandrelApi::SendAttempt(const std::shared_ptr<Drain>& drain) {
         {
             std::lock_guard lock(queueMutex);
             if (endedBy != 0) ended = *inFlight;
-            inFlight->SentDate = DateTime::Now();
+            inFlight->SentDate = Now();
             inFlight.reset();
             pending = BackgroundActions.size();
         }

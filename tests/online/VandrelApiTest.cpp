@@ -1,9 +1,12 @@
 #include "OnlineHarness.h"
 
 #include "online/Records.h"
+#include "platform/core/Runtime.h"
 
 #include <httplib.h>
 #include <sqlite3.h>
+
+#include <set>
 
 using namespace OnlineTest;
 using namespace Pups;
@@ -423,4 +426,29 @@ TEST_F(VersionCheckTest, OkGivesTrueOtherBodiesFalseFailuresTrue) {
     EXPECT_TRUE(Check("http://127.0.0.1:1/api/", "1.9"));
     // The default headers went with every check.
     EXPECT_EQ(CountContaining(backend.Requests(), "GET /api/players/client"), 4u);
+}
+
+TEST_F(VandrelApiTest, PacketIdsDifferBetweenRunsFromOneProfileAtTheSameClock) {
+    // Two runs of the game given the same --clock, each from a copy of one
+    // profile folder: same device, same dates, and still other packet ids.
+    const auto christmas = std::chrono::sys_days(std::chrono::year(2026) / 12 / 25) + std::chrono::hours(10);
+    const std::filesystem::path profile = folder / "profile";
+    { Client first(profile, backend.BaseAddress()); }
+    std::set<std::string> ids;
+    std::vector<std::string> sessions;
+    for (const char* copy : {"run-a", "run-b"}) {
+        std::filesystem::copy(profile, folder / copy, std::filesystem::copy_options::recursive);
+        Engine::Runtime runtime;
+        runtime.StartClockAt(christmas);
+        Client client(folder / copy, backend.BaseAddress());
+        client.api->UpdatePlayerInfo();
+        sessions.push_back(client.api->Session);
+        for (const VDPendingAction& action : client.api->PendingActions()) {
+            ids.insert(action.Id.value_or(""));
+            // The queue's dates are the run's own clock, not the system's.
+            EXPECT_EQ(FormatIsoTime(action.CreatedAt), "2026-12-25T10:00:00Z");
+        }
+    }
+    EXPECT_NE(sessions[0], sessions[1]);
+    EXPECT_EQ(ids.size(), 4u);
 }

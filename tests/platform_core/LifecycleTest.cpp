@@ -371,8 +371,6 @@ TEST(LayersTest, NamesAndMasks) {
     EXPECT_EQ(Layers::Name(40), "");
 }
 
-// ---- frame loop ----
-
 struct FrameRecorder : Component {
     Strings* trace;
     explicit FrameRecorder(Strings* t) : trace(t) {}

@@ -218,8 +218,6 @@ TEST_F(MessageTest, ReceiversAreFixedWhenTheMessageIsSent) {
     EXPECT_EQ(TakeHeard(), (Strings{"Meddler:Meddle", "Newcomer:Ping"}));
 }
 
-// ---- calls scheduled by name ----
-
 class Ticker : public Component {
 public:
     Strings calls;

@@ -284,8 +284,6 @@ TEST_F(TaskTest, AnExceptionEndsTheTaskWithAnErrorLine) {
     EXPECT_EQ(log.Lines(LogLevel::Error), (Strings{"A task ended with an exception: boom"}));
 }
 
-// ---- asynchronous work ----
-
 class Fetcher : public Component {
 public:
     std::thread::id workThread, continuationThread;

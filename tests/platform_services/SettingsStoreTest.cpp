@@ -146,6 +146,30 @@ TEST_F(SettingsStoreTest, DeleteKeyAndDeleteAllArePendingUntilFlush) {
     EXPECT_EQ(reopened.GetInt("after"), 9);
 }
 
+TEST_F(SettingsStoreTest, EntriesListWhatReadsSeeInKeyOrder) {
+    using Entries = std::map<std::string, SettingsStore::Value, std::less<>>;
+    {
+        SettingsStore store(file);
+        store.SetInt("b", 2);
+        store.SetString("a", "committed");
+        store.SetString("gone", "soon");
+        store.Flush();
+        // Pending over committed: a new key, a changed kind, a deleted key.
+        store.SetString("b", "now a text");
+        store.SetInt("Z", -1);
+        store.DeleteKey("gone");
+        EXPECT_EQ(store.Entries(),
+                  (Entries{{"Z", -1}, {"a", std::string("committed")}, {"b", std::string("now a text")}}));
+    }
+    SettingsStore reopened(file);
+    EXPECT_EQ(reopened.Entries(),
+              (Entries{{"Z", -1}, {"a", std::string("committed")}, {"b", std::string("now a text")}}));
+    // A pending erase of everything hides the committed keys, not later writes.
+    reopened.DeleteAll();
+    reopened.SetInt("after", 1);
+    EXPECT_EQ(reopened.Entries(), (Entries{{"after", 1}}));
+}
+
 TEST_F(SettingsStoreTest, SetNowCommitsAtOnceWithWhateverIsPending) {
     SettingsStore store(file);
     store.SetInt("MeleRosse", 10);

@@ -1,4 +1,9 @@
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
 
 #include "platform/core/Internal.h"
 #include "platform/core/Log.h"
@@ -99,11 +104,30 @@ void Component::StopAllCoroutines() { Coroutines::StopAllOf(*this); }
 
 namespace Detail {
 
+void HookThrew(Component& component, std::string_view hook, std::exception_ptr error) {
+    std::string what = "an exception that is not a std::exception";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) { what = e.what(); } catch (...) {
+    }
+    Log::Error(std::string(hook) + " of " + TypeName(component) + " on " + component.Name() + " threw (" + what +
+               "); the component is disabled");
+    Lifecycle::DisableAfterThrow(component);
+}
+
 void ReportArgMismatch(std::string_view message, const Component* receiver) {
     Log::Error("Message " + std::string(message) + " to " + (receiver ? receiver->Name() : std::string("?")) +
                ": the argument has the wrong type");
 }
 
 } // namespace Detail
+
+std::string TypeName(const Component& component) {
+    const char* mangled = typeid(component).name();
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> plain(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                      &std::free);
+    return status == 0 && plain ? std::string(plain.get()) : std::string(mangled);
+}
 
 } // namespace Engine

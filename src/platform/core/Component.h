@@ -1,7 +1,9 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Handle.h"
@@ -135,6 +137,25 @@ private:
     bool waitingForBuild = false;
     size_t listIndex = 0;
 };
+
+namespace Detail {
+void HookThrew(Component& component, std::string_view hook, std::exception_ptr error);
+}
+
+/// Runs one hook of `component`; `hook` names it in the log. An exception the
+/// hook lets out stops at this call: it is logged with the object's and the
+/// component's names and the component is disabled, so one broken component
+/// does not end the frame, nor the game. The core calls every lifecycle hook,
+/// message and scheduled call through it; subsystems that call hooks of their
+/// own (contacts) do the same.
+template <class F> void CallHook(Component& component, std::string_view hook, F&& call) {
+    try {
+        std::forward<F>(call)();
+    } catch (...) { Detail::HookThrew(component, hook, std::current_exception()); }
+}
+
+/// The component's class as written in the source ("Pups::GameManager").
+std::string TypeName(const Component& component);
 
 } // namespace Engine
 

@@ -2,6 +2,7 @@
 
 // Everything a component author needs from the engine core.
 
+#include "platform/core/Assets.h"
 #include "platform/core/Async.h"
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"

@@ -160,7 +160,7 @@ void GameObject::Dispatch(const std::vector<GameObject*>& receivers, std::string
             if (!c || c->destroyed) continue;
             if (auto* call = c->table->Find(message)) {
                 ++handled;
-                (*call)(*c, arg);
+                CallHook(*c, message, [call, c, &arg] { (*call)(*c, arg); });
             }
         }
     }

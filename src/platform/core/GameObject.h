@@ -152,8 +152,6 @@ void DontDestroyOnLoad(GameObject* object);
 template <class T> T* FindObjectOfType(bool includeInactive = false);
 template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false);
 
-// ---- templates ----
-
 namespace Detail {
 template <class T> const MessageTable* TableOf() {
     if constexpr (requires { T::Messages(); }) {

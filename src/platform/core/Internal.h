@@ -6,6 +6,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ struct RuntimeState {
     bool inFrame = false;
     bool clockStarted = false;
     std::chrono::steady_clock::time_point lastFrameClock;
+    // UtcNow is this plus realTime when the runtime keeps its own clock.
+    std::optional<std::chrono::system_clock::time_point> utcAtStart;
 
     // Scenes.
     struct RegisteredScene {
@@ -159,9 +162,18 @@ struct Lifecycle {
     static bool Alive(const Component& c) { return !c.destroyed; }
     static bool Live(const Component& c) { return c.live; }
     static bool Started(const Component& c) { return c.started; }
-    static void CallFixedUpdate(Component& c) { c.FixedUpdate(); }
-    static void CallUpdate(Component& c) { c.Update(); }
-    static void CallLateUpdate(Component& c) { c.LateUpdate(); }
+    static void CallFixedUpdate(Component& c) {
+        CallHook(c, "FixedUpdate", [&c] { c.FixedUpdate(); });
+    }
+    static void CallUpdate(Component& c) {
+        CallHook(c, "Update", [&c] { c.Update(); });
+    }
+    static void CallLateUpdate(Component& c) {
+        CallHook(c, "LateUpdate", [&c] { c.LateUpdate(); });
+    }
+    /// After a hook threw: the component stops getting frames (OnDisable runs
+    /// if it was live); a component on its way out is left to finish going.
+    static void DisableAfterThrow(Component& c);
 };
 
 namespace Coroutines {

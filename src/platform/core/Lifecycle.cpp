@@ -23,13 +23,14 @@ void Lifecycle::Refresh(Component& c) {
     if (!c.awoken && o.ActiveInHierarchy()) {
         // Awake runs even for a disabled component, as soon as its object is live.
         c.awoken = true;
-        c.Awake();
+        CallHook(c, "Awake", [&c] { c.Awake(); });
         if (c.destroyed) return;
     }
     bool shouldLive = c.awoken && c.enabled && o.ActiveInHierarchy();
     if (shouldLive && !c.live) {
         c.live = true;
-        c.OnEnable();
+        CallHook(c, "OnEnable", [&c] { c.OnEnable(); });
+        if (!c.live) return;
         if (!c.started && !c.startQueued) {
             c.startQueued = true;
             if (RuntimeState* s = CurrentState()) s->startQueue.emplace_back(&c);
@@ -37,8 +38,14 @@ void Lifecycle::Refresh(Component& c) {
     } else if (!shouldLive && c.live) {
         c.live = false;
         Coroutines::StopAllOf(c);
-        c.OnDisable();
+        CallHook(c, "OnDisable", [&c] { c.OnDisable(); });
     }
+}
+
+void Lifecycle::DisableAfterThrow(Component& c) {
+    if (!c.enabled || c.destroying || c.destroyed) return;
+    c.enabled = false;
+    Refresh(c);
 }
 
 void Lifecycle::CollectComponents(GameObject& root, std::vector<Component*>& out) {
@@ -64,7 +71,7 @@ void Lifecycle::RunStarts(RuntimeState& s) {
             c->startQueued = false;
             if (c->started || !c->live || c->destroyed) continue;
             c->started = true;
-            c->Start();
+            CallHook(*c, "Start", [c] { c->Start(); });
         }
     }
 }
@@ -96,7 +103,8 @@ void Lifecycle::MoveToScene(GameObject& o, Scene& scene) {
     CollectComponents(o, all);
     std::vector<Handle<Component>> handles(all.begin(), all.end());
     for (auto& h : handles)
-        if (Component* c = h.Get(); c && c->awoken && !c->destroyed) c->OnSceneChanged(previous);
+        if (Component* c = h.Get(); c && c->awoken && !c->destroyed)
+            CallHook(*c, "OnSceneChanged", [c, &previous] { c->OnSceneChanged(previous); });
 }
 
 void Lifecycle::SetSceneRecursive(GameObject& o, Scene& scene) {
@@ -125,14 +133,14 @@ void Lifecycle::DestroyObjectNow(GameObject& o) {
         if (c->live) {
             c->live = false;
             Coroutines::StopAllOf(*c);
-            c->OnDisable();
+            CallHook(*c, "OnDisable", [c] { c->OnDisable(); });
         }
     }
     for (auto& h : handles) {
         Component* c = h.Get();
         if (!c || c->destroyed) continue;
         c->destroyed = true;
-        if (c->awoken) c->OnDestroy();
+        if (c->awoken) CallHook(*c, "OnDestroy", [c] { c->OnDestroy(); });
     }
     if (!self) return;
     // Retire every component of the subtree as it stands now (hooks may have added some).
@@ -154,11 +162,11 @@ void Lifecycle::DestroyComponentNow(Component& c) {
     if (c.live) {
         c.live = false;
         Coroutines::StopAllOf(c);
-        c.OnDisable();
+        CallHook(c, "OnDisable", [&c] { c.OnDisable(); });
     }
     if (!self) return;
     c.destroyed = true;
-    if (c.awoken) c.OnDestroy();
+    if (c.awoken) CallHook(c, "OnDestroy", [&c] { c.OnDestroy(); });
     if (!self) return;
     Coroutines::StopAllOf(c);
     Retire(c);

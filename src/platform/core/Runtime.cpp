@@ -99,16 +99,38 @@ void Runtime::RunFrames(int count, float realSeconds) {
 }
 
 void Runtime::Run(int targetFps) {
+    LoopOptions loop;
+    loop.TargetFps = targetFps;
+    Run(loop);
+}
+
+int Runtime::Run(const LoopOptions& loop) {
+    // A paused game looks for focus this often; it draws nothing new meanwhile.
+    constexpr std::chrono::milliseconds PAUSED_POLL{50};
     quitRequested = false;
-    while (!quitRequested) {
-        auto begin = std::chrono::steady_clock::now();
-        RunFrame();
-        if (targetFps > 0) {
-            auto budget = std::chrono::duration<double>(1.0 / targetFps);
-            auto spent = std::chrono::steady_clock::now() - begin;
+    int frames = 0;
+    while ((loop.Frames < 0 || frames < loop.Frames) && !quitRequested) {
+        if (loop.BeforeFrame && !loop.BeforeFrame(frames)) break;
+        if (quitRequested) break;
+        if (loop.Paused && loop.Paused()) {
+            if (loop.WhilePaused) loop.WhilePaused();
+            std::this_thread::sleep_for(PAUSED_POLL);
+            continue;
+        }
+        const auto begin = std::chrono::steady_clock::now();
+        if (loop.FrameSeconds > 0)
+            RunFrame(loop.FrameSeconds);
+        else
+            RunFrame();
+        ++frames;
+        if (loop.TargetFps > 0 && (!loop.Pace || loop.Pace())) {
+            const auto budget = std::chrono::duration<double>(1.0 / loop.TargetFps);
+            const auto spent = std::chrono::steady_clock::now() - begin;
             if (spent < budget) std::this_thread::sleep_for(budget - spent);
         }
+        if (loop.AfterFrame && !loop.AfterFrame(frames)) break;
     }
+    return frames;
 }
 
 namespace {
@@ -187,8 +209,6 @@ void Runtime::RunFrame(float realSeconds) {
     s.inFrame = false;
 }
 
-// ---- Time ----
-
 namespace {
 const RuntimeState* TimeState() { return CurrentState(); }
 } // namespace
@@ -226,7 +246,17 @@ void Time::SetMaximumDeltaTime(float seconds) {
 }
 bool Time::InFixedStep() { return TimeState() && TimeState()->inFixed; }
 
-// ---- Calls scheduled by name ----
+std::chrono::system_clock::time_point Time::UtcNow() {
+    const RuntimeState* s = TimeState();
+    if (!s || !s->utcAtStart) return std::chrono::system_clock::now();
+    return *s->utcAtStart +
+           std::chrono::round<std::chrono::system_clock::duration>(std::chrono::duration<double>(s->realTime));
+}
+
+void Runtime::StartClockAt(std::chrono::system_clock::time_point now) {
+    state->utcAtStart =
+        now - std::chrono::round<std::chrono::system_clock::duration>(std::chrono::duration<double>(state->realTime));
+}
 
 void Invocations::RunDue(RuntimeState& s) {
     // Due calls run in time order; a repeating call catches up on a long frame.
@@ -250,7 +280,7 @@ void Invocations::RunDue(RuntimeState& s) {
             next->cancelled = true;
         }
         if (const MessageTable* table = target->Messages())
-            if (auto* call = table->Find(method)) (*call)(*target, {});
+            if (auto* call = table->Find(method)) CallHook(*target, method, [call, target] { (*call)(*target, {}); });
     }
     std::erase_if(s.invocations, [](const RuntimeState::Invocation& inv) { return inv.cancelled || !inv.target; });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,6 +9,29 @@
 namespace Engine {
 
 struct RuntimeState;
+
+/// How Runtime::Run drives its frames.
+struct LoopOptions {
+    /// Frames to run; below 0 runs until Quit is asked for (or a callback stops).
+    int Frames = -1;
+    /// Above 0: every frame lasts exactly this long whatever the wall clock
+    /// says, so the run is the same every time (headless runs). 0: a frame
+    /// lasts the wall-clock time since the previous one.
+    float FrameSeconds = 0;
+    /// Above 0: a frame that took less than 1/TargetFps sleeps the rest, when
+    /// Pace is unset or says so (a display with vsync paces a frame itself).
+    int TargetFps = 0;
+    std::function<bool()> Pace;
+    /// Before each frame, with the number of frames run so far (window
+    /// events, a screenshot of the last frame); false ends the run.
+    std::function<bool(int frame)> BeforeFrame;
+    /// While true no frame runs (the game stands still without focus):
+    /// WhilePaused is called instead, then the loop sleeps a moment.
+    std::function<bool()> Paused;
+    std::function<void()> WhilePaused;
+    /// After each frame, with the number of frames run; false ends the run.
+    std::function<bool(int framesRun)> AfterFrame;
+};
 
 /// The engine instance: frame loop, clock, scenes, templates and scheduled
 /// work. Exactly one exists at a time (a game makes one in main, a test one
@@ -50,6 +74,8 @@ public:
     /// Runs live frames until Quit is asked for; sleeps to keep at most
     /// targetFps frames per second when that is above 0.
     void Run(int targetFps = 60);
+    /// Runs frames as `loop` says; returns how many ran.
+    int Run(const LoopOptions& loop);
     void Quit() { quitRequested = true; }
     bool QuitRequested() const { return quitRequested; }
     /// True while a frame is running (loads then wait for the frame's end).
@@ -59,6 +85,10 @@ public:
     /// this and do nothing.
     bool Headless() const { return headless; }
     void SetHeadless(bool value) { headless = value; }
+
+    /// From now on Time::UtcNow() starts at `now` and moves on with the frames'
+    /// time (RealtimeSinceStartup) instead of following the system clock.
+    void StartClockAt(std::chrono::system_clock::time_point now);
 
     int MaxFixedSteps() const { return maxFixedSteps; }
     void SetMaxFixedSteps(int steps) { maxFixedSteps = steps < 1 ? 1 : steps; }

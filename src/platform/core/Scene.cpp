@@ -77,8 +77,6 @@ std::vector<SceneService*> Scene::HookedServices() const {
     return out;
 }
 
-// ---- AsyncOperation ----
-
 float AsyncOperation::Progress() const { return state ? state->progress : 1.0f; }
 bool AsyncOperation::IsDone() const { return !state || state->done; }
 bool AsyncOperation::AllowSceneActivation() const { return !state || state->allowActivation; }
@@ -95,8 +93,6 @@ void AsyncOperation::await_suspend(std::coroutine_handle<Detail::TaskPromise> h)
     auto s = state;
     h.promise().wait = {Detail::WaitKind::Predicate, Detail::CurrentFrame(), 0, [s] { return !s || s->done; }, {}};
 }
-
-// ---- SceneManager ----
 
 namespace {
 

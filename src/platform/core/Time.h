@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace Engine {
@@ -33,6 +34,11 @@ public:
     static void SetMaximumDeltaTime(float seconds);
     /// True while FixedUpdate and the physics steps run.
     static bool InFixedStep();
+    /// The date and time now (UTC), the one way game logic reads it: the
+    /// system clock, unless the runtime keeps its own (Runtime::StartClockAt),
+    /// which moves on with the frames' time so runs of fixed-length frames see
+    /// the same dates every time.
+    static std::chrono::system_clock::time_point UtcNow();
 };
 
 } // namespace Engine

@@ -33,7 +33,12 @@ GameInput::GameInput(Runtime& runtime, Window* window, UiEventSystem* ui, InputS
             SDL_GetWindowSize(window->Native(), &w, &h);
             return ScreenSize{w, h};
         };
-        listenerId = window->AddEventListener([this](const SDL_Event& e) { input.HandleSdlEvent(e); });
+        listenerId = window->AddEventListener([this, window](const SDL_Event& e) {
+            // The UI reads the mouse's presses itself, in reference pixels.
+            if (this->ui)
+                this->ui->HandleSdlEvent(e, [window](float x, float y) { return window->WindowToReference(x, y); });
+            input.HandleSdlEvent(e);
+        });
     } else {
         input.Sdl().WindowSize = [](std::uint32_t) { return ScreenSize{REFERENCE_WIDTH, REFERENCE_HEIGHT}; };
     }

@@ -15,17 +15,21 @@ using namespace PhysicsDetail;
 
 namespace {
 
-template <class F> void ForEachListener(GameObject& object, F&& call) {
+template <class F> void ForEachListener(GameObject& object, const char* hook, F&& call) {
     for (Component* c : object.Components()) {
-        if (auto* listener = dynamic_cast<PhysicsListener*>(c)) { call(*listener); }
+        if (auto* listener = dynamic_cast<PhysicsListener*>(c)) {
+            CallHook(*c, hook, [&] { call(*listener); });
+        }
     }
 }
 
 // The object of a collider and, when different, the object of its body.
-template <class F> void ForEachReceiver(Collider& c, F&& call) {
+template <class F> void ForEachReceiver(Collider& c, const char* hook, F&& call) {
     GameObject& own = c.Object();
-    ForEachListener(own, call);
-    if (Rigidbody* rb = c.AttachedRigidbody(); rb && &rb->Object() != &own) { ForEachListener(rb->Object(), call); }
+    ForEachListener(own, hook, call);
+    if (Rigidbody* rb = c.AttachedRigidbody(); rb && &rb->Object() != &own) {
+        ForEachListener(rb->Object(), hook, call);
+    }
 }
 
 double AngleDifference(double a, double b) { return std::remainder(a - b, 2.0 * std::numbers::pi); }
@@ -308,7 +312,10 @@ void PhysicsWorld::Deliver() {
 }
 
 void PhysicsWorld::DeliverTrigger(const Solver::Event& e, Collider& self, Collider& other) {
-    ForEachReceiver(self, [&](PhysicsListener& l) {
+    const char* hook = e.kind == Solver::EventKind::TriggerEnter  ? "OnTriggerEnter"
+                       : e.kind == Solver::EventKind::TriggerStay ? "OnTriggerStay"
+                                                                  : "OnTriggerExit";
+    ForEachReceiver(self, hook, [&](PhysicsListener& l) {
         switch (e.kind) {
         case Solver::EventKind::TriggerEnter: l.OnTriggerEnter(other); break;
         case Solver::EventKind::TriggerStay: l.OnTriggerStay(other); break;
@@ -325,8 +332,9 @@ void PhysicsWorld::DeliverCollision(const Solver::Event& e, Collider& self, Coll
     c.point = ToScene(e.point);
     c.normal = ToScene(flip ? -e.normal : e.normal);
     c.relativeVelocity = ToScene(flip ? -e.relativeVelocity : e.relativeVelocity);
-    ForEachReceiver(self, [&](PhysicsListener& l) {
-        if (e.kind == Solver::EventKind::CollisionEnter) {
+    const bool enter = e.kind == Solver::EventKind::CollisionEnter;
+    ForEachReceiver(self, enter ? "OnCollisionEnter" : "OnCollisionExit", [&](PhysicsListener& l) {
+        if (enter) {
             l.OnCollisionEnter(c);
         } else {
             l.OnCollisionExit(c);
@@ -346,7 +354,8 @@ void PhysicsWorld::DeliverControllerHits(CharacterController& cc, const std::vec
         hit.normal = ToScene(h.normal);
         hit.moveDirection = ToScene(h.moveDirection);
         hit.moveLength = static_cast<float>(h.moveLength);
-        ForEachListener(cc.Object(), [&](PhysicsListener& l) { l.OnControllerColliderHit(hit); });
+        ForEachListener(cc.Object(), "OnControllerColliderHit",
+                        [&](PhysicsListener& l) { l.OnControllerColliderHit(hit); });
     }
 }
 

@@ -571,6 +571,19 @@ bool SettingsStore::HasKey(std::string_view key) const {
     return Find(key) != nullptr;
 }
 
+std::map<std::string, SettingsStore::Value, std::less<>> SettingsStore::Entries() const {
+    std::lock_guard lock(mutex);
+    std::map<std::string, Value, std::less<>> all;
+    if (!pendingDeleteAll) all = committed;
+    for (const auto& [key, value] : pending) {
+        if (value)
+            all.insert_or_assign(key, *value);
+        else
+            all.erase(key);
+    }
+    return all;
+}
+
 void SettingsStore::Write(std::string_view key, std::optional<Value> value) {
     std::lock_guard lock(mutex);
     pending.insert_or_assign(std::string(key), std::move(value));

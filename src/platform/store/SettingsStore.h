@@ -59,10 +59,15 @@ public:
     /// cannot be written (the store then runs read-only or in memory, as above).
     bool Reopen(const std::filesystem::path& file);
 
+    using Value = std::variant<int, std::string>;
+
     int GetInt(std::string_view key, int defaultValue = 0) const;
     /// A key that holds an integer is not a text: its default comes back.
     std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
     bool HasKey(std::string_view key) const;
+    /// Every key with its value, in key order, as the reads above see them
+    /// (pending writes included).
+    std::map<std::string, Value, std::less<>> Entries() const;
 
     void SetInt(std::string_view key, int value);
     void SetString(std::string_view key, std::string_view value);
@@ -117,7 +122,6 @@ public:
     bool CanSave() const;
 
 private:
-    using Value = std::variant<int, std::string>;
     using PendingMap = std::map<std::string, std::optional<Value>, std::less<>>;
     struct Database;
 
