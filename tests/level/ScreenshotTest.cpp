@@ -113,5 +113,7 @@ TEST(WindowedPlay, ShortTapsOfTheSpaceKeyAllJump) {
     // Taps of 100 ms, six frames at 60 a second, at every phase of the frames against the steps.
     const int taps = 12;
     EXPECT_EQ(TapsThatJump(world, taps, 6, key), taps);
+    // The input listens to the window, which goes first.
+    world.input.reset();
 }
 } // namespace Pups::Testing
