@@ -4,6 +4,7 @@
 // requests per second, latency percentiles and where the processor time went.
 #include "BackendTestSupport.h"
 #include "PostgresCluster.h"
+#include "platform/core/Assets.h"
 
 #include <httplib.h>
 #include <libpq-fe.h>
@@ -57,7 +58,8 @@ struct Options {
     int Rounds = 1;
     int Pool = 8;
     bool Durable = true;
-    std::string Server = PUPS_BACKEND_EXE;
+    // Built beside this benchmark, in bin/.
+    std::string Server = (Engine::ExecutableFolder() / "pups-backend").string();
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
