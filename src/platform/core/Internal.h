@@ -60,6 +60,9 @@ struct RuntimeState {
     std::chrono::steady_clock::time_point lastFrameClock;
     // UtcNow is this plus realTime when the runtime keeps its own clock.
     std::optional<std::chrono::system_clock::time_point> utcAtStart;
+    // Alive PauseHolds; they keep a weak reference, so one outliving the runtime holds nothing.
+    std::shared_ptr<int> pauseHolds = std::make_shared<int>(0);
+    float EffectiveTimeScale() const { return *pauseHolds > 0 ? 0.0f : timeScale; }
 
     // Scenes.
     struct RegisteredScene {

@@ -167,7 +167,7 @@ void Runtime::RunFrame(float realSeconds) {
     double raw = std::max(0.0f, realSeconds);
     s.realTime += raw;
     s.unscaledDelta = static_cast<float>(std::min<double>(raw, s.maxDelta));
-    s.delta = s.unscaledDelta * s.timeScale;
+    s.delta = s.unscaledDelta * s.EffectiveTimeScale();
     s.unscaledTime += s.unscaledDelta;
     s.gameTime += s.delta;
     ++s.frame;
@@ -229,7 +229,8 @@ void Time::SetFixedDeltaTime(float seconds) {
     }
     RequireState("Time").fixedDelta = seconds;
 }
-float Time::TimeScale() { return TimeState() ? TimeState()->timeScale : 1; }
+float Time::TimeScale() { return TimeState() ? TimeState()->EffectiveTimeScale() : 1; }
+int Time::PauseHolds() { return TimeState() ? *TimeState()->pauseHolds : 0; }
 void Time::SetTimeScale(float scale) {
     if (!(scale >= 0) || !std::isfinite(scale)) {
         Log::Error("SetTimeScale: the time scale must be 0 or more");
@@ -251,6 +252,28 @@ std::chrono::system_clock::time_point Time::UtcNow() {
     if (!s || !s->utcAtStart) return std::chrono::system_clock::now();
     return *s->utcAtStart +
            std::chrono::round<std::chrono::system_clock::duration>(std::chrono::duration<double>(s->realTime));
+}
+
+void PauseHold::Hold() {
+    if (Held()) return;
+    const RuntimeState* s = TimeState();
+    if (!s) return;
+    ++*s->pauseHolds;
+    counter = s->pauseHolds;
+}
+
+void PauseHold::Release() {
+    if (auto held = counter.lock()) --*held;
+    counter.reset();
+}
+
+PauseHold& PauseHold::operator=(PauseHold&& other) noexcept {
+    if (this != &other) {
+        Release();
+        counter = std::move(other.counter);
+        other.counter.reset();
+    }
+    return *this;
 }
 
 void Runtime::StartClockAt(std::chrono::system_clock::time_point now) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 namespace Engine {
 
@@ -22,8 +23,12 @@ public:
     static float FixedDeltaTime();
     static void SetFixedDeltaTime(float seconds);
     /// 1 is normal speed; 0 stops the physics steps and game-time waits.
+    /// Reads 0 while a PauseHold is alive, whatever was set.
     static float TimeScale();
+    /// The scale in effect once no PauseHold is left.
     static void SetTimeScale(float scale);
+    /// PauseHolds of the running Runtime alive now.
+    static int PauseHolds();
     /// Frames begun since start (the first frame is 1).
     static int64_t FrameCount();
     /// Real seconds since the runtime started: the wall clock in a live loop,
@@ -39,6 +44,29 @@ public:
     /// which moves on with the frames' time so runs of fixed-length frames see
     /// the same dates every time.
     static std::chrono::system_clock::time_point UtcNow();
+};
+
+/// Stops the game for as long as it lives. Every pausing window holds one
+/// of its own, so closing one of two does not start the game under the
+/// other: the time scale reads 0 until the last hold is released. A hold
+/// made without a running Runtime, or outliving it, holds nothing.
+class PauseHold {
+public:
+    /// An empty hold; Hold() takes it.
+    PauseHold() = default;
+    ~PauseHold() { Release(); }
+    PauseHold(PauseHold&& other) noexcept : counter(std::move(other.counter)) { other.counter.reset(); }
+    PauseHold& operator=(PauseHold&& other) noexcept;
+    PauseHold(const PauseHold&) = delete;
+    PauseHold& operator=(const PauseHold&) = delete;
+
+    /// Pauses the running Runtime; a second call while held does nothing.
+    void Hold();
+    void Release();
+    bool Held() const { return !counter.expired(); }
+
+private:
+    std::weak_ptr<int> counter;
 };
 
 } // namespace Engine
