@@ -59,6 +59,14 @@ public:
     virtual void OnPlayerControllerHit(LocalBunnyPlayer& player) = 0;
 };
 
+/// The screen that shows a puppy freed from a cage. The menus build it; the
+/// run's UI keeps the one of its scene and the cage opens it through this.
+class IUnlockedPupScreen {
+public:
+    virtual ~IUnlockedPupScreen() = default;
+    virtual void OpenFor(std::int32_t puppyServerIndex) = 0;
+};
+
 /// A power-up a puppy carries and fires with the action button.
 class AbstractPowerUp : public Engine::Component {
 public:

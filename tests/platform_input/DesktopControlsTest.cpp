@@ -205,17 +205,44 @@ TEST(DesktopControls, PadsSteerAndPressAndTheDpadWinsOverTheStick) {
     EXPECT_TRUE(controls.IsHeld(DesktopButton::Action));
     EXPECT_TRUE(controls.IsHeld(DesktopButton::Pause));
 
+    EXPECT_FALSE(controls.IsHeld(DesktopButton::Back));
+    EXPECT_FALSE(controls.IsHeld(DesktopButton::Map));
+    pad.East = true;
+    pad.Back = true;
+    controls.SetPad(3, pad);
+    controls.Update();
+    EXPECT_TRUE(controls.WasPressed(DesktopButton::Back));
+    EXPECT_TRUE(controls.WasPressed(DesktopButton::Map));
+
     controls.RemovePad(3); // unplugged: everything it held is released
     controls.Update();
     EXPECT_EQ(controls.Stick(), (StickVector{0, 0}));
     EXPECT_TRUE(controls.WasReleased(DesktopButton::Jump));
+    EXPECT_TRUE(controls.WasReleased(DesktopButton::Back));
+}
+
+TEST(DesktopControls, MAndTabOpenTheMapAndNoKeyGoesBack) {
+    for (const char* name : {"M", "Tab"}) {
+        SCOPED_TRACE(name);
+        DesktopControls controls;
+        KeyCode key = *KeyFromName(name);
+        controls.KeyDown(key);
+        controls.Update();
+        EXPECT_TRUE(controls.WasPressed(DesktopButton::Map));
+        EXPECT_FALSE(controls.IsHeld(DesktopButton::Back));
+        EXPECT_FALSE(controls.IsHeld(DesktopButton::Pause));
+        controls.KeyUp(key);
+        controls.Update();
+        EXPECT_TRUE(controls.WasReleased(DesktopButton::Map));
+    }
+    EXPECT_EQ(KeyBindings::StorageKey(DesktopAction::Map), "input.key.Map");
 }
 
 TEST(Gamepads, JoystickWithoutMappingUsesTheDefaultLayout) {
     JoystickMapping mapping;
     RawJoystick raw;
     raw.Axes = {32767, -32768}; // right and up on the device (its y axis points down)
-    raw.Buttons = {false, false, true, false, false, false, false, false, false, true};
+    raw.Buttons = {false, true, true, false, false, false, false, false, true, true};
     raw.Hat = SDL_HAT_LEFT | SDL_HAT_DOWN;
     PadState s = mapping.Map(raw);
     EXPECT_FLOAT_EQ(s.StickX, 1.0f);
@@ -226,6 +253,8 @@ TEST(Gamepads, JoystickWithoutMappingUsesTheDefaultLayout) {
     EXPECT_FALSE(s.South);
     EXPECT_TRUE(s.West);
     EXPECT_TRUE(s.Start); // button 9 on pads that number start there
+    EXPECT_TRUE(s.East);
+    EXPECT_TRUE(s.Back); // button 8, the select of those pads
 
     // A small joystick with one axis and two buttons reads what it has.
     RawJoystick small;
@@ -236,6 +265,8 @@ TEST(Gamepads, JoystickWithoutMappingUsesTheDefaultLayout) {
     EXPECT_FLOAT_EQ(t.StickY, 0.0f);
     EXPECT_TRUE(t.South);
     EXPECT_FALSE(t.West);
+    EXPECT_FALSE(t.East);
+    EXPECT_FALSE(t.Back);
 }
 
 } // namespace

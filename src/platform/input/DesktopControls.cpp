@@ -44,6 +44,8 @@ void DesktopControls::Update() {
     bool jump = ActionActive(DesktopAction::Jump);
     bool action = ActionActive(DesktopAction::Action);
     bool pause = ActionActive(DesktopAction::Pause);
+    bool map = ActionActive(DesktopAction::Map);
+    bool back = false;
 
     StickVector analog;
     for (const auto& [id, pad] : pads) {
@@ -54,6 +56,8 @@ void DesktopControls::Update() {
         jump |= pad.South;
         action |= pad.West;
         pause |= pad.Start;
+        map |= pad.Back;
+        back |= pad.East;
         StickVector v = ApplyDeadZone({pad.StickX, pad.StickY}, DeadZone);
         if (v.x * v.x + v.y * v.y > analog.x * analog.x + analog.y * analog.y) analog = v;
     }
@@ -72,6 +76,8 @@ void DesktopControls::Update() {
     held[Index(DesktopButton::Jump)] = jump;
     held[Index(DesktopButton::Action)] = action;
     held[Index(DesktopButton::Pause)] = pause;
+    held[Index(DesktopButton::Map)] = map;
+    held[Index(DesktopButton::Back)] = back;
     tappedKeys.clear();
 }
 

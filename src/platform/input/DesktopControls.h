@@ -13,16 +13,19 @@ namespace Engine {
 using StickVector = Vector2;
 
 /// The buttons the desktop source offers next to its stick.
-enum class DesktopButton : std::uint8_t { Jump, Action, Pause };
-inline constexpr std::size_t DesktopButtonCount = 3;
+/// Back is the pad's east button (on the keyboard Escape, the Pause key,
+/// closes windows too).
+enum class DesktopButton : std::uint8_t { Jump, Action, Pause, Map, Back };
+inline constexpr std::size_t DesktopButtonCount = 5;
 
 /// One game pad as seen this frame, already mapped to the game's layout
-/// (south face button jumps, west acts, start pauses). Stick y is up.
+/// (south face button jumps, west acts, start pauses, east goes back, back
+/// opens the map). Stick y is up.
 struct PadState {
     float StickX = 0.0f;
     float StickY = 0.0f;
     bool DpadLeft = false, DpadRight = false, DpadUp = false, DpadDown = false;
-    bool South = false, West = false, Start = false;
+    bool South = false, West = false, Start = false, East = false, Back = false;
 };
 
 /// Radial dead zone: deflections shorter than `deadZone` read as zero and the

@@ -24,6 +24,8 @@ PadState JoystickMapping::Map(const RawJoystick& raw) const {
     s.South = any(JumpButtons);
     s.West = any(ActionButtons);
     s.Start = any(PauseButtons);
+    s.East = any(BackButtons);
+    s.Back = any(MapButtons);
     return s;
 }
 
@@ -88,6 +90,8 @@ void SdlGamepads::Update(DesktopControls& controls) {
             s.South = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_A);
             s.West = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_X);
             s.Start = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_START);
+            s.East = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_B);
+            s.Back = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_BACK);
         } else if (SDL_Joystick* j = pad.Joystick) {
             RawJoystick raw;
             for (int a = 0; a < SDL_JoystickNumAxes(j); ++a) raw.Axes.push_back(SDL_JoystickGetAxis(j, a));

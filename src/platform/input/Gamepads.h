@@ -21,13 +21,16 @@ struct RawJoystick {
 
 // How a joystick without a known layout is read. The defaults follow the most
 // common generic layout: first two axes and the first hat steer, button 0 is
-// the south face button, button 2 the west one, 7 or 9 is start.
+// the south face button, 1 the east one, 2 the west one, 7 or 9 is start and
+// 6 or 8 back (select).
 struct JoystickMapping {
     int StickXAxis = 0;
     int StickYAxis = 1; // positive is down on the device; flipped to y up
     std::vector<int> JumpButtons{0};
     std::vector<int> ActionButtons{2};
     std::vector<int> PauseButtons{7, 9};
+    std::vector<int> BackButtons{1};
+    std::vector<int> MapButtons{6, 8};
 
     PadState Map(const RawJoystick& raw) const;
 };

@@ -30,6 +30,7 @@ std::string_view DesktopActionName(DesktopAction action) {
     case DesktopAction::Jump: return "Jump";
     case DesktopAction::Action: return "Action";
     case DesktopAction::Pause: return "Pause";
+    case DesktopAction::Map: return "Map";
     }
     return "?";
 }
@@ -56,6 +57,7 @@ KeyBindings KeyBindings::Defaults() {
     b.keys[Index(DesktopAction::Jump)] = {SDL_SCANCODE_SPACE};
     b.keys[Index(DesktopAction::Action)] = {SDL_SCANCODE_X, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL};
     b.keys[Index(DesktopAction::Pause)] = {SDL_SCANCODE_ESCAPE};
+    b.keys[Index(DesktopAction::Map)] = {SDL_SCANCODE_M, SDL_SCANCODE_TAB};
     return b;
 }
 

@@ -10,11 +10,11 @@
 namespace Engine {
 
 /// What a desktop key can do in the game.
-enum class DesktopAction : std::uint8_t { Left, Right, Up, Down, Jump, Action, Pause };
-inline constexpr std::size_t DesktopActionCount = 7;
+enum class DesktopAction : std::uint8_t { Left, Right, Up, Down, Jump, Action, Pause, Map };
+inline constexpr std::size_t DesktopActionCount = 8;
 inline constexpr std::array<DesktopAction, DesktopActionCount> AllDesktopActions = {
     DesktopAction::Left, DesktopAction::Right,  DesktopAction::Up,    DesktopAction::Down,
-    DesktopAction::Jump, DesktopAction::Action, DesktopAction::Pause,
+    DesktopAction::Jump, DesktopAction::Action, DesktopAction::Pause, DesktopAction::Map,
 };
 std::string_view DesktopActionName(DesktopAction action);
 
@@ -40,7 +40,8 @@ public:
 // Space does nothing until it is bound again.
 class KeyBindings {
 public:
-    /// Arrows and WASD steer, Space jumps, X or either Ctrl acts, Escape pauses.
+    /// Arrows and WASD steer, Space jumps, X or either Ctrl acts, Escape pauses,
+    /// M or Tab opens the map.
     static KeyBindings Defaults();
 
     const std::vector<KeyCode>& KeysFor(DesktopAction action) const;
