@@ -34,13 +34,16 @@ void MultiPlatform::ShowWall(Engine::GameObject* piece, const Engine::SpritePtr&
 }
 
 void MultiPlatform::SetFromTile(const KorvanSystem::KS::Room& room, const KorvanSystem::KS::Tile& tile) {
-    const std::int32_t width = tile.Platform ? tile.Platform->XSize : 1;
+    SetFromRun(room, tile.X, tile.Y, tile.Platform ? tile.Platform->XSize : 1);
+}
+
+void MultiPlatform::SetFromRun(const KorvanSystem::KS::Room& room, std::int32_t x, std::int32_t y, std::int32_t width) {
     Lenght = width;
-    const auto* left = room.Get(tile.X - 1, tile.Y);
+    const auto* left = room.Get(x - 1, y);
     if (left && left->TileType == KorvanSystem::KS::TileEnum::LeftWall) ShowWall(StartPiece.Get(), WallSprite);
     // In 64 bits: a size read from a file may reach past the int32 range.
-    const std::int64_t past = std::int64_t{tile.X} + width;
-    const auto* right = past >= 0 && past < room.Width ? room.Get(static_cast<std::int32_t>(past), tile.Y) : nullptr;
+    const std::int64_t past = std::int64_t{x} + width;
+    const auto* right = past >= 0 && past < room.Width ? room.Get(static_cast<std::int32_t>(past), y) : nullptr;
     if (right && right->TileType == KorvanSystem::KS::TileEnum::RightWall) ShowWall(EndPiece.Get(), WallSprite);
 }
 

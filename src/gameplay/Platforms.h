@@ -47,6 +47,8 @@ public:
     Engine::SpritePtr WallSprite;
 
     void SetFromTile(const KorvanSystem::KS::Room& Room, const KorvanSystem::KS::Tile& Tile);
+    /// The platform of `width` tiles from (x, y) of the room.
+    void SetFromRun(const KorvanSystem::KS::Room& Room, std::int32_t x, std::int32_t y, std::int32_t width);
     void SetPlatformSize(std::int32_t Size) { Lenght = Size; }
 
 protected:

@@ -1,5 +1,6 @@
 #include "level/KorvanDungeonRenderer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "dungeon/Dungeon.h"
@@ -69,14 +70,44 @@ Engine::Prefab KorvanDungeonRenderer::GetPrefabFromTile(const KS::Room& room, co
 
 Engine::Prefab KorvanDungeonRenderer::GetPlatformFromTile(const KS::Room& room, const KS::Tile& tile) const {
     if (!tile.Platform || tile.Platform->XSize <= 0) return {};
-    const std::int32_t w = tile.Platform->XSize;
+    return GetPlatformForRun(room, tile.X, tile.Y, tile.Platform->XSize);
+}
+
+Engine::Prefab KorvanDungeonRenderer::GetPlatformForRun(const KS::Room& room, std::int32_t x, std::int32_t y,
+                                                        std::int32_t w) const {
+    if (w <= 0) return {};
     if (w >= 4) return Tileset.Platforms.ExtPlatforms;
     const auto index = static_cast<std::size_t>(w - 1);
-    if (IsKind(room.Get(tile.X - 1, tile.Y), KS::TileEnum::LeftWall)) return Tileset.Platforms.WallPlatformsSx[index];
+    if (IsKind(room.Get(x - 1, y), KS::TileEnum::LeftWall)) return Tileset.Platforms.WallPlatformsSx[index];
     for (std::int32_t i = 1; i <= w; ++i)
-        if (IsKind(room.Get(tile.X + i, tile.Y), KS::TileEnum::RightWall))
-            return Tileset.Platforms.WallPlatformsDx[index];
+        if (IsKind(room.Get(x + i, y), KS::TileEnum::RightWall)) return Tileset.Platforms.WallPlatformsDx[index];
     return Tileset.Platforms.AirPlatforms[index];
+}
+
+std::vector<KorvanDungeonRenderer::PlatformRun> KorvanDungeonRenderer::PlayedPlatformRuns(const KS::Room& room,
+                                                                                          const KS::Tile& tile) {
+    std::vector<PlatformRun> runs;
+    if (!tile.Platform || tile.Platform->XSize <= 0) return runs;
+    auto open = [&room, &tile](std::int32_t x) {
+        const KS::Tile* t = room.Get(x, tile.Y);
+        if (!t) return false; // deleted, or past the room's edge
+        switch (t->TileType) {
+        case KS::TileEnum::Empty:
+        case KS::TileEnum::InvisibleWall:
+        case KS::TileEnum::StarterPoint: return true;
+        default: return false; // drawn as masonry
+        }
+    };
+    // In 64 bits: a stored size may reach past the int32 range; the room bounds the walk.
+    const std::int64_t end = std::min<std::int64_t>(std::int64_t{tile.X} + tile.Platform->XSize, room.Width);
+    for (std::int64_t x = std::max(0, tile.X); x < end; ++x) {
+        if (!open(static_cast<std::int32_t>(x))) continue;
+        if (!runs.empty() && runs.back().X + runs.back().Width == x)
+            ++runs.back().Width;
+        else
+            runs.push_back({static_cast<std::int32_t>(x), 1});
+    }
+    return runs;
 }
 
 Engine::Task KorvanDungeonRenderer::GenerateDungeon(KS::Dungeon* dungeon) {
@@ -142,16 +173,17 @@ Engine::Task KorvanDungeonRenderer::GenerateRoom(KS::Dungeon* dungeon, KS::Room*
     for (const KS::Tile& tile : r.SequenceTiles()) {
         if (!tile.Platform) continue;
         ++ticks;
-        Engine::Prefab prefab = GetPlatformFromTile(r, tile);
-        if (prefab)
-            if (Engine::GameObject* made = Engine::Instantiate(prefab, roomHandle.Get())) {
-                auto* multi = made->GetComponent<MultiPlatform>();
-                if (multi) multi->SetFromTile(r, tile);
-                made->SetName("Platform" + std::to_string(tile.Platform->Id));
-                const float x = multi ? static_cast<float>(tile.X) * size
-                                      : static_cast<float>(tile.X + tile.Platform->XSize / 2) * size;
-                made->transform.SetLocalPosition({x, static_cast<float>(r.Height - tile.Y) * size + PLATFORM_LIFT, 0});
-            }
+        for (const PlatformRun& run : PlayedPlatformRuns(r, tile)) {
+            Engine::Prefab prefab = GetPlatformForRun(r, run.X, tile.Y, run.Width);
+            if (!prefab) continue;
+            Engine::GameObject* made = Engine::Instantiate(prefab, roomHandle.Get());
+            if (!made) continue;
+            auto* multi = made->GetComponent<MultiPlatform>();
+            if (multi) multi->SetFromRun(r, run.X, tile.Y, run.Width);
+            made->SetName("Platform" + std::to_string(tile.Platform->Id));
+            const float x = multi ? static_cast<float>(run.X) * size : static_cast<float>(run.X + run.Width / 2) * size;
+            made->transform.SetLocalPosition({x, static_cast<float>(r.Height - tile.Y) * size + PLATFORM_LIFT, 0});
+        }
         if (ticks % PLATFORM_TICKS_PER_FRAME == 0) co_await Engine::EndOfFrame();
     }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "level/LevelLinks.h"
 #include "level/TransitionController.h"
@@ -74,6 +75,22 @@ public:
     Engine::Task GenerateRoom(KorvanSystem::KS::Dungeon* dungeon, KorvanSystem::KS::Room* room);
     Engine::Prefab GetPrefabFromTile(const KorvanSystem::KS::Room& room, const KorvanSystem::KS::Tile& tile) const;
     Engine::Prefab GetPlatformFromTile(const KorvanSystem::KS::Room& room, const KorvanSystem::KS::Tile& tile) const;
+    /// The platform of `width` tiles from (x, y), wall joints by its neighbours.
+    Engine::Prefab GetPlatformForRun(const KorvanSystem::KS::Room& room, std::int32_t x, std::int32_t y,
+                                     std::int32_t width) const;
+
+    /// A stretch of a platform the level builds.
+    struct PlatformRun {
+        std::int32_t X = 0;
+        std::int32_t Width = 0;
+        bool operator==(const PlatformRun&) const = default;
+    };
+    /// The stretches of the platform starting on `tile` that lie inside the
+    /// room and clear of masonry. Generation lays a platform's length without
+    /// looking at what it crosses, so a plank may run into a ceiling block, a
+    /// corner or past the room's edge; only the open parts are built.
+    static std::vector<PlatformRun> PlayedPlatformRuns(const KorvanSystem::KS::Room& room,
+                                                       const KorvanSystem::KS::Tile& tile);
     static std::int32_t RoomsIndex(const KorvanSystem::KS::Dungeon& dungeon, const KorvanSystem::KS::Room* room);
 
 protected:
