@@ -30,6 +30,19 @@ Engine::Vector3 FollowCamera::Clamp(Engine::Vector3 d) const {
     if (d.y > Bounds.height && Bounds.height > 0) d.y = Bounds.height;
     if (d.x < Bounds.x) d.x = Bounds.x;
     if (d.x > Bounds.width && Bounds.width > 0) d.x = Bounds.width;
+    return KeptInRoom(d);
+}
+
+Engine::Vector3 FollowCamera::KeptInRoom(Engine::Vector3 d) const {
+    auto* camera = GetComponent<Engine::Camera>();
+    if (!camera || RoomArea.width <= 0 || RoomArea.height <= 0) return d;
+    const Engine::Rect view = Engine::OrthoProjection{{d.x, d.y}, camera->OrthographicSize}.VisibleWorld();
+    auto keep = [](float at, float halfView, float low, float size) {
+        if (2 * halfView >= size) return low + size / 2;
+        return std::clamp(at, low + halfView, low + size - halfView);
+    };
+    d.x = keep(d.x, view.width / 2, RoomArea.x, RoomArea.width);
+    d.y = keep(d.y, view.height / 2, RoomArea.y, RoomArea.height);
     return d;
 }
 
@@ -38,8 +51,24 @@ Engine::Vector3 FollowCamera::ClampedDestination(Engine::Vector3 p) const { retu
 void FollowCamera::Immediate() {
     auto* target = Target.Get();
     if (!target) return;
+    lookAheadX = 0;
+    lastTargetAt.reset();
     latestDestPosition = ClampedDestination(target->transform.Position());
     GetTransform().SetPosition(latestDestPosition);
+}
+
+void FollowCamera::UpdateLookAhead(Engine::Vector3 at) {
+    const float dt = Engine::Time::DeltaTime();
+    if (lastTargetAt && dt > 0) {
+        // Swing over only on a real run: a nudge or a wall grip keeps the side it had.
+        const float speed = (at.x - lastTargetAt->x) / dt;
+        constexpr float RUNNING = 2.0f;
+        float goal = lookAheadX;
+        if (speed > RUNNING) goal = LookAhead;
+        if (speed < -RUNNING) goal = -LookAhead;
+        lookAheadX += (goal - lookAheadX) * Engine::Mathf::Clamp01(LookAheadEase * dt);
+    }
+    lastTargetAt = at;
 }
 
 Engine::Vector3 FollowCamera::KeptInView(Engine::Vector3 at) const {
@@ -58,7 +87,10 @@ Engine::Vector3 FollowCamera::KeptInView(Engine::Vector3 at) const {
 }
 
 void FollowCamera::FixedUpdate() {
-    if (auto* target = Target.Get()) latestDestPosition = target->transform.Position() + Offset;
+    if (auto* target = Target.Get()) {
+        UpdateLookAhead(target->transform.Position());
+        latestDestPosition = target->transform.Position() + Offset + Engine::Vector3{lookAheadX, 0, 0};
+    }
     VolatileTarget* top = VolatileTargets.empty() ? nullptr : &VolatileTargets.back();
     if (top) {
         if (top->Reached)

@@ -33,6 +33,16 @@ public:
     /// one step of the fastest push (a stomp's bounce, 70 units a second),
     /// as the camera may step before the player does.
     float KeepInView = 4;
+    /// How far ahead of the puppy, in its running direction, the camera
+    /// looks (world units), and how quickly it swings over when the puppy
+    /// turns (share of the way per second).
+    float LookAhead = 0;
+    float LookAheadEase = 1.5f;
+    /// The part of the world the current room covers (x, y: its lower left
+    /// corner; width, height: its size). When set, the view stays inside it,
+    /// centred on an axis where the room is smaller than the view, so no
+    /// void around a room is shown while there is room to show.
+    Engine::Rect RoomArea{0, 0, 0, 0};
 
     /// The follow camera of the loaded scenes, or null.
     static FollowCamera* Main();
@@ -46,10 +56,20 @@ public:
     /// `at`, moved as little as needed to keep the target KeepInView inside
     /// the view, then kept within Bounds.
     Engine::Vector3 KeptInView(Engine::Vector3 at) const;
+    /// The look-ahead now (world units along x; negative looks left).
+    float LookAheadNow() const { return lookAheadX; }
 
 protected:
     void Awake() override;
     void FixedUpdate() override;
+
+private:
+    /// `d` moved so the view stays within RoomArea.
+    Engine::Vector3 KeptInRoom(Engine::Vector3 d) const;
+    void UpdateLookAhead(Engine::Vector3 targetAt);
+
+    float lookAheadX = 0;
+    std::optional<Engine::Vector3> lastTargetAt;
 };
 
 class ParallaxEffect;

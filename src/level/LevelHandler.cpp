@@ -163,6 +163,10 @@ void KorvanLevelHandler::OnChangeRoom(Engine::GameObject* oldRoom, Engine::GameO
     camera->Bounds.x = 2 * KorvanDungeonRenderer::TILE_SIZE;
     camera->Bounds.width = static_cast<float>(room.Width - 3) * KorvanDungeonRenderer::TILE_SIZE;
     camera->Bounds.height = static_cast<float>(room.Height - 2) * KorvanDungeonRenderer::TILE_SIZE;
+    // Tiles stand on their centres: row Y at height (Height - Y) tiles, column X at X tiles.
+    const float tile = KorvanDungeonRenderer::TILE_SIZE;
+    camera->RoomArea = {-tile / 2, tile / 2, static_cast<float>(room.Width) * tile,
+                        static_cast<float>(room.Height) * tile};
     camera->Immediate();
 }
 } // namespace Pups

@@ -203,3 +203,61 @@ TEST(FollowCamera, ATargetFasterThanTheEaseIsKeptInsideTheView) {
     r.Steps(60);
     EXPECT_NEAR(r.At().y, r.target->transform.Position().y, 0.01f);
 }
+
+TEST(FollowCamera, TheViewStaysInsideItsRoomAndCentresWhereTheRoomIsSmaller) {
+    // View of size 10: 20 units tall, 35.6 wide at 16:9.
+    struct Case {
+        const char* name;
+        Engine::Rect room;
+        Engine::Vector3 target;
+        Engine::Vector2 expect;
+    };
+    const Case cases[] = {
+        {"smaller both ways: centred", {0, 0, 30, 15}, {2, 2, 0}, {15, 7.5f}},
+        {"wider: follows along x, centred in y", {0, 0, 100, 15}, {50, 2, 0}, {50, 7.5f}},
+        {"wider, near its left edge", {0, 0, 100, 15}, {3, 2, 0}, {17.7778f, 7.5f}},
+        {"taller, near its top", {-5, 0, 20, 200}, {0, 199, 0}, {5, 190}},
+        {"large: free inside", {0, 0, 100, 100}, {50, 50, 0}, {50, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CameraRig r;
+        r.camera->Object().AddComponent<Engine::Camera>()->OrthographicSize = 10;
+        r.camera->Offset = {0, 0, -10};
+        r.camera->Bounds = {-1000, -1000, 0, 0};
+        r.camera->RoomArea = c.room;
+        r.target->transform.SetPosition(c.target);
+        r.camera->Immediate();
+        EXPECT_NEAR(r.At().x, c.expect.x, 1e-3);
+        EXPECT_NEAR(r.At().y, c.expect.y, 1e-3);
+    }
+}
+
+TEST(FollowCamera, LooksAheadWhereThePuppyRunsAndKeepsTheSideWhenItStops) {
+    CameraRig r;
+    r.camera->LookAhead = 12;
+    r.camera->Offset = {0, 0, -10};
+    auto run = [&](float speed, int steps) {
+        for (int i = 0; i < steps; ++i) {
+            Engine::Vector3 p = r.target->transform.Position();
+            p.x += speed * Engine::Time::FixedDeltaTime();
+            r.target->transform.SetPosition(p);
+            r.Steps(1);
+        }
+    };
+    run(20, 250);
+    EXPECT_NEAR(r.camera->LookAheadNow(), 12, 0.1f) << "ahead to the right after five seconds of running";
+    EXPECT_GT(r.At().x, r.target->transform.Position().x + 10);
+    run(0, 250);
+    EXPECT_NEAR(r.camera->LookAheadNow(), 12, 0.1f) << "standing still keeps the side";
+    run(0.5f, 100);
+    EXPECT_NEAR(r.camera->LookAheadNow(), 12, 0.1f) << "a nudge does not swing it";
+    run(-20, 25);
+    const float swinging = r.camera->LookAheadNow();
+    EXPECT_LT(swinging, 12);
+    EXPECT_GT(swinging, -12) << "turning swings over gradually, not in one step";
+    run(-20, 400);
+    EXPECT_NEAR(r.camera->LookAheadNow(), -12, 0.1f);
+    r.camera->Immediate();
+    EXPECT_EQ(r.camera->LookAheadNow(), 0) << "a new room starts centred on the puppy";
+}

@@ -5,15 +5,24 @@
 #include <vector>
 
 #include "LevelWorld.h"
+#include "gameplay/Cameras.h"
 #include "gameplay/LocalBunnyPlayer.h"
+#include "level/GameTile.h"
+#include "level/KorvanDungeonRenderer.h"
+#include "platform/picture/Camera.h"
 #include "platform/picture/Graphics.h"
 #include "platform/picture/PictureSystem.h"
 
 namespace Pups::Testing {
 namespace {
-long ChangedPixels(const Engine::Bitmap& a, const Engine::Bitmap& b) {
+// Seed 1's first room is seen whole, so the camera stands still and only the
+// puppy moves: count the band of rows it runs along, below the torches,
+// whose flicker would change pixels in a frame where nothing moved.
+long ChangedPixelsAlongTheFloor(const Engine::Bitmap& a, const Engine::Bitmap& b) {
     long changed = 0;
-    for (int k = 0; k < a.Width() * a.Height(); ++k) changed += !(a.Data()[k] == b.Data()[k]);
+    const int w = a.Width();
+    for (int y = a.Height() * 80 / 100; y < a.Height() * 95 / 100; ++y)
+        for (int x = 0; x < w; ++x) changed += !(a.Data()[y * w + x] == b.Data()[y * w + x]);
     return changed;
 }
 } // namespace
@@ -31,7 +40,7 @@ TEST(Feel, ShortTapsJumpAtEveryPhaseOfFramesAgainstSteps) {
 
 TEST(Feel, EveryDrawnFrameOfASteadyRunMovesThePicture) {
     LevelWorld world(1);
-    auto graphics = Engine::Graphics::CreateOffscreen(480, 270);
+    auto graphics = Engine::Graphics::CreateOffscreen(960, 540);
     Engine::PictureSystem picture(*graphics);
     ASSERT_TRUE(world.UntilReady());
     world.Frames(90);
@@ -46,14 +55,44 @@ TEST(Feel, EveryDrawnFrameOfASteadyRunMovesThePicture) {
         world.Frames(1);
         Engine::Bitmap frame = picture.CapturedFrame().value_or(Engine::Bitmap());
         ASSERT_FALSE(frame.Empty());
-        if (!last.Empty()) changes.push_back(ChangedPixels(last, frame));
+        if (!last.Empty()) changes.push_back(ChangedPixelsAlongTheFloor(last, frame));
         last = std::move(frame);
     }
     std::vector<long> sorted = changes;
     std::sort(sorted.begin(), sorted.end());
     const long median = sorted[sorted.size() / 2];
-    ASSERT_GT(median, 480 * 270 / 20) << "the picture scrolls while the puppy runs";
+    ASSERT_GT(median, 300) << "the puppy is drawn moving while it runs";
+    // A frame that moves a small sprite by one pixel less than the one
+    // before changes far fewer pixels; one that stands still changes none.
     for (std::size_t i = 0; i < changes.size(); ++i)
-        EXPECT_GT(changes[i], median / 2) << "frame " << i + 1 << " of the run barely moved";
+        EXPECT_GT(changes[i], median / 5) << "frame " << i + 1 << " of the run barely moved";
+}
+// Seeds 1 and 42 start in a one-cell room with a hole in its ceiling: from
+// the floor the player sees it, and every brick of the room, and no void.
+TEST(Feel, FromTheFloorOfAOneCellRoomTheHoleInItsCeilingIsInView) {
+    for (std::int32_t seed : {1, 42}) {
+        SCOPED_TRACE(seed);
+        LevelWorld world(seed);
+        ASSERT_TRUE(world.UntilReady());
+        ASSERT_TRUE(world.Until([&] { return world.Player() && world.Player()->IsGrounded; }, 600));
+        world.Frames(120);
+        Engine::Camera* camera = Engine::Camera::Main();
+        ASSERT_NE(camera, nullptr);
+        const Engine::Vector3 at = camera->GetTransform().Position();
+        const Engine::Rect view = Engine::OrthoProjection{{at.x, at.y}, camera->OrthographicSize}.VisibleWorld();
+        const Engine::Rect room = FollowCamera::Main()->RoomArea;
+        EXPECT_LE(view.x, room.x + 0.01f);
+        EXPECT_GE(view.x + view.width, room.x + room.width - 0.01f);
+        EXPECT_NEAR(view.y + view.height / 2, room.y + room.height / 2, 0.01f) << "the room is shorter than the view";
+        int ceilingDoors = 0;
+        for (DoorGameTile* door : world.ActiveRoom()->GetComponentsInChildren<DoorGameTile>(true)) {
+            const Engine::Vector3 p = door->GetTransform().Position();
+            if (p.y < room.y + room.height - KorvanDungeonRenderer::TILE_SIZE) continue;
+            ++ceilingDoors;
+            EXPECT_GE(view.y + view.height, p.y + KorvanDungeonRenderer::TILE_SIZE / 2) << door->Object().Name();
+            EXPECT_LE(view.y, world.Player()->GetTransform().Position().y);
+        }
+        EXPECT_GE(ceilingDoors, 1);
+    }
 }
 } // namespace Pups::Testing

@@ -409,6 +409,7 @@ void BuildCamera(Engine::GameObject& root) {
     camera->BackgroundColor = Color::FromHex("#1a1526");
     auto* follow = root.AddComponent<FollowCamera>();
     follow->Offset = {0, PlayerTunables::CameraOffsetY, PlayerTunables::CameraOffsetZ};
+    follow->LookAhead = PlayerTunables::CameraLookAhead;
     root.AddComponent<ParallaxCamera>();
 }
 } // namespace

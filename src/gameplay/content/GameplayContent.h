@@ -18,10 +18,14 @@ struct PlayerTunables {
     static constexpr float ControllerHeight = 4.0f;
     static constexpr float SkinWidth = 0.02f;
     static constexpr int MaxHealth = 3;
-    // 22 units tall, 39 wide: a jump's height is half the screen. The
-    // offset puts the floor row at the bottom edge when standing on it.
-    static constexpr float CameraSize = 11.0f;
-    static constexpr float CameraOffsetY = 4.0f;
+    // 57.6 units tall (11.25 tiles), 102 wide at 16:9: a one-cell room is
+    // seen whole, so a hole in its ceiling shows from its floor, and at
+    // 1920 x 1080 every art pixel of a tile is 3 x 3 screen pixels. The
+    // offset keeps more of a tall room above the puppy than below it, and
+    // the look-ahead shows where it runs to.
+    static constexpr float CameraSize = 28.8f;
+    static constexpr float CameraOffsetY = 6.0f;
+    static constexpr float CameraLookAhead = 12.0f;
     static constexpr float CameraOffsetZ = -10.0f;
 };
 
