@@ -339,6 +339,47 @@ TEST_F(WindowDisplay, ListenersSeeEventsFirstAndFocusPauses) {
     EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
 }
 
+// Under xvfb there is no window manager: whatever size the server gives the
+// window after each toggle, the letterbox follows it, so the picture fills
+// the screen in fullscreen and the window again after it.
+TEST_F(WindowDisplay, FullscreenTogglesLetterboxToTheOutputEachTime) {
+    Open();
+    SDL_SetWindowSize(window->Native(), 960, 540);
+    auto settle = [&] {
+        for (int i = 0; i < 30; ++i) {
+            window->PumpEvents();
+            window->GetGraphics().BeginFrame(Color::FromHex("#204060"));
+            window->GetGraphics().EndFrame();
+            SDL_Delay(5);
+        }
+    };
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0) << SDL_GetError();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        window->SetFullscreen(true);
+        settle();
+        const Letterbox& full = window->GetGraphics().GetLetterbox();
+        EXPECT_EQ(full.OutputWidth, desktop.w);
+        EXPECT_EQ(full.OutputHeight, desktop.h);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window->Native(), &w, &h);
+        EXPECT_EQ(w, desktop.w);
+        EXPECT_EQ(h, desktop.h);
+        // The reference area's corners reach the screen's corners.
+        EXPECT_NEAR(window->WindowToReference(0, 0).x, 0, 1);
+        EXPECT_NEAR(window->WindowToReference(float(w), float(h)).y, REFERENCE_HEIGHT, 1);
+
+        window->SetFullscreen(false);
+        settle();
+        SDL_GetWindowSize(window->Native(), &w, &h);
+        const Letterbox& back = window->GetGraphics().GetLetterbox();
+        EXPECT_EQ(back.OutputWidth, w);
+        EXPECT_EQ(back.OutputHeight, h);
+        EXPECT_LT(w, desktop.w);
+    }
+}
+
 TEST_F(WindowDisplay, PlacementIsSavedAndABadOneStillOpens) {
     settings.SetInt("Window.Display", 9); // a monitor that is not there
     settings.SetInt("Window.Width", 100000);

@@ -1,8 +1,14 @@
 #include "platform/picture/Window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
+
+#ifdef PUPS_HAVE_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
 
 #include "platform/core/Log.h"
 
@@ -158,11 +164,63 @@ void Window::SetPaused(bool pause) {
     for (auto& [_, fn] : snapshot) fn(paused);
 }
 
-bool Window::IsFullscreen() const { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0; }
+bool Window::IsFullscreen() const {
+    return coveringDisplay || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+namespace {
+// Fullscreen is a request to the window manager; on an X display without
+// one (a kiosk, a virtual display) nobody answers it and the window keeps
+// its size, or takes the new one only at some later moment.
+bool UnmanagedX11Display(SDL_Window* window) {
+#ifdef PUPS_HAVE_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return true;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &items, &after, &data);
+    const bool managed = status == Success && type == XA_WINDOW && items == 1;
+    if (data) XFree(data);
+    return !managed;
+#else
+    (void)window;
+    return false;
+#endif
+}
+} // namespace
+
+void Window::SetCoveringDisplay(bool cover) {
+    coveringDisplay = cover;
+    SDL_SetWindowBordered(window, cover ? SDL_FALSE : SDL_TRUE);
+    if (cover) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &bounds) != 0) {
+            Log::Warning(std::string("Cannot read the display's size: ") + SDL_GetError());
+            return;
+        }
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
+    } else {
+        SDL_SetWindowSize(window, windowed.Width, windowed.Height);
+        SDL_SetWindowPosition(window, windowed.X, windowed.Y);
+    }
+    SDL_RaiseWindow(window);
+}
 
 void Window::SetFullscreen(bool fullscreen) {
     if (fullscreen == IsFullscreen()) return;
     if (fullscreen) RememberWindowedPlacement();
+    if (coveringDisplay || (fullscreen && UnmanagedX11Display(window))) {
+        SetCoveringDisplay(fullscreen);
+        return;
+    }
     // Desktop fullscreen keeps the monitor's mode and takes the monitor the window is on.
     if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         Log::Warning(std::string("Cannot change fullscreen: ") + SDL_GetError());
@@ -170,7 +228,7 @@ void Window::SetFullscreen(bool fullscreen) {
 
 void Window::RememberWindowedPlacement() {
     uint32_t flags = SDL_GetWindowFlags(window);
-    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return;
+    if (coveringDisplay || (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED))) return;
     WindowPlacement p;
     p.Display = std::max(0, SDL_GetWindowDisplayIndex(window));
     SDL_GetWindowPosition(window, &p.X, &p.Y);

@@ -76,6 +76,8 @@ private:
     Window() = default;
     void SetPaused(bool pause);
     void RememberWindowedPlacement();
+    /// Fullscreen without a window manager: a borderless window over the display.
+    void SetCoveringDisplay(bool cover);
 
     SDL_Window* window = nullptr;
     struct SDL_Renderer* renderer = nullptr;
@@ -87,6 +89,7 @@ private:
     bool paused = false;
     bool minimized = false;
     bool focused = true;
+    bool coveringDisplay = false;
     int nextId = 1;
     std::vector<std::pair<int, EventListener>> listeners;
     std::vector<std::pair<int, PauseListener>> pauseListeners;
