@@ -3,8 +3,12 @@
 // the build folder for a look.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "GameplayWorld.h"
 #include "game/CharactersDatabase.h"
+#include "gameplay/BixAnimator.h"
 #include "gameplay/Cameras.h"
 #include "gameplay/content/GameplayContent.h"
 #include "platform/picture/Camera.h"
@@ -87,4 +91,72 @@ TEST(Picture, ThePuppyAndTheControlsAreDrawn) {
     EXPECT_GT(Differing(img, Engine::REFERENCE_WIDTH - 300, Engine::REFERENCE_HEIGHT - 300, 260, 260, bg), 2000)
         << "the jump button, lower right";
     EXPECT_GT(Differing(img, 60, 40, 300, 80, bg), 1000) << "the hearts, upper left";
+}
+
+namespace {
+/// Where a renderer's opaque pixels reach along x, in world units.
+struct Reach {
+    float left, right;
+};
+Reach OpaqueReach(const Engine::SpriteRenderer& r) {
+    const Engine::Sprite& s = *r.Sprite;
+    const Engine::Sprite::Region& reg = s.GetRegion();
+    int first = reg.w, last = -1;
+    for (int y = 0; y < reg.h; ++y)
+        for (int x = 0; x < reg.w; ++x)
+            if (s.GetImage()->Get(reg.x + x, reg.y + y).a > 0) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    const float ppu = s.PixelsPerUnit();
+    const float origin = -s.PivotX() * s.WorldWidth();
+    const float left = origin + static_cast<float>(first) / ppu, right = origin + static_cast<float>(last + 1) / ppu;
+    const float x = r.GetTransform().Position().x;
+    // Mirrored around the pivot.
+    if (r.FlipX) return {x - right, x - left};
+    return {x + left, x + right};
+}
+} // namespace
+
+// The sprite is wider than the capsule: its nose meets the capsule's front,
+// so a wall stops the face, not the middle of the puppy; gripping a wall,
+// its hind paws meet the capsule's back, against the wall.
+TEST(Picture, ThePuppysNoseAndPawsSitOnItsCapsuleEdges) {
+    const float tolerance = 0.15f; // about one art pixel
+    struct Case {
+        const char* name;
+        float start;
+        const char* key;
+        bool gripped;
+    };
+    for (const Case& c :
+         {Case{"standing, facing right", 0, "Right", false}, Case{"standing, facing left", 0, "Left", false},
+          Case{"gripping a wall on the right", RIGHT_WALL_FACE - 6, "Right", true}}) {
+        SCOPED_TRACE(c.name);
+        GameplayWorld w;
+        w.player->WarpTo({c.start, 20, 0});
+        w.Key(c.key, true);
+        if (c.gripped) {
+            for (int i = 0; i < 100 && w.player->CurrentPlayerState != PlayerStateEnum::Gripped; ++i) w.Frames(1);
+            ASSERT_EQ(w.player->CurrentPlayerState, PlayerStateEnum::Gripped);
+        } else {
+            w.Frames(3);
+            w.Key(c.key, false);
+            w.UntilGrounded();
+            w.Frames(30);
+        }
+        const float x = w.Position().x;
+        const float radius = PlayerTunables::ControllerRadius;
+        const bool left = w.player->FacingLeft();
+        ASSERT_EQ(left, std::string(c.key) == "Left" || c.gripped);
+        const BixAnimator* animator = w.player->GetComponent<BixAnimator>();
+        ASSERT_NE(animator, nullptr);
+        if (c.gripped) {
+            const Reach body = OpaqueReach(*animator->BodyRenderer());
+            EXPECT_NEAR(body.right, x + radius, tolerance) << "the hind paws against the wall";
+        } else {
+            const Reach head = OpaqueReach(*animator->HeadRenderer());
+            EXPECT_NEAR(left ? head.left : head.right, left ? x - radius : x + radius, tolerance) << "the nose";
+        }
+    }
 }
