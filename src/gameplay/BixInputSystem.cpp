@@ -1,11 +1,17 @@
 #include "gameplay/BixInputSystem.h"
 
+#include <algorithm>
+
 #include "gameplay/BixInputSystemButton.h"
 #include "gameplay/GameplayLinks.h"
 #include "gameplay/LocalBunnyPlayer.h"
 #include "gameplay/MobileStick.h"
+#include "platform/core/GameObject.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/input/GameInput.h"
+#include "platform/picture/Graphic.h"
 
 namespace Pups {
 void BixInputSystem::Start() {
@@ -50,7 +56,32 @@ IGameSession* BixInputSystem::FindSession() {
     return nullptr;
 }
 
+void BixInputSystem::ShowControlsForTheLastInput() {
+    if (auto* input = Engine::GameInput::Current()) {
+        const Engine::DesktopControls& desktop = input->Input().Desktop();
+        const Engine::Vector2 stick = desktop.Stick();
+        bool keys = !desktop.KeysDown().empty() || stick.x != 0 || stick.y != 0;
+        for (auto button : {Engine::DesktopButton::Jump, Engine::DesktopButton::Action, Engine::DesktopButton::Pause,
+                            Engine::DesktopButton::Map, Engine::DesktopButton::Back})
+            keys = keys || desktop.IsHeld(button);
+        if (!input->ReferenceTouches().empty())
+            controlsShown = true;
+        else if (keys && HideWhileKeysDrive)
+            controlsShown = false;
+    }
+    // A quick fade, on real time: the controls come back at once even in a pause.
+    constexpr float FADE_SECONDS = 0.25f;
+    const float step = Engine::Time::UnscaledDeltaTime() / FADE_SECONDS;
+    fade = controlsShown ? std::min(1.0f, fade + step) : std::max(0.0f, fade - step);
+    for (Engine::Component* control :
+         {static_cast<Engine::Component*>(MoveStick.Get()), static_cast<Engine::Component*>(UIJumpButton.Get()),
+          static_cast<Engine::Component*>(UIActionButton.Get())})
+        if (control)
+            for (Engine::Graphic* g : control->Object().GetComponentsInChildren<Engine::Graphic>(true)) g->Fade = fade;
+}
+
 void BixInputSystem::Update() {
+    ShowControlsForTheLastInput();
     // The session may come after the controls; look again until it is there.
     IGameSession* session = FindSession();
     if (!session) return;

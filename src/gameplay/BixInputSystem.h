@@ -24,6 +24,12 @@ public:
     bool JumpButton = false;
     bool ActionButton = false;
 
+    /// On a desktop the stick and buttons cover the room: they fade out
+    /// while keys or a pad drive the game and are back at the first touch or
+    /// click (which they take at once: faded, they still catch pointers).
+    bool HideWhileKeysDrive = true;
+    bool ControlsShown() const { return controlsShown; }
+
     Engine::Vector2 MoveDirection() const;
     void ButtonUpdated();
     IGameSession* FindSession();
@@ -35,6 +41,10 @@ protected:
     void Update() override;
 
 private:
+    void ShowControlsForTheLastInput();
+
     int stepHook = 0;
+    bool controlsShown = true;
+    float fade = 1;
 };
 } // namespace Pups

@@ -1,7 +1,11 @@
 // The stick and the buttons: touches, pointer enter and exit, desktop keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "GameplayWorld.h"
 #include "gameplay/BixInputSystem.h"
@@ -10,6 +14,7 @@
 #include "gameplay/content/GameplayContent.h"
 #include "platform/anim/Animator.h"
 #include "platform/picture/Geometry.h"
+#include "platform/picture/Graphic.h"
 #include "platform/picture/Image.h"
 #include "platform/picture/RectTransform.h"
 #include "platform/picture/Text.h"
@@ -369,4 +374,79 @@ TEST(Buttons, EveryPressReachesExactlyOnePhysicsStep) {
         EXPECT_TRUE((jump ? probe->ActionSteps : probe->JumpSteps).empty()) << row.what;
         if (jump) { EXPECT_EQ(w.player->JumpCounter, 1) << row.what << ": the puppy jumped once"; }
     }
+}
+
+// On a desktop the controls would cover the room: keys or a pad fade them
+// out, a touch or a click brings them back, and a faded button still takes
+// the finger that lands on it.
+TEST(Controls, KeysAndPadsHideTheOnScreenControlsAndATouchShowsThem) {
+    GameplayWorld w;
+    auto* input = Engine::FindObjectOfType<BixInputSystem>();
+    auto* jump = input->UIJumpButton.Get();
+    const Engine::RectF r = jump->Object().GetComponent<Engine::RectTransform>()->ScreenRect();
+    const Engine::Vector2 onJump{r.x + r.w / 2, float(Engine::REFERENCE_HEIGHT) - (r.y + r.h / 2)};
+    auto fades = [&] {
+        std::vector<float> out;
+        for (Engine::Component* c :
+             {static_cast<Engine::Component*>(input->MoveStick.Get()), static_cast<Engine::Component*>(jump),
+              static_cast<Engine::Component*>(input->UIActionButton.Get())})
+            for (Engine::Graphic* g : c->Object().GetComponentsInChildren<Engine::Graphic>(true))
+                out.push_back(g->Fade);
+        return out;
+    };
+    auto all = [&](float value) {
+        const std::vector<float> f = fades();
+        return !f.empty() && std::all_of(f.begin(), f.end(), [value](float v) { return v == value; });
+    };
+    w.Frames(2);
+    EXPECT_TRUE(input->ControlsShown()) << "shown at start: the game may be on a touch screen";
+    EXPECT_TRUE(all(1));
+
+    struct Switch {
+        const char* what;
+        std::function<void(int frame)> act; // called at the first of the frames, then released
+        bool shown;
+    };
+    const Switch switches[] = {
+        {"a key", [&](int) { w.Key("Right", true); }, false},
+        {"a touch",
+         [&](int) {
+             Engine::InputScript s;
+             s.At(0).Press(0, {300, 300}).At(2).Release(0);
+             w.input->Input().SetScript(s);
+         },
+         true},
+        {"a pad's stick",
+         [&](int) {
+             Engine::PadState pad;
+             pad.StickX = 1;
+             w.input->Input().Desktop().SetPad(1, pad);
+         },
+         false},
+    };
+    for (const Switch& s : switches) {
+        SCOPED_TRACE(s.what);
+        s.act(0);
+        w.Frames(30);
+        w.Key("Right", false);
+        w.input->Input().Desktop().RemovePad(1);
+        w.Frames(2);
+        EXPECT_EQ(input->ControlsShown(), s.shown);
+        EXPECT_TRUE(all(s.shown ? 1.0f : 0.0f));
+        w.UntilGrounded();
+    }
+    // Faded out, the jump button still takes a finger that lands on it.
+    w.Key("Left", true);
+    w.Frames(30);
+    w.Key("Left", false);
+    ASSERT_TRUE(all(0));
+    Engine::InputScript onTheButton;
+    onTheButton.At(0).Press(0, onJump).At(3).Release(0);
+    w.input->Input().SetScript(onTheButton);
+    w.Frames(2);
+    EXPECT_TRUE(jump->IsDown());
+    EXPECT_TRUE(input->ControlsShown());
+    // Nothing done leaves them as they were.
+    w.Frames(60);
+    EXPECT_TRUE(all(1));
 }

@@ -17,9 +17,15 @@ public:
     /// Set by buttons and other widgets for their pressed, highlighted and
     /// disabled looks; multiplied into Tint.
     Color StateTint = Color::White();
+    /// Opacity a group sets on all its graphics at once, multiplied in; a
+    /// faded-out graphic is still hit by pointers.
+    float Fade = 1;
 
     virtual void DrawUi(Graphics& g, const UiPlacement& where) = 0;
-    Color DrawnColor() const { return Tint * StateTint; }
+    Color DrawnColor() const {
+        const Color c = Tint * StateTint;
+        return c.WithAlpha(c.a * Fade);
+    }
 };
 
 } // namespace Engine
