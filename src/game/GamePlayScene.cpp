@@ -16,6 +16,7 @@
 #include "level/LevelHandler.h"
 #include "level/content/LevelArt.h"
 #include "level/content/LevelContent.h"
+#include "level/content/MinimapContent.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/core/Assets.h"
@@ -208,6 +209,7 @@ void BuildGamePlayScene(Engine::Scene& scene) {
     auto* logs = dungeon->AddComponent<KorvanPipeLogs>();
     logs->ArrivalLog = {LevelTemplates::ARRIVAL_LOG};
     logs->ReturnLog = {LevelTemplates::RETURN_LOG};
+    AddMinimap(*dungeon, *handler);
 }
 
 namespace {
