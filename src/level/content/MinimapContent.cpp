@@ -231,17 +231,21 @@ void RegisterMinimapContent() {
     Engine::Templates::Register(MinimapTemplates::PIN, BuildPin);
 }
 
-KorvanMinimapRenderer* AddMinimap(Engine::GameObject& dungeon, LevelHandler& handler) {
+void UseMinimapContent(KorvanMinimapRenderer& renderer) {
     RegisterMinimapContent();
     const MinimapSprites& art = MinimapArt();
+    renderer.RoomPreviewPrefab = {MinimapTemplates::ROOM_PREVIEW};
+    renderer.SpriteDoor = art.Door;
+    renderer.SpriteFinalDoor = art.FinalDoor;
+    renderer.SpriteLink = art.Link;
+    renderer.SpriteTroncoEntrata = art.TroncoEntrata;
+    renderer.SpriteTroncoUscita = art.TroncoUscita;
+    renderer.SpriteChiave = art.Chiave;
+}
+
+KorvanMinimapRenderer* AddMinimap(Engine::GameObject& dungeon, LevelHandler& handler) {
     auto* renderer = dungeon.AddComponent<KorvanMinimapRenderer>();
-    renderer->RoomPreviewPrefab = {MinimapTemplates::ROOM_PREVIEW};
-    renderer->SpriteDoor = art.Door;
-    renderer->SpriteFinalDoor = art.FinalDoor;
-    renderer->SpriteLink = art.Link;
-    renderer->SpriteTroncoEntrata = art.TroncoEntrata;
-    renderer->SpriteTroncoUscita = art.TroncoUscita;
-    renderer->SpriteChiave = art.Chiave;
+    UseMinimapContent(*renderer);
     Engine::GameObject* canvas = Engine::Instantiate(MinimapTemplates::CANVAS);
     if (!canvas) return renderer;
     if (auto* players = canvas->GetComponentInChildren<MinimapPlayers>(true)) {

@@ -29,6 +29,9 @@ const MinimapSprites& MinimapArt();
 /// Registers the canvas, room picture and pin templates. Safe to call again.
 void RegisterMinimapContent();
 
+/// The room picture template and the pin sprites, on a map builder.
+void UseMinimapContent(KorvanMinimapRenderer& renderer);
+
 /// Puts the map builder on the dungeon object and the map's own canvas (the
 /// hidden panel and the button that opens it) into the scene, wired to the
 /// dungeon's level handler. Returns the builder.
