@@ -196,7 +196,30 @@ void BuildCanvas(Engine::GameObject& root) {
     Engine::Image* frame = Framed(panel->Object(), "Frame", {{0.5f, 0.5f}, {0, 10}, {1600, 940}}, 8,
                                   Color::FromHex("#171224"), Color::FromHex("#0e0b16"));
     Label(frame->Object(), "Title", {{0.5f, 0}, {0, 52}, {600, 70}}, "MAP", 56);
-    Label(frame->Object(), "Hint", {{0.5f, 1}, {0, -40}, {1200, 40}}, "M, Tab or Esc closes the map", 28);
+    Label(frame->Object(), "Hint", {{1, 1}, {-290, -40}, {520, 40}}, "M, Tab or Esc: close", 28);
+    // What the pins mean, along the bottom edge.
+    Engine::GameObject* legend =
+        Engine::Ui::CreateElement(frame->Object(), "Legend", {{0, 1}, {40, -40}, {1000, 56}, {0, 0.5f}});
+    const struct {
+        const Engine::SpritePtr& sprite;
+        const char* text;
+    } keys[] = {{art.Door, "Door"},
+                {art.FinalDoor, "Exit"},
+                {art.Chiave, "Key"},
+                {art.TroncoUscita, "Arrival log"},
+                {art.TroncoEntrata, "Return log"}};
+    float x = 0;
+    for (const auto& k : keys) {
+        Engine::Image* icon =
+            Engine::Ui::CreateImage(*legend, k.text, {{0, 0.5f}, {x + 26, 0}, {52, 52}}, Color::White(), k.sprite);
+        icon->RaycastTarget = false;
+        icon->PreserveAspect = true;
+        // The painted font is about 11 pixels a letter at this size.
+        const float width = 11.0f * static_cast<float>(std::string_view(k.text).size());
+        Label(*legend, "Label", {{0, 0.5f}, {x + 62, 0}, {width, 40}, {0, 0.5f}}, k.text, 26)->Align =
+            Engine::TextAlign::Left;
+        x += 62 + width + 40;
+    }
     Engine::Image* view = Engine::Ui::CreateImage(frame->Object(), "Viewport", {}, Color::FromHex("#0b0812"));
     view->GetComponent<Engine::RectTransform>()->Stretch(30, 100, 30, 80);
     auto* scroll = view->Object().AddComponent<Engine::ScrollRect>();
