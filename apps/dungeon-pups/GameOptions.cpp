@@ -1,6 +1,8 @@
 #include "GameOptions.h"
 
 #include <charconv>
+#include <cmath>
+#include <map>
 
 namespace Pups {
 
@@ -27,7 +29,43 @@ OptionTable::Handler PathInto(std::filesystem::path GameOptions::*field, std::st
     };
 }
 
+enum class KindEnum { Integer, Text };
+
+// The keys the game reads with a kind of their own; "PlayerName=42" stays a
+// name, and "TotalGames=many" is refused rather than stored as text the
+// profile would read as 0.
+const std::map<std::string, KindEnum, std::less<>>& KnownKeys() {
+    static const std::map<std::string, KindEnum, std::less<>> keys = {
+        {"CurrentPuppyIndex", KindEnum::Integer}, {"MeleOro", KindEnum::Integer},
+        {"MeleRosse", KindEnum::Integer},         {"PlayerName", KindEnum::Text},
+        {"PlayerEmail", KindEnum::Text},          {"PlayerAvatarURL", KindEnum::Text},
+        {"PlayersPuppiesDict", KindEnum::Text},   {"TotalGames", KindEnum::Integer},
+        {"TotalWin", KindEnum::Integer},          {"TotalLose", KindEnum::Integer},
+        {"Tutorial", KindEnum::Integer},          {"api_background", KindEnum::Text},
+        {"config_music", KindEnum::Integer},      {"config_sfx", KindEnum::Integer},
+        {"Config_HUD", KindEnum::Integer},        {"Bunny.Name", KindEnum::Text},
+        {"Bunny.Character", KindEnum::Integer},
+    };
+    return keys;
+}
 } // namespace
+
+std::string ParseStoredSetting(const std::string& text, StoredSetting& out) {
+    const auto eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) return "--set needs KEY=VALUE, not \"" + text + "\"";
+    out.Key = text.substr(0, eq);
+    const std::string value = text.substr(eq + 1);
+    std::int32_t number = 0;
+    const bool whole = ParseNumber(value, number);
+    const auto known = KnownKeys().find(out.Key);
+    if (known != KnownKeys().end() && known->second == KindEnum::Integer && !whole)
+        return "--set " + out.Key + " needs a whole number from -2147483648 to 2147483647, not \"" + value + "\"";
+    if (known != KnownKeys().end() ? known->second == KindEnum::Integer : whole)
+        out.Value = number;
+    else
+        out.Value = value;
+    return {};
+}
 
 std::optional<std::chrono::system_clock::time_point> ParseUtcTime(const std::string& text) {
     int year = 0;
@@ -101,6 +139,28 @@ OptionTable::OptionTable() {
             if (!o.Clock) return "--clock needs a UTC time like 2026-12-25T10:00:00Z, not \"" + v + "\"";
             return std::string();
         });
+    Add("--set", "KEY=VALUE", "store VALUE under KEY before any scene (repeatable)",
+        [](GameOptions& o, const std::string& v) {
+            StoredSetting setting;
+            std::string error = ParseStoredSetting(v, setting);
+            if (error.empty()) o.Settings.push_back(std::move(setting));
+            return error;
+        });
+    Add("--backend", "URL", "the backend's base address (http://HOST:PORT/api/)",
+        [](GameOptions& o, const std::string& v) {
+            if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)
+                return "--backend needs an http:// or https:// address, not \"" + v + "\"";
+            o.Backend = v;
+            return std::string();
+        });
+    Add("--time-limit", "S", "every run ends S seconds after it starts", [](GameOptions& o, const std::string& v) {
+        double seconds = 0;
+        // At most a year: beyond that no run is limited, and the milliseconds stay in range.
+        if (!ParseNumber(v, seconds) || !std::isfinite(seconds) || seconds <= 0 || seconds > 365.0 * 24 * 3600)
+            return "--time-limit needs a number of seconds above 0, not \"" + v + "\"";
+        o.TimeLimit = std::chrono::milliseconds(std::llround(seconds * 1000));
+        return std::string();
+    });
 }
 
 void OptionTable::Add(std::string name, std::string valueName, std::string help, Handler handler) {

@@ -7,9 +7,17 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace Pups {
+
+/// One --set: a settings-store key and its typed value.
+struct StoredSetting {
+    std::string Key;
+    std::variant<std::int32_t, std::string> Value;
+    bool operator==(const StoredSetting&) const = default;
+};
 
 /// What the command line asked for.
 struct GameOptions {
@@ -36,12 +44,24 @@ struct GameOptions {
     std::filesystem::path DumpState;
     /// The date and time (UTC) the game's clock starts at.
     std::optional<std::chrono::system_clock::time_point> Clock;
+    /// Stored and flushed before any scene, in the order given.
+    std::vector<StoredSetting> Settings;
+    /// The backend's base address, over PUPS_BACKEND_URL.
+    std::optional<std::string> Backend;
+    /// Every run ends this long after it starts.
+    std::optional<std::chrono::milliseconds> TimeLimit;
     /// Values of options registered by other parts of the game, by name.
     std::map<std::string, std::string> Extra;
 };
 
 /// "2026-12-25T10:00:00Z" (UTC, whole seconds); nothing for any other text.
 std::optional<std::chrono::system_clock::time_point> ParseUtcTime(const std::string& text);
+
+/// KEY=VALUE typed as the game stores that key: the profile's, the options'
+/// and the queue's keys keep their kind (text or integer); another key is an
+/// integer when VALUE is a whole number, else text. An error text for a
+/// missing key or an integer key given no whole 32-bit number.
+std::string ParseStoredSetting(const std::string& text, StoredSetting& out);
 
 /// The options the game understands. The test interface's are built in;
 /// others are added by RegisterGameOptions (GameScenes.cpp) with Add.

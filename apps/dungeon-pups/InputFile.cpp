@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <tuple>
 
 #include "platform/input/KeyBindings.h"
+#include "platform/picture/Geometry.h"
 
 namespace Pups {
 namespace {
@@ -17,22 +21,52 @@ std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
-bool ParseFrame(const std::string& text, int& frame) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), frame);
-    return ec == std::errc() && end == text.data() + text.size() && frame >= 0;
+template <class T> bool ParseNumber(const std::string& text, T& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseFrame(const std::string& text, int& frame) { return ParseNumber(text, frame) && frame >= 0; }
+
+// Far more fingers than a screen tells apart; keeps ids in the script's small range.
+constexpr int MAX_TOUCH_ID = 99;
+
+// The headless game's screen is the reference area itself, y upward.
+Engine::Vector2 OnReferenceScreen(Engine::Vector2 reference) {
+    return {reference.x, static_cast<float>(Engine::REFERENCE_HEIGHT) - reference.y};
 }
 } // namespace
 
-Engine::InputScript InputSegment::Script() const {
+Engine::InputScript InputSegment::Script(const TouchPlace& place) const {
+    // Keys and touches merged in the file's order within each frame.
+    struct Step {
+        int Frame, Line;
+        const Key* key;
+        const Touch* touch;
+    };
+    std::vector<Step> steps;
+    for (const Key& k : Keys) steps.push_back({k.Frame, k.Line, &k, nullptr});
+    for (const Touch& t : Touches) steps.push_back({t.Frame, t.Line, nullptr, &t});
+    std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) {
+        return std::tie(a.Frame, a.Line) < std::tie(b.Frame, b.Line);
+    });
     Engine::InputScript script;
-    std::vector<Key> keys = Keys;
-    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.Frame < b.Frame; });
-    for (const Key& k : keys) {
-        script.At(k.Frame);
-        if (k.Down)
-            script.KeyDown(k.Code);
-        else
-            script.KeyUp(k.Code);
+    for (const Step& s : steps) {
+        script.At(s.Frame);
+        if (s.key) {
+            if (s.key->Down)
+                script.KeyDown(s.key->Code);
+            else
+                script.KeyUp(s.key->Code);
+            continue;
+        }
+        const Engine::Vector2 at = place(s.touch->At);
+        switch (s.touch->Phase) {
+        case Touch::PhaseEnum::Down: script.Press(s.touch->Id, at); break;
+        case Touch::PhaseEnum::Move: script.Move(s.touch->Id, at); break;
+        // Lifted where the line says, which may be a step from the last move.
+        case Touch::PhaseEnum::Up: script.Move(s.touch->Id, at).Release(s.touch->Id); break;
+        }
     }
     return script;
 }
@@ -56,11 +90,16 @@ bool ParseInputText(const std::string& text, const std::string& name, std::vecto
             wait.Text = line;
             if (w.size() == 2 && w[1] == "ready")
                 wait.Kind = InputWait::KindEnum::Ready;
-            else if (w.size() == 3 && w[1] == "scene") {
-                wait.Kind = InputWait::KindEnum::Scene;
-                wait.SceneName = w[2];
+            else if (w.size() == 3 && (w[1] == "scene" || w[1] == "screen")) {
+                wait.Kind = w[1] == "scene" ? InputWait::KindEnum::Scene : InputWait::KindEnum::Screen;
+                wait.Name = w[2];
+            } else if (w.size() == 3 && w[1] == "state" &&
+                       (w[2] == "Waiting" || w[2] == "Playing" || w[2] == "Finish")) {
+                wait.Kind = InputWait::KindEnum::State;
+                wait.Name = w[2];
             } else
-                return fail("expected \"wait ready\" or \"wait scene NAME\"");
+                return fail("expected \"wait ready\", \"wait scene NAME\", \"wait screen NAME\" or \"wait state "
+                            "Waiting|Playing|Finish\"");
             parsed.back().Until = wait;
             parsed.emplace_back();
             continue;
@@ -71,13 +110,32 @@ bool ParseInputText(const std::string& text, const std::string& name, std::vecto
             if (!parsed.back().QuitFrame || frame < *parsed.back().QuitFrame) parsed.back().QuitFrame = frame;
             continue;
         }
+        if (w.size() >= 2 && w[1] == "touch") {
+            InputSegment::Touch touch{frame, 0, InputSegment::Touch::PhaseEnum::Down, {}, number};
+            static const std::pair<const char*, InputSegment::Touch::PhaseEnum> phases[] = {
+                {"down", InputSegment::Touch::PhaseEnum::Down},
+                {"move", InputSegment::Touch::PhaseEnum::Move},
+                {"up", InputSegment::Touch::PhaseEnum::Up},
+            };
+            const auto phase = w.size() == 6 ? std::find_if(std::begin(phases), std::end(phases),
+                                                            [&](const auto& p) { return w[3] == p.first; })
+                                             : std::end(phases);
+            if (phase == std::end(phases) || !ParseNumber(w[2], touch.Id) || touch.Id < 0 || touch.Id > MAX_TOUCH_ID ||
+                !ParseNumber(w[4], touch.At.x) || !ParseNumber(w[5], touch.At.y) || !std::isfinite(touch.At.x) ||
+                !std::isfinite(touch.At.y))
+                return fail("expected \"FRAME touch ID down|move|up X Y\" (ID from 0 to " +
+                            std::to_string(MAX_TOUCH_ID) + ", X and Y reference pixels)");
+            touch.Phase = phase->second;
+            parsed.back().Touches.push_back(touch);
+            continue;
+        }
         if (w.size() < 3 || (w.back() != "down" && w.back() != "up"))
-            return fail("expected \"FRAME KEY down|up\" or \"FRAME quit\"");
+            return fail("expected \"FRAME KEY down|up\", \"FRAME touch ID down|move|up X Y\" or \"FRAME quit\"");
         std::string keyName = w[1];
         for (std::size_t i = 2; i + 1 < w.size(); ++i) keyName += " " + w[i];
         const std::optional<Engine::KeyCode> key = Engine::KeyFromName(keyName);
         if (!key) return fail("unknown key \"" + keyName + "\"");
-        parsed.back().Keys.push_back({frame, *key, w.back() == "down"});
+        parsed.back().Keys.push_back({frame, *key, w.back() == "down", number});
     }
     segments = std::move(parsed);
     return true;
@@ -113,13 +171,15 @@ bool ParseInputFile(const std::string& path, std::vector<InputSegment>& segments
     return ParseInputText(text.str(), path, segments, error);
 }
 
-InputPlayback::InputPlayback(std::vector<InputSegment> segments, WaitTest reached)
-    : segments(std::move(segments)), reached(std::move(reached)) {}
+InputPlayback::InputPlayback(std::vector<InputSegment> segments, WaitTest reached, InputSegment::TouchPlace place)
+    : segments(std::move(segments)),
+      reached(std::move(reached)),
+      place(place ? std::move(place) : InputSegment::TouchPlace(OnReferenceScreen)) {}
 
 void InputPlayback::Begin(Engine::InputSystem& input) {
     current = 0;
     segmentStart = 0;
-    if (!segments.empty()) input.SetScript(segments[0].Script());
+    if (!segments.empty()) input.SetScript(segments[0].Script(place));
 }
 
 bool InputPlayback::AfterFrame(int framesRun, Engine::InputSystem& input) {
@@ -129,7 +189,7 @@ bool InputPlayback::AfterFrame(int framesRun, Engine::InputSystem& input) {
     if (segment.Until && input.ScriptFinished() && reached(*segment.Until)) {
         ++current;
         segmentStart = framesRun;
-        if (current < segments.size()) input.SetScript(segments[current].Script());
+        if (current < segments.size()) input.SetScript(segments[current].Script(place));
     }
     return true;
 }

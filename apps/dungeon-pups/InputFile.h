@@ -1,7 +1,7 @@
 #pragma once
 
-// The --input file: desktop keys at frames, quitting, and waits that hold
-// the script until the game reaches a point.
+// The --input file: desktop keys and touches at frames, quitting, and waits
+// that hold the script until the game reaches a point.
 
 #include <cstdint>
 #include <functional>
@@ -9,17 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Math.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/ScriptedInput.h"
 
 namespace Pups {
 struct InputWait {
     enum class KindEnum {
-        Scene, ///< the active scene has this name
-        Ready, ///< the dungeon has been announced
+        Scene,  ///< the active scene has this name
+        Ready,  ///< the dungeon has been announced
+        Screen, ///< an active object tagged "Screen" has this name
+        State,  ///< the run's session is in this state (Waiting, Playing, Finish)
     };
     KindEnum Kind = KindEnum::Ready;
-    std::string SceneName;
+    /// The scene, screen or state named.
+    std::string Name;
     std::string Text; ///< as written, for messages
 };
 
@@ -29,14 +33,30 @@ struct InputSegment {
         int Frame = 0;
         Engine::KeyCode Code{};
         bool Down = true;
+        /// Line of the file: steps of one frame keep the file's order.
+        int Line = 0;
+    };
+    struct Touch {
+        enum class PhaseEnum : std::uint8_t { Down, Move, Up };
+        int Frame = 0;
+        int Id = 0;
+        PhaseEnum Phase = PhaseEnum::Down;
+        /// Reference pixels (1920 x 1080), y downward.
+        Engine::Vector2 At;
+        int Line = 0;
     };
     std::vector<Key> Keys;
+    std::vector<Touch> Touches;
     std::optional<int> QuitFrame;
     /// What ends this segment; none for the last one.
     std::optional<InputWait> Until;
 
-    /// The keys as an input script, frame 0 = the next input update.
-    Engine::InputScript Script() const;
+    /// Where a reference pixel (y downward) is on the screen the input reads
+    /// (window pixels, y upward).
+    using TouchPlace = std::function<Engine::Vector2(Engine::Vector2 reference)>;
+
+    /// The keys and touches as an input script, frame 0 = the next input update.
+    Engine::InputScript Script(const TouchPlace& place) const;
 };
 
 /// Longest input script read: far beyond any hand-written or recorded one.
@@ -56,7 +76,9 @@ public:
     /// Tells whether the game has reached the point a wait names.
     using WaitTest = std::function<bool(const InputWait&)>;
 
-    InputPlayback(std::vector<InputSegment> segments, WaitTest reached);
+    /// Touches land where `place` puts them; unset, on a 1920 x 1080 screen
+    /// (the headless game's).
+    InputPlayback(std::vector<InputSegment> segments, WaitTest reached, InputSegment::TouchPlace place = {});
 
     /// Hands the first segment to the input, before the first frame.
     void Begin(Engine::InputSystem& input);
@@ -69,6 +91,7 @@ public:
 private:
     std::vector<InputSegment> segments;
     WaitTest reached;
+    InputSegment::TouchPlace place;
     std::size_t current = 0;
     int segmentStart = 0;
 };

@@ -1,7 +1,14 @@
 #include "StateDump.h"
 
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <typeinfo>
 #include <variant>
 
 #include "game/BixGameSession.h"
@@ -10,6 +17,7 @@
 #include "level/LevelHandler.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Time.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/store/SettingsStore.h"
 
@@ -38,7 +46,60 @@ std::string RoomName(const LocalBunnyPlayer* player) {
     if (player && player->Object().Parent()) return player->Object().Parent()->Name();
     return {};
 }
+// The class of a component as the code names it, without the namespace.
+std::string ClassOf(const Engine::Component& component) {
+    const char* mangled = typeid(component).name();
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> plain(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                      &std::free);
+    std::string name = status == 0 && plain ? plain.get() : mangled;
+    if (const auto colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
+    return name;
+}
+
+const char* StateName(BixGameSession::StateEnum state) {
+    switch (state) {
+    case BixGameSession::StateEnum::Waiting: return "Waiting";
+    case BixGameSession::StateEnum::Playing: return "Playing";
+    case BixGameSession::StateEnum::Finish: return "Finish";
+    }
+    return "";
+}
+
+Json SessionJson(const BixGameSession* session) {
+    if (!session) return nullptr;
+    Json out;
+    out["state"] = StateName(session->State);
+    out["has_won"] = session->HasWon;
+    out["is_tutorial"] = session->IsTutorial;
+    out["real_gameplay_time"] = session->RealGameplayTime;
+    if (const StatisticsRef* stats = session->GameStats.get())
+        out["game_stats"] = {
+            {"apple", stats->Apple}, {"golden_apple", stats->GoldenApple}, {"exp_iniziale", stats->ExpIniziale}};
+    else
+        out["game_stats"] = nullptr;
+    if (const StatisticsRef* totals = session->GameTotalStats.get())
+        out["total_stats"] = {{"apple", totals->Apple}, {"golden_apple", totals->GoldenApple}};
+    else
+        out["total_stats"] = nullptr;
+    return out;
+}
 } // namespace
+
+std::vector<std::string> ShownScreens() {
+    std::vector<std::string> names;
+    for (const Engine::GameObject* o : Engine::GameObject::FindGameObjectsWithTag("Screen"))
+        if (o->ActiveInHierarchy()) names.push_back(o->Name());
+    // Sorted, so that two runs list them alike.
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<std::string> SessionStateName() {
+    const auto* session = Engine::FindObjectOfType<BixGameSession>();
+    if (!session) return std::nullopt;
+    return StateName(session->State);
+}
 
 std::string DumpState(int frame, std::uint32_t runSeed) {
     Json state;
@@ -48,9 +109,11 @@ std::string DumpState(int frame, std::uint32_t runSeed) {
     // dungeon has none, so the run's own seed stands for it.
     auto* front = Engine::FindObjectOfType<KorvanDungeonGenerator>();
     const bool generated = front && !front->LoadFromAsset;
+    state["screens"] = ShownScreens();
     state["seed"] = generated ? static_cast<std::uint32_t>(front->LastSeed) : runSeed;
 
     auto* session = Engine::FindObjectOfType<BixGameSession>();
+    state["session"] = SessionJson(session);
     LocalBunnyPlayer* player = session ? session->CurrentPlayer.Get() : nullptr;
     const std::string room = RoomName(player);
     Json roomJson;
@@ -74,6 +137,14 @@ std::string DumpState(int frame, std::uint32_t runSeed) {
         pj["apples"] = player->Apple;
         pj["golden_apples"] = player->GoldenApple;
         pj["has_key"] = player->HasDoorKey;
+        pj["max_hp"] = player->MaxHealth;
+        pj["dead"] = player->IsDead();
+        pj["gained_exp"] = player->GainedExp;
+        pj["start_exp"] = player->StartExp;
+        pj["unlocked_puppies"] = player->UnlockedPuppies;
+        pj["power_up"] = player->PowerUp ? Json(ClassOf(*player->PowerUp)) : Json(nullptr);
+        // Power-ups count no ammunition yet.
+        pj["ammo"] = nullptr;
         state["player"] = pj;
     } else {
         state["player"] = nullptr;
@@ -86,6 +157,12 @@ std::string DumpState(int frame, std::uint32_t runSeed) {
         actors.push_back({{"kind", actor->Object().Name()}, {"x", p.x}, {"y", p.y}, {"hp", actor->Health}});
     }
     state["actors"] = actors;
+    // The scene holds no pick-up objects yet: apples and keys stay tile objects.
+    state["pickups"] = Json::array();
+    // Neither the heads-up display nor the minimap tells its state yet.
+    state["hud"] = nullptr;
+    state["minimap"] = nullptr;
+    state["time_scale"] = Engine::Time::TimeScale();
     state["store"] = StoredKeys();
     return state.dump(2) + "\n";
 }

@@ -1,18 +1,22 @@
 // Dungeon Pups on the desktop: a window (or an offscreen picture), the frame
 // loop, and the scene named on the command line.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "GameOptions.h"
 #include "GameScenes.h"
 #include "InputFile.h"
 #include "StateDump.h"
+#include "game/BixGameSession.h"
 #include "game/GamePlayScene.h"
 #include "game/LoadingScreen.h"
 #include "level/KorvanDungeonGenerator.h"
 #include "level/KorvanDungeonRenderer.h"
+#include "online/VandrelApi.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
@@ -20,7 +24,9 @@
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/http/HttpClient.h"
 #include "platform/input/GameInput.h"
+#include "platform/picture/Geometry.h"
 #include "platform/picture/PictureSystem.h"
 #include "platform/picture/Window.h"
 #include "platform/store/DataFolder.h"
@@ -47,6 +53,9 @@ constexpr int SOFTWARE_TARGET_FPS = 60;
 // picture is still shown at most this often, so the overlay moves smoothly
 // without a present (and its wait for the display) on every frame.
 constexpr std::chrono::microseconds LOADING_PRESENT_INTERVAL{16'600};
+// A headless frame waits for the HTTP transfers it started; each has its own
+// time-outs, so this only guards against a transfer that never ends.
+constexpr std::chrono::seconds HEADLESS_TRANSFER_WAIT{120};
 
 int Refuse(const std::string& message) {
     std::fprintf(stderr, "dungeon-pups: %s\n", message.c_str());
@@ -60,10 +69,31 @@ bool SceneIsRegistered(const std::string& name) {
 }
 
 bool WaitMet(const Pups::InputWait& wait) {
-    if (wait.Kind == Pups::InputWait::KindEnum::Scene)
-        return Engine::SceneManager::GetActiveScene().Name() == wait.SceneName;
+    using K = Pups::InputWait::KindEnum;
+    switch (wait.Kind) {
+    case K::Scene: return Engine::SceneManager::GetActiveScene().Name() == wait.Name;
+    case K::Screen: {
+        const std::vector<std::string> shown = Pups::ShownScreens();
+        return std::find(shown.begin(), shown.end(), wait.Name) != shown.end();
+    }
+    case K::State: return Pups::SessionStateName() == wait.Name;
+    case K::Ready: break;
+    }
     auto* renderer = Engine::FindObjectOfType<Pups::KorvanDungeonRenderer>();
     return renderer && renderer->RendererdDungeon();
+}
+
+/// --set's keys, stored and committed before any scene reads the store.
+bool StoreGivenSettings(const std::vector<Pups::StoredSetting>& settings) {
+    if (settings.empty()) return true;
+    Engine::SettingsStore& store = Engine::SettingsStore::Shared();
+    for (const Pups::StoredSetting& setting : settings) {
+        if (const auto* number = std::get_if<std::int32_t>(&setting.Value))
+            store.SetInt(setting.Key, *number);
+        else
+            store.SetString(setting.Key, std::get<std::string>(setting.Value));
+    }
+    return store.Flush();
 }
 
 /// The exit status when the command line ends the program before it starts.
@@ -114,6 +144,14 @@ struct Display {
     std::unique_ptr<Engine::PictureSystem> picture;
     // Headless, only the frame that is saved needs drawing.
     bool drawHeadlessFrame = false;
+    Engine::PauseHold focusLost;
+
+    /// Where a reference pixel (y down) lies on the screen the input reads
+    /// (window pixels, y up); headless the screen is the reference area.
+    Engine::Vector2 ReferenceToScreen(Engine::Vector2 reference) const {
+        if (window) return window->ReferenceToWindow(reference);
+        return {reference.x, static_cast<float>(Engine::REFERENCE_HEIGHT) - reference.y};
+    }
 
     /// False (with the reason told) when the picture cannot be made.
     bool Open(const Pups::GameOptions& options) {
@@ -168,13 +206,22 @@ struct Display {
             loop.FrameSeconds = HEADLESS_FRAME_SECONDS;
             return;
         }
-        // The game stands still without focus; the picture is kept up to date.
-        loop.Paused = [this] { return window->IsPaused(); };
-        loop.WhilePaused = [this] { picture->DrawFrame(picture->LastAlpha()); };
+        // The game stands still without focus, as under a pausing window: frames
+        // go on (menus still answer), game time does not.
+        window->AddPauseListener([this](bool paused) {
+            if (paused)
+                focusLost.Hold();
+            else
+                focusLost.Release();
+        });
+        if (window->IsPaused()) focusLost.Hold();
         // Not behind the loading overlay: those frames run as fast as the work
-        // allows (the draw gate keeps the picture at 60).
+        // allows (the draw gate keeps the picture at 60). A window without focus
+        // may not be paced by the display, so its frames are kept at 60 too.
         loop.TargetFps = SOFTWARE_TARGET_FPS;
-        loop.Pace = [this] { return !window->IsHardwareAccelerated() && !Pups::LoadingScreen::IsShown(); };
+        loop.Pace = [this] {
+            return window->IsPaused() || (!window->IsHardwareAccelerated() && !Pups::LoadingScreen::IsShown());
+        };
     }
 
     /// A run that quit before its last frame still leaves its picture.
@@ -209,8 +256,14 @@ int main(int argc, char** argv) {
     std::vector<Pups::InputSegment> segments;
     if (!options.InputFile.empty() && !Pups::ParseInputFile(options.InputFile.string(), segments, error))
         return Refuse(error);
-    Pups::InputPlayback playback(std::move(segments), WaitMet);
     if (!ReadDungeon(options, error)) return Refuse(error);
+    if (!StoreGivenSettings(options.Settings)) {
+        std::fprintf(stderr, "dungeon-pups: the settings given with --set could not be stored\n");
+        return 1;
+    }
+    // Before anything makes the backend client, which reads its address once.
+    if (options.Backend) Pups::VandrelApi::SetBaseAddressOverride(*options.Backend);
+    if (options.TimeLimit) Pups::BixGameSession::RunTimeLimit = *options.TimeLimit;
 
     int errorsLogged = 0;
     Engine::Log::AddHook([&errorsLogged](Engine::LogLevel level, std::string_view) {
@@ -232,6 +285,9 @@ int main(int argc, char** argv) {
 
     Display display;
     if (!display.Open(options)) return 1;
+    Pups::InputPlayback playback(std::move(segments), WaitMet, [&display](Engine::Vector2 reference) {
+        return display.ReferenceToScreen(reference);
+    });
     // Touches, keys and pads reach the game and the UI; sound time follows the frames.
     Engine::GameInput input(runtime, display.window.get(), display.picture ? &display.picture->Events() : nullptr);
     Engine::AudioSystem::Main().AttachTo(runtime);
@@ -243,7 +299,13 @@ int main(int argc, char** argv) {
     loop.Frames = options.Frames;
     display.Drive(loop, options);
     playback.Begin(input.Input());
-    loop.AfterFrame = [&](int framesRun) { return playback.AfterFrame(framesRun, input.Input()); };
+    loop.AfterFrame = [&](int framesRun) {
+        // The answers then reach the next frame, whatever the network's pace.
+        if (options.Headless && !Engine::HttpClient::WaitForTransfersInFlight(HEADLESS_TRANSFER_WAIT))
+            Engine::Log::Warning("HTTP transfers still running after " +
+                                 std::to_string(HEADLESS_TRANSFER_WAIT.count()) + " s; the frame goes on");
+        return playback.AfterFrame(framesRun, input.Input());
+    };
     const int frames = runtime.Run(loop);
     display.SaveLastPicture(options.Screenshot);
 

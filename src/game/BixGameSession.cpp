@@ -13,6 +13,7 @@
 namespace Pups {
 Engine::Handle<Engine::GameObject> BixGameSession::SavedCurrentPlayer;
 std::unique_ptr<SaveStateBag> BixGameSession::SavedState;
+std::optional<std::chrono::milliseconds> BixGameSession::RunTimeLimit;
 
 namespace {
 // The player template when the scene gives no database.
@@ -73,6 +74,7 @@ void BixGameSession::StartGame() {
         SavedState.reset();
     }
 
+    if (RunTimeLimit) EndsAt = StartedAt + *RunTimeLimit;
     if (Pups::LevelHandler* handler = LevelHandler.Get())
         handler->RestartLevel();
     else

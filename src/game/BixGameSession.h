@@ -62,6 +62,8 @@ public:
     /// The player object kept for the next scene, and the run's times.
     static Engine::Handle<Engine::GameObject> SavedCurrentPlayer;
     static std::unique_ptr<SaveStateBag> SavedState;
+    /// When set, every run started ends this long after its start.
+    static std::optional<std::chrono::milliseconds> RunTimeLimit;
 
     static const Engine::MessageTable& Messages();
 

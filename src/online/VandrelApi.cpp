@@ -5,10 +5,12 @@
 #include "online/VandrelAuth.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
 #include "platform/core/Time.h"
 #include "platform/device/Device.h"
 #include "platform/store/SettingsStore.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -59,10 +61,22 @@ void BaseRequest::AttachData(const VandrelAuth& auth, const PlayerProfileData& p
     Roster = WriteRoster(player.Puppies);
 }
 
+namespace {
+std::string& BaseAddressOverride() {
+    static std::string address;
+    return address;
+}
+} // namespace
+
+void VandrelApi::SetBaseAddressOverride(std::string address) { BaseAddressOverride() = std::move(address); }
+
 VandrelApi::Settings VandrelApi::DefaultSettings() {
     Settings defaults;
     const char* address = std::getenv("PUPS_BACKEND_URL");
-    defaults.BaseAddress = address && *address ? address : PUPS_BACKEND_URL;
+    if (!BaseAddressOverride().empty())
+        defaults.BaseAddress = BaseAddressOverride();
+    else
+        defaults.BaseAddress = address && *address ? address : PUPS_BACKEND_URL;
     defaults.ProductName = Engine::Device::ProductName();
     defaults.ProductVersion = Engine::Device::Version();
     return defaults;
@@ -92,6 +106,7 @@ std::string HostOf(const std::string& address) {
 } // namespace
 
 VandrelApi::VandrelApi(Settings settings) : settings(std::move(settings)) {
+    retryDelayMs = this->settings.RetryDelayMs;
     client.SetDefaultHeader("GameName", this->settings.ProductName);
     client.SetDefaultHeader("GameVersion", this->settings.ProductVersion);
     client.SetTimeouts(std::chrono::milliseconds(this->settings.ConnectTimeoutMs),
@@ -244,20 +259,24 @@ void VandrelApi::DestroyPlayer() {
 
 Engine::Async<bool> VandrelApi::CheckVersion() {
     Engine::Async<bool> result;
-    client.Get(settings.BaseAddress + "players/client").Then([result](const Engine::HttpResponse& response) {
-        if (response.Failed()) {
-            Error("Version check failed: " + response.Error);
-            result.SetResult(true);
-            return;
-        }
-        if (!response.IsSuccessStatusCode()) {
-            Error("Version check failed: " + response.Reason);
-            result.SetResult(true);
-            return;
-        }
-        Message(response.Text);
-        result.SetResult(response.Text == "OK");
-    });
+    const std::weak_ptr<int> alive = lifetime;
+    client.Get(settings.BaseAddress + "players/client")
+        .Then([this, alive, result](const Engine::HttpResponse& response) {
+            // A check that cannot be made counts as passed: playing offline is normal.
+            if (response.Failed()) {
+                if (!alive.expired()) NoteUnreachable(response.Error);
+                result.SetResult(true);
+                return;
+            }
+            if (!alive.expired()) NoteAnswered();
+            if (!response.IsSuccessStatusCode()) {
+                Warning("Version check failed: " + response.Reason);
+                result.SetResult(true);
+                return;
+            }
+            Message(response.Text);
+            result.SetResult(response.Text == "OK");
+        });
     return result;
 }
 
@@ -335,16 +354,9 @@ void VandrelApi::SendAttempt(const std::shared_ptr<Drain>& drain) {
     Message("Background sending " + packetId);
 
     const std::weak_ptr<int> alive = lifetime;
-    const auto retry = [this, drain, alive] {
-        const int delay = settings.RetryDelayMs;
-        Engine::RunAsync([delay] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        }).Finally([this, drain, alive] {
-            if (!alive.expired()) SendAttempt(drain);
-        });
-    };
     // `endedBy` is the 404 or 405 that ended an action the server did not take.
     const auto accepted = [this, drain](const char* text, int endedBy) {
+        retryDelayMs = settings.RetryDelayMs;
         std::size_t pending = 0;
         std::optional<VDPendingAction> ended;
         {
@@ -367,19 +379,60 @@ void VandrelApi::SendAttempt(const std::shared_ptr<Drain>& drain) {
     };
 
     client.PostText(url, body, "application/json; charset=utf-8", {{"PacketId", packetId}})
-        .Then([=](const Engine::HttpResponse& response) {
+        .Then([this, drain, alive, accepted](const Engine::HttpResponse& response) {
             if (alive.expired()) return;
+            if (response.Failed())
+                NoteUnreachable(response.Error);
+            else
+                NoteAnswered();
             if (response.IsSuccessStatusCode())
                 accepted("Background OK! Pending ", 0);
             else if (!response.Failed() && (response.StatusCode == 404 || response.StatusCode == 405))
                 accepted("Background OK but not found. Pending ", response.StatusCode);
             else {
-                if (response.Failed())
-                    Error("Background error " + response.Error);
-                else if (response.StatusCode != 503)
+                if (!response.Failed() && response.StatusCode != 503)
                     Message("Background server fails False " + response.Reason);
-                retry();
+                RetryLater(drain);
             }
         });
+}
+
+void VandrelApi::NoteUnreachable(const std::string& error) {
+    if (unreachable) return;
+    unreachable = true;
+    Warning("Backend " + settings.BaseAddress + " unreachable (" + error +
+            "); queued actions wait and are sent again, at most every " +
+            std::to_string(settings.MaxRetryDelayMs / 1000) + " s");
+}
+
+void VandrelApi::NoteAnswered() {
+    if (!unreachable) return;
+    unreachable = false;
+    Message("Backend " + settings.BaseAddress + " answers again");
+}
+
+void VandrelApi::RetryLater(const std::shared_ptr<Drain>& drain) {
+    const int delayMs = retryDelayMs;
+    retryDelayMs = std::min(std::max(1, retryDelayMs) * 2, std::max(settings.RetryDelayMs, settings.MaxRetryDelayMs));
+    const std::weak_ptr<int> alive = lifetime;
+    Engine::Runtime* runtime = Engine::Runtime::TryCurrent();
+    if (!runtime) {
+        // Tools and tests without an engine wait on a worker thread.
+        Engine::RunAsync([delayMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        }).Finally([this, drain, alive] {
+            if (!alive.expired()) SendAttempt(drain);
+        });
+        return;
+    }
+    // Unscaled engine time: a paused game still sends, and a headless run of
+    // fixed-length frames retries at the same frames every time.
+    const double due = Engine::Time::UnscaledTime() + delayMs / 1000.0;
+    auto hook = std::make_shared<Engine::Runtime::HookId>();
+    *hook = runtime->AddFrameBeginHook([this, drain, alive, due, hook, runtime] {
+        if (!alive.expired() && Engine::Time::UnscaledTime() + 1e-9 < due) return;
+        runtime->RemoveHook(*hook);
+        if (!alive.expired()) SendAttempt(drain);
+    });
 }
 } // namespace Pups

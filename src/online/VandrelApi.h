@@ -34,7 +34,11 @@ public:
         std::string ProductVersion;
         long ConnectTimeoutMs = 10000;
         long TotalTimeoutMs = 30000;
+        /// The first wait before an action is sent again; each failure in a
+        /// row doubles it, up to MaxRetryDelayMs (unscaled engine seconds
+        /// while an engine runs, so headless runs wait the same every time).
         int RetryDelayMs = 100;
+        int MaxRetryDelayMs = 30000;
         /// The store of "api_background"; the shared one when null.
         Engine::SettingsStore* Store = nullptr;
         /// Actions the server ended with 404 or 405 are kept under
@@ -47,6 +51,10 @@ public:
     /// with the base address taken from the PUPS_BACKEND_URL environment
     /// variable when it is set.
     static Settings DefaultSettings();
+
+    /// Takes the place of PUPS_BACKEND_URL in DefaultSettings (the game's
+    /// --backend); empty gives it back. Set before Singleton is first used.
+    static void SetBaseAddressOverride(std::string address);
 
     /// The process-wide instance, created on first use with DefaultSettings.
     static VandrelApi& Singleton();
@@ -87,6 +95,8 @@ public:
     /// The actions not yet accepted, in sending order (the one being sent first).
     std::vector<VDPendingAction> PendingActions() const;
     bool IsSending() const { return isSending; }
+    /// The last request got no answer at all (no connection, time-out).
+    bool BackendUnreachable() const { return unreachable; }
     const Settings& GetSettings() const { return settings; }
 
 private:
@@ -100,6 +110,11 @@ private:
     void NextAction(const std::shared_ptr<Drain>& drain);
     void SendAttempt(const std::shared_ptr<Drain>& drain);
     void EndDrain(const std::shared_ptr<Drain>& drain, const std::string& error);
+    void RetryLater(const std::shared_ptr<Drain>& drain);
+    /// A request that got no answer: the first of an outage is told, once.
+    void NoteUnreachable(const std::string& error);
+    /// A request that got an answer, whatever its status.
+    void NoteAnswered();
     Engine::SettingsStore& Store() const;
 
     Settings settings;
@@ -111,6 +126,9 @@ private:
     std::optional<VDPendingAction> inFlight;
     bool isSending = false;
     std::atomic<bool> queueUnstored = false;
+    // Both only touched on the main thread, in the requests' continuations.
+    bool unreachable = false;
+    int retryDelayMs = 0;
     // Continuations hold it weakly: work that finishes after this client is
     // gone (a test's, or one cancelled at exit) finds it expired and stops.
     std::shared_ptr<int> lifetime = std::make_shared<int>(0);

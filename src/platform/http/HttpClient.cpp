@@ -68,6 +68,31 @@ std::string StandardReason(int code) {
     return it != reasons.end() ? it->second : "";
 }
 
+// Counted across clients: a frame waits for all of them.
+struct InFlight {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+
+    void Begin() {
+        std::lock_guard lock(mutex);
+        ++count;
+    }
+    // After the answer is posted, so a waiter that wakes finds it queued.
+    void End() {
+        {
+            std::lock_guard lock(mutex);
+            --count;
+        }
+        ended.notify_all();
+    }
+};
+
+InFlight& TransfersInFlightNow() {
+    static InFlight inFlight;
+    return inFlight;
+}
+
 /// One request with everything libcurl reads or writes while it runs.
 struct Transfer {
     CURL* easy = nullptr;
@@ -253,6 +278,7 @@ struct HttpClient::Worker {
                 curl_multi_remove_handle(multi, done->easy);
                 done->Finish(message->data.result);
                 done->result.SetResult(std::move(done->response));
+                TransfersInFlightNow().End();
             }
             curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
@@ -261,6 +287,7 @@ struct HttpClient::Worker {
             transfer->response = HttpResponse{};
             transfer->response.Error = "cancelled";
             transfer->result.SetResult(std::move(transfer->response));
+            TransfersInFlightNow().End();
         }
     }
 };
@@ -314,8 +341,21 @@ Async<HttpResponse> HttpClient::Send(HttpRequest request) {
         std::lock_guard lock(settingsMutex);
         if (!worker) worker = std::make_unique<Worker>();
     }
+    TransfersInFlightNow().Begin();
     worker->Add(std::move(transfer));
     return result;
+}
+
+int HttpClient::TransfersInFlight() {
+    InFlight& inFlight = TransfersInFlightNow();
+    std::lock_guard lock(inFlight.mutex);
+    return inFlight.count;
+}
+
+bool HttpClient::WaitForTransfersInFlight(std::chrono::milliseconds limit) {
+    InFlight& inFlight = TransfersInFlightNow();
+    std::unique_lock lock(inFlight.mutex);
+    return inFlight.ended.wait_for(lock, limit, [&] { return inFlight.count == 0; });
 }
 
 Async<HttpResponse> HttpClient::Get(std::string url, std::vector<HttpHeader> headers) {

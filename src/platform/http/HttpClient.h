@@ -89,6 +89,14 @@ public:
     /// worker threads, never the main thread of the game.
     HttpResponse SendNow(HttpRequest request) const;
 
+    /// Transfers of every client sent and not yet ended.
+    static int TransfersInFlight();
+    /// Waits until no transfer of any client is in flight (their answers are
+    /// then posted to the main thread), or `limit` has passed: false then.
+    /// A headless frame ends here, so a run against a local backend sees each
+    /// answer at the same frame every time.
+    static bool WaitForTransfersInFlight(std::chrono::milliseconds limit);
+
     /// "a=1&b=x%20y": names and values percent-encoded.
     static std::string FormEncode(const std::vector<std::pair<std::string, std::string>>& fields);
 

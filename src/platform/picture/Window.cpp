@@ -253,6 +253,16 @@ Vector2 Window::WindowToReference(float x, float y) const {
     return lb.ToReference({x * sx, y * sy});
 }
 
+Vector2 Window::ReferenceToWindow(Vector2 reference) const {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window, &ww, &wh);
+    const Letterbox& lb = graphics->GetLetterbox();
+    const Vector2 output = lb.ToOutput(reference);
+    const float sx = float(std::max(1, ww)) / float(std::max(1, lb.OutputWidth));
+    const float sy = float(std::max(1, wh)) / float(std::max(1, lb.OutputHeight));
+    return {output.x * sx, float(wh) - output.y * sy};
+}
+
 Vector2 Window::NormalizedToReference(float nx, float ny) const {
     const Letterbox& lb = graphics->GetLetterbox();
     return lb.ToReference({nx * float(lb.OutputWidth), ny * float(lb.OutputHeight)});

@@ -65,6 +65,9 @@ public:
     /// Window coordinates (mouse events) to reference pixels. Points in the
     /// bars map outside [0, 1920) x [0, 1080).
     Vector2 WindowToReference(float x, float y) const;
+    /// The other way: reference pixels to window coordinates with y upward,
+    /// as touches reach the input (scripted touches are placed so).
+    Vector2 ReferenceToWindow(Vector2 reference) const;
     /// A touch event's normalised window position to reference pixels.
     Vector2 NormalizedToReference(float nx, float ny) const;
 
