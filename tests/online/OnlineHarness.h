@@ -52,10 +52,11 @@ template <class T> bool Await(const Engine::Async<T>& async) {
 /// The real backend on a free loopback port, its request log kept for checks.
 class LocalBackend {
 public:
-    explicit LocalBackend(const std::filesystem::path& folder, std::string minVersion = {})
+    /// `port` 0 takes a free one.
+    explicit LocalBackend(const std::filesystem::path& folder, std::string minVersion = {}, int port = 0)
         : store((folder / "backend.sqlite").string()) {
         Pups::Backend::ServerOptions options;
-        options.Port = 0;
+        options.Port = port;
         options.MinVersion = std::move(minVersion);
         options.Log = [this](const std::string& line) {
             std::lock_guard lock(mutex);
@@ -67,6 +68,7 @@ public:
     ~LocalBackend() { server->Stop(); }
 
     std::string BaseAddress() const { return "http://127.0.0.1:" + std::to_string(server->Port()) + "/api/"; }
+    int Port() const { return server->Port(); }
     bool Started() const { return started; }
     void SetFaults(const Pups::Backend::FaultPlan& faults) { server->SetFaults(faults); }
     nlohmann::json Show(const std::string& player) { return store.Show(player); }

@@ -105,3 +105,31 @@ TEST(QueueKill, KilledClientResendsAfterRestartAndTheServerAppliesOnce) {
     EXPECT_GT(resent, 0);
     std::filesystem::remove_all(folder);
 }
+
+// Two runs of the game given one clock, from copies of one profile (one
+// device): their sessions start at the same tick, and the backend, which drops
+// a packet id it has seen, still records both runs.
+TEST(QueueProcesses, TwoRunsAtOneClockFromOneProfileAreBothRecorded) {
+    const auto folder = FreshFolder("one-clock");
+    LocalBackend backend(folder);
+    ASSERT_TRUE(backend.Started());
+    std::filesystem::create_directories(folder / "profile");
+    std::vector<Child> children;
+    for (const char* run : {"1", "2"}) {
+        const auto copy = folder / ("run-" + std::string(run));
+        std::filesystem::copy(folder / "profile", copy, std::filesystem::copy_options::recursive);
+        children.push_back(Spawn({PUPS_QUEUE_CLIENT_EXE, "--folder", copy.string(), "--url", backend.BaseAddress(),
+                                  "--label-base", run, "--queue", "1", "--clock", "1798192800"}));
+        ASSERT_GT(children.back().pid, 0);
+    }
+    for (Child& child : children) {
+        int status = 0;
+        const std::string output = Collect(child, status);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    }
+    const json player = backend.Show("device-killed")["players"][0];
+    std::set<int> recorded;
+    for (const auto& result : player["history"]) recorded.insert(result["game_time"].get<int>());
+    EXPECT_EQ(recorded, (std::set<int>{1, 2}));
+    std::filesystem::remove_all(folder);
+}

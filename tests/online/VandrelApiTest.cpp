@@ -2,6 +2,8 @@
 
 #include "online/Records.h"
 #include "platform/core/Runtime.h"
+#include "platform/core/Time.h"
+#include "platform/http/HttpClient.h"
 
 #include <httplib.h>
 #include <sqlite3.h>
@@ -214,12 +216,77 @@ TEST_F(VandrelApiTest, AnswerThatNeverComesIsATimeOutAndRetried) {
     impatient.Auth = client.auth.get();
     impatient.UpdatePlayerInfo();
     auto done = impatient.TickSend();
-    ASSERT_TRUE(PumpUntil([&] { return CountContaining(Errors(), "[VandrelAPI] Background error ") >= 2; }));
+    const std::string sending = "[VandrelAPI] Background sending " + impatient.Session + "\t1";
+    ASSERT_TRUE(PumpUntil([&] { return CountContaining(Messages(), sending) >= 3; }));
+    EXPECT_TRUE(impatient.BackendUnreachable());
     backend.SetFaults({});
     ASSERT_TRUE(Await(done));
-    const std::string error = Errors().front();
-    EXPECT_TRUE(error.find("timed out") != std::string::npos || error.find("Timeout") != std::string::npos) << error;
+    // A time-out is an outage like no connection: told once, not per attempt.
+    const auto warnings = log.Lines(Engine::LogLevel::Warning);
+    ASSERT_EQ(CountContaining(warnings, "unreachable"), 1u);
+    const std::string warning = warnings.front();
+    EXPECT_TRUE(warning.find("timed out") != std::string::npos || warning.find("Timeout") != std::string::npos)
+        << warning;
+    EXPECT_EQ(CountContaining(Messages(), "[VandrelAPI] Backend " + settings.BaseAddress + " answers again"), 1u);
+    EXPECT_FALSE(impatient.BackendUnreachable());
+    EXPECT_TRUE(Errors().empty());
     EXPECT_TRUE(impatient.PendingActions().empty());
+}
+
+namespace {
+// Game frames of a fixed length, each ending once the HTTP transfers it
+// started are answered, as the headless game runs them.
+void RunFrames(Engine::Runtime& runtime, int count, const std::function<bool()>& until = {}) {
+    for (int i = 0; i < count && !(until && until()); ++i) {
+        runtime.RunFrame(0.05f);
+        ASSERT_TRUE(Engine::HttpClient::WaitForTransfersInFlight(std::chrono::seconds(10)));
+    }
+}
+} // namespace
+
+TEST_F(VandrelApiTest, OfflineIsOneWarningRetriesBackOffAndTheQueueDrainsOnceTheBackendStarts) {
+    // A port nothing listens on, taken again by a backend later.
+    for (const char* sub : {"probe", "client", "later"}) std::filesystem::create_directories(folder / sub);
+    int port = 0;
+    {
+        LocalBackend probe(folder / "probe");
+        ASSERT_TRUE(probe.Started());
+        port = probe.Port();
+    }
+    Engine::Runtime runtime;
+    Client client(folder / "client", "http://127.0.0.1:" + std::to_string(port) + "/api/");
+    std::vector<double> sentAt;
+    const int hook = Engine::Log::AddHook([&sentAt](Engine::LogLevel, std::string_view line) {
+        if (line.find("[VandrelAPI] Background sending ") != std::string_view::npos)
+            sentAt.push_back(Engine::Time::UnscaledTime());
+    });
+    client.api->SendGameResult(Result(7));
+    auto done = client.api->TickSend();
+    RunFrames(runtime, 2400); // two minutes of frames
+    Engine::Log::RemoveHook(hook);
+
+    // Each gap doubles from 0.1 s up to 30 s; an answer reaches the frame after
+    // it came, so a gap may be up to two frames longer.
+    const double expected[] = {0.1, 0.2, 0.4, 0.8, 1.6, 3.2, 6.4, 12.8, 25.6, 30, 30};
+    ASSERT_EQ(sentAt.size(), std::size(expected) + 1);
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const double gap = sentAt[i + 1] - sentAt[i];
+        EXPECT_GE(gap, expected[i] - 1e-4) << "gap " << i;
+        EXPECT_LE(gap, expected[i] + 0.1 + 1e-4) << "gap " << i;
+    }
+    EXPECT_EQ(CountContaining(log.Lines(Engine::LogLevel::Warning), "unreachable"), 1u);
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_FALSE(done.IsDone());
+
+    LocalBackend later(folder / "later", {}, port);
+    ASSERT_TRUE(later.Started());
+    RunFrames(runtime, 1000, [&] { return done.IsDone(); });
+    ASSERT_TRUE(done.IsDone());
+    EXPECT_TRUE(client.api->PendingActions().empty());
+    EXPECT_EQ(later.Show("device-test")["players"][0]["history"].size(), 1u);
+    EXPECT_EQ(CountContaining(Messages(), "answers again"), 1u);
+    EXPECT_EQ(CountContaining(log.Lines(Engine::LogLevel::Warning), "unreachable"), 1u);
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(VandrelApiTest, ActionInFlightStaysFirstInTheStoredQueue) {
@@ -422,8 +489,11 @@ TEST_F(VersionCheckTest, OkGivesTrueOtherBodiesFalseFailuresTrue) {
     EXPECT_FALSE(Check(backend.BaseAddress(), "1.9"));
     backend.SetFaults({500, 1, "", 0});
     EXPECT_TRUE(Check(backend.BaseAddress(), "1.9"));
-    EXPECT_EQ(CountContaining(log.Lines(Engine::LogLevel::Error), "Internal Server Error"), 1u);
+    EXPECT_EQ(CountContaining(log.Lines(Engine::LogLevel::Warning), "Version check failed: Internal Server Error"), 1u);
     EXPECT_TRUE(Check("http://127.0.0.1:1/api/", "1.9"));
+    EXPECT_EQ(CountContaining(log.Lines(Engine::LogLevel::Warning), "unreachable"), 1u);
+    // Playing without the backend is normal: nothing of it is an error.
+    EXPECT_TRUE(log.Lines(Engine::LogLevel::Error).empty());
     // The default headers went with every check.
     EXPECT_EQ(CountContaining(backend.Requests(), "GET /api/players/client"), 4u);
 }
