@@ -31,10 +31,6 @@ bool ParseFrame(const std::string& text, int& frame) { return ParseNumber(text, 
 // Far more fingers than a screen tells apart; keeps ids in the script's small range.
 constexpr int MAX_TOUCH_ID = 99;
 
-// The headless game's screen is the reference area itself, y upward.
-Engine::Vector2 OnReferenceScreen(Engine::Vector2 reference) {
-    return {reference.x, static_cast<float>(Engine::REFERENCE_HEIGHT) - reference.y};
-}
 } // namespace
 
 Engine::InputScript InputSegment::Script(const TouchPlace& place) const {
@@ -171,10 +167,14 @@ bool ParseInputFile(const std::string& path, std::vector<InputSegment>& segments
     return ParseInputText(text.str(), path, segments, error);
 }
 
+Engine::Vector2 InputPlayback::ReferenceScreen(Engine::Vector2 reference) {
+    return {reference.x, static_cast<float>(Engine::REFERENCE_HEIGHT) - reference.y};
+}
+
 InputPlayback::InputPlayback(std::vector<InputSegment> segments, WaitTest reached, InputSegment::TouchPlace place)
     : segments(std::move(segments)),
       reached(std::move(reached)),
-      place(place ? std::move(place) : InputSegment::TouchPlace(OnReferenceScreen)) {}
+      place(place ? std::move(place) : InputSegment::TouchPlace(ReferenceScreen)) {}
 
 void InputPlayback::Begin(Engine::InputSystem& input) {
     current = 0;

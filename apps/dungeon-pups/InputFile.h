@@ -80,6 +80,9 @@ public:
     /// (the headless game's).
     InputPlayback(std::vector<InputSegment> segments, WaitTest reached, InputSegment::TouchPlace place = {});
 
+    /// The headless game's screen: the reference area itself, y upward.
+    static Engine::Vector2 ReferenceScreen(Engine::Vector2 reference);
+
     /// Hands the first segment to the input, before the first frame.
     void Begin(Engine::InputSystem& input);
     /// After each frame, with the frames run so far; false once the segment

@@ -26,7 +26,6 @@
 #include "platform/core/Time.h"
 #include "platform/http/HttpClient.h"
 #include "platform/input/GameInput.h"
-#include "platform/picture/Geometry.h"
 #include "platform/picture/PictureSystem.h"
 #include "platform/picture/Window.h"
 #include "platform/store/DataFolder.h"
@@ -149,8 +148,7 @@ struct Display {
     /// Where a reference pixel (y down) lies on the screen the input reads
     /// (window pixels, y up); headless the screen is the reference area.
     Engine::Vector2 ReferenceToScreen(Engine::Vector2 reference) const {
-        if (window) return window->ReferenceToWindow(reference);
-        return {reference.x, static_cast<float>(Engine::REFERENCE_HEIGHT) - reference.y};
+        return window ? window->ReferenceToWindow(reference) : Pups::InputPlayback::ReferenceScreen(reference);
     }
 
     /// False (with the reason told) when the picture cannot be made.

@@ -1,5 +1,6 @@
 // The game binary as a process: runs that keep their own clock, the stored
-// settings in its dump, and a build moved or installed elsewhere.
+// settings in its dump, a build moved or installed elsewhere, and the test
+// interface's options, input lines, waits and dump.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <vector>
 
 #include "platform/store/SettingsStore.h"
 
@@ -54,8 +56,8 @@ protected:
 
     /// A run into the first room that dumps its state; the dump's text.
     std::string DumpedRun(const fs::path& game, const fs::path& profile, const std::string& args,
-                          const std::string& environment = "") {
-        const fs::path script = Write("stay.txt", "wait ready\n40 quit\n");
+                          const std::string& environment = "", const std::string& until = "wait ready") {
+        const fs::path script = Write("stay.txt", until + "\n40 quit\n");
         const fs::path dump = dir / "state.json";
         fs::remove(dump);
         const Outcome r = Start(game,
@@ -142,5 +144,157 @@ TEST_F(GameProcess, AMovedOrInstalledGameFindsItsRooms) {
         EXPECT_EQ(r.status, 1) << environment;
         EXPECT_NE(r.err.find("room template"), std::string::npos) << r.err;
     }
+}
+
+int Lines(const std::string& text) {
+    int n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+TEST_F(GameProcess, BadOptionsAndInputLinesAreRefusedWithStatusTwoNamingTheLine) {
+    const struct {
+        const char* what;
+        std::string args;   // given as they are
+        std::string script; // or written to an input file
+        std::string says;
+    } rows[] = {
+        {"integer key given text", "--set TotalGames=lots", "", "--set TotalGames needs a whole number"},
+        {"no key", "--set =5", "", "--set needs KEY=VALUE"},
+        {"no time", "--time-limit 0", "", "--time-limit needs a number of seconds above 0"},
+        {"no backend address", "--backend mailto:pup@example.org", "", "--backend needs an http:// or https://"},
+        {"touch without place", "", "0 Left down\n3 touch 1 down 100\n", ":2: expected \"FRAME touch ID"},
+        {"touch phase", "", "3 touch 1 press 100 200\n", ":1: expected \"FRAME touch ID"},
+        {"touch id", "", "# a comment\n3 touch -1 down 100 200\n", ":2: expected \"FRAME touch ID"},
+        {"touch id too high", "", "3 touch 100 down 100 200\n", ":1: expected \"FRAME touch ID"},
+        {"touch place", "", "3 touch 1 up left 200\n", ":1: expected \"FRAME touch ID"},
+        {"state", "", "wait ready\nwait state Sleeping\n", ":2: expected \"wait ready\", \"wait scene NAME\""},
+        {"screen without name", "", "wait screen\n", ":1: expected \"wait ready\""},
+    };
+    for (const auto& row : rows) {
+        std::string args = row.args;
+        fs::path script;
+        if (!row.script.empty()) {
+            script = Write("bad.txt", row.script);
+            args += " --input '" + script.string() + "'";
+        }
+        const Outcome r = Start(PUPS_GAME_BINARY, "--frames 2 --profile-dir '" + (dir / "p").string() + "' " + args);
+        EXPECT_EQ(r.status, 2) << row.what;
+        EXPECT_NE(r.err.find(script.string() + row.says), std::string::npos) << row.what << ": " << r.err;
+        if (!script.empty()) { EXPECT_EQ(Lines(r.err), 1) << row.what << ": " << r.err; }
+    }
+}
+
+TEST_F(GameProcess, SetValuesAreStoredTypedBeforeTheRunReadsThem) {
+    const fs::path profile = dir / "profile";
+    // The played puppy's experience is read from the profile when the run starts.
+    const std::string puppies = R"({"3":{"id":0,"id_player":"d","id_puppy":3,"unlocked":2,)"
+                                R"("created_at":"2026-01-01 00:00:00","updated_at":"2026-01-01 00:00:00",)"
+                                R"("info":null,"puppy_exp":450,"puppy_level":2}})";
+    const auto state =
+        nlohmann::json::parse(DumpedRun(PUPS_GAME_BINARY, profile,
+                                        "--seed 5 --set CurrentPuppyIndex=3 --set 'PlayersPuppiesDict=" + puppies +
+                                            "' --set PlayerName=42 --set TotalGames=3 --set "
+                                            "Bunny.Name=007 --set odd.number=-12 --set odd.text=1.5 "
+                                            "--set odd.empty= --set odd.huge=9999999999"));
+    EXPECT_EQ(state["player"]["start_exp"], 450);
+    const nlohmann::json expected = {{"CurrentPuppyIndex", 3},  {"PlayersPuppiesDict", puppies},
+                                     {"PlayerName", "42"},      {"TotalGames", 3},
+                                     {"Bunny.Name", "007"},     {"odd.number", -12},
+                                     {"odd.text", "1.5"},       {"odd.empty", ""},
+                                     {"odd.huge", "9999999999"}};
+    for (const auto& [key, value] : expected.items()) EXPECT_EQ(state["store"][key], value) << key;
+    // Committed to the profile's file, not only held by the running game.
+    Engine::SettingsStore stored(profile / "settings.db");
+    EXPECT_EQ(stored.GetInt("TotalGames"), 3);
+    EXPECT_EQ(stored.GetString("PlayerName"), "42");
+}
+
+TEST_F(GameProcess, WaitsForTheRunsStateAndScreensHoldTheScriptUntilMet) {
+    const struct {
+        const char* what;
+        std::string args;
+        std::string script;
+        int status;
+        std::string state; // the run's state at the end; empty: no dump checked
+    } rows[] = {
+        {"playing", "--frames 20000", "wait state Playing\n0 quit\n", 0, "Playing"},
+        {"a time limit ends the run", "--frames 20000 --time-limit 2", "wait state Finish\n0 quit\n", 0, "Finish"},
+        // Five seconds of play: past a limit of two, within none.
+        {"played past the limit", "--frames 20000 --time-limit 2", "wait state Playing\n300 quit\n", 0, "Finish"},
+        {"played without a limit", "--frames 20000", "wait state Playing\n300 quit\n", 0, "Playing"},
+        {"no run ends without a limit", "--frames 1500", "wait state Finish\n0 quit\n", 3, ""},
+        {"no pause window opened", "--frames 1500", "wait ready\nwait screen PauseMenu\n0 quit\n", 3, ""},
+    };
+    for (const auto& row : rows) {
+        const fs::path script = Write("wait.txt", row.script);
+        const fs::path dump = dir / "state.json";
+        fs::remove(dump);
+        const Outcome r =
+            Start(PUPS_GAME_BINARY, row.args + " --seed 5 --profile-dir '" + (dir / "p").string() + "' --input '" +
+                                        script.string() + "' --dump-state '" + dump.string() + "'");
+        EXPECT_EQ(r.status, row.status) << row.what << ": " << r.err;
+        if (row.state.empty()) continue;
+        const auto state = nlohmann::json::parse(Read(dump));
+        EXPECT_EQ(state["session"]["state"], row.state) << row.what;
+        EXPECT_FALSE(state["session"]["has_won"].get<bool>()) << row.what;
+    }
+}
+
+TEST_F(GameProcess, ATouchOnTheJumpButtonJumpsAsTheKeyDoes) {
+    // The jump button sits 170 px from the right and bottom edges of the
+    // reference screen; the stick's side of the screen is far from it.
+    const struct {
+        const char* what;
+        std::string press, release;
+        std::string state;
+    } rows[] = {
+        {"the jump key", "90 Space down", "100 Space up", "Rising"},
+        {"a touch on the jump button", "90 touch 0 down 1750 910", "100 touch 0 up 1750 910", "Rising"},
+        {"a touch that slides onto it", "90 touch 2 down 1500 500\n90 touch 2 move 1750 910", "100 touch 2 up 1750 910",
+         "Rising"},
+        {"a touch beside it", "90 touch 0 down 1500 500", "100 touch 0 up 1500 500", "OnTheGround"},
+    };
+    for (const auto& row : rows) {
+        const fs::path script = Write("jump.txt", "wait ready\n" + row.press + "\n" + row.release + "\n110 quit\n");
+        const fs::path dump = dir / "state.json";
+        fs::remove(dump);
+        const Outcome r =
+            Start(PUPS_GAME_BINARY, "--frames 20000 --seed 7 --profile-dir '" + (dir / "p").string() + "' --input '" +
+                                        script.string() + "' --dump-state '" + dump.string() + "'");
+        ASSERT_EQ(r.status, 0) << row.what << ": " << r.err;
+        const auto state = nlohmann::json::parse(Read(dump));
+        EXPECT_EQ(state["player"]["state"], row.state) << row.what;
+    }
+}
+
+TEST_F(GameProcess, TheDumpHoldsTheRunScreensAndPlayerInItsKeyOrder) {
+    const auto state = nlohmann::ordered_json::parse(
+        DumpedRun(PUPS_GAME_BINARY, dir / "profile", "--seed 5", "", "wait state Playing"));
+    const auto keysOf = [](const nlohmann::ordered_json& object) {
+        std::vector<std::string> keys;
+        for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
+        return keys;
+    };
+    EXPECT_EQ(keysOf(state), (std::vector<std::string>{"frame", "scene", "screens", "seed", "session", "room", "player",
+                                                       "actors", "pickups", "hud", "minimap", "time_scale", "store"}));
+    EXPECT_TRUE(state["screens"].is_array());
+    const auto& session = state["session"];
+    EXPECT_EQ(keysOf(session), (std::vector<std::string>{"state", "has_won", "is_tutorial", "real_gameplay_time",
+                                                         "game_stats", "total_stats"}));
+    EXPECT_EQ(session["state"], "Playing");
+    // The run has not ended: nothing handed to its end yet.
+    EXPECT_TRUE(session["game_stats"].is_null());
+    EXPECT_EQ(session["total_stats"].dump(), R"({"apple":0,"golden_apple":0})");
+    EXPECT_GT(session["real_gameplay_time"].get<double>(), 0);
+    const auto& player = state["player"];
+    for (const char* k : {"max_hp", "dead", "gained_exp", "start_exp", "unlocked_puppies", "power_up", "ammo"})
+        EXPECT_TRUE(player.contains(k)) << k;
+    EXPECT_EQ(player["max_hp"], player["hp"]);
+    EXPECT_FALSE(player["dead"].get<bool>());
+    EXPECT_TRUE(player["unlocked_puppies"].is_array());
+    EXPECT_TRUE(state["pickups"].is_array());
+    const double scale = state["time_scale"].get<double>();
+    EXPECT_TRUE(scale == 0 || scale == 1) << scale;
 }
 } // namespace

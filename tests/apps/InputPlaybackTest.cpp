@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "InputFile.h"
+#include "platform/core/Math.h"
 #include "platform/input/KeyBindings.h"
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -92,5 +96,49 @@ TEST(InputPlayback, TheNextSegmentsKeysStartWhenTheWaitIsMet) {
         playback.AfterFrame(frame, p.input);
     }
     EXPECT_TRUE(p.input.Desktop().IsKeyDown(left));
+}
+
+TEST(InputPlayback, TouchesAreReferencePixelsPlacedOnTheScreenInTheFilesOrder) {
+    using Kind = Engine::InputScript::Step::KindEnum;
+    std::vector<Pups::InputSegment> segments;
+    std::string error;
+    ASSERT_TRUE(Pups::ParseInputText("3 touch 1 up 30 40\n3 Left down\n1 touch 1 down 1750 910\n"
+                                     "2 touch 1 move 1750.5 0\n3 touch 4 down 0 1080\n",
+                                     "touch.in", segments, error))
+        << error;
+    const struct {
+        const char* what;
+        Pups::InputSegment::TouchPlace place;
+        Engine::Vector2 first; // where the first press lands
+    } rows[] = {
+        // Headless: the screen is the reference area, y upward.
+        {"reference screen", Pups::InputPlayback::ReferenceScreen, {1750, 170}},
+        // A window twice as large, with 100 px bars above and below.
+        {"window",
+         [](Engine::Vector2 p) {
+             return Engine::Vector2{p.x * 2, 2260 - (p.y * 2 + 100)};
+         },
+         {3500, 340}},
+    };
+    for (const auto& row : rows) {
+        const auto steps = segments[0].Script(row.place).Steps();
+        std::vector<std::pair<int, Kind>> order;
+        for (const auto& step : steps) order.push_back({step.Frame, step.Kind});
+        // Lifting moves to the line's place first; within frame 3 the file's order holds.
+        EXPECT_EQ(order, (std::vector<std::pair<int, Kind>>{{1, Kind::Press},
+                                                            {2, Kind::Move},
+                                                            {3, Kind::Move},
+                                                            {3, Kind::Release},
+                                                            {3, Kind::KeyDown},
+                                                            {3, Kind::Press}}))
+            << row.what;
+        ASSERT_EQ(steps.size(), 6u);
+        EXPECT_EQ(steps[0].Finger, 1);
+        EXPECT_EQ(steps[0].At, row.first) << row.what;
+        EXPECT_EQ(steps[1].At, row.place({1750.5f, 0})) << row.what;
+        EXPECT_EQ(steps[2].At, row.place({30, 40})) << row.what;
+        EXPECT_EQ(steps[5].Finger, 4);
+    }
+    EXPECT_EQ(segments[0].Script(Pups::InputPlayback::ReferenceScreen).Steps()[5].At, (Engine::Vector2{0, 0}));
 }
 } // namespace

@@ -187,7 +187,8 @@ TEST_F(GameBinary, DumpsTheStateAfterAScriptedWalk) {
     const auto state = nlohmann::ordered_json::parse(Read(dump));
     std::vector<std::string> keys;
     for (auto it = state.begin(); it != state.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"frame", "scene", "seed", "room", "player", "actors", "store"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"frame", "scene", "screens", "seed", "session", "room", "player",
+                                              "actors", "pickups", "hud", "minimap", "time_scale", "store"}));
     EXPECT_EQ(state["scene"], "GamePlayScene");
     EXPECT_EQ(state["seed"], 9);
     // Room ids count every room the generator made, retries included.

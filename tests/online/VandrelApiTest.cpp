@@ -244,6 +244,27 @@ void RunFrames(Engine::Runtime& runtime, int count, const std::function<bool()>&
 }
 } // namespace
 
+TEST_F(VandrelApiTest, AWaitForTransfersInFlightEndsWithTheirAnswersPosted) {
+    // Answers come a third of a second late.
+    backend.SetFaults({0, 0, "", 300});
+    Engine::MainThread::MarkCurrentAsMain();
+    Engine::HttpClient http;
+    int answered = 0;
+    for (int i = 0; i < 2; ++i)
+        http.Get(backend.BaseAddress() + "players/client").Then([&answered](const Engine::HttpResponse& response) {
+            answered += response.IsSuccessStatusCode();
+        });
+    EXPECT_EQ(Engine::HttpClient::TransfersInFlight(), 2);
+    EXPECT_FALSE(Engine::HttpClient::WaitForTransfersInFlight(std::chrono::milliseconds(20)));
+    ASSERT_TRUE(Engine::HttpClient::WaitForTransfersInFlight(std::chrono::seconds(10)));
+    EXPECT_EQ(Engine::HttpClient::TransfersInFlight(), 0);
+    // Nothing left to wait for: the answers are queued for the main thread.
+    EXPECT_EQ(answered, 0);
+    Engine::MainThread::Drain();
+    EXPECT_EQ(answered, 2);
+    EXPECT_TRUE(Engine::HttpClient::WaitForTransfersInFlight(std::chrono::milliseconds(0)));
+}
+
 TEST_F(VandrelApiTest, OfflineIsOneWarningRetriesBackOffAndTheQueueDrainsOnceTheBackendStarts) {
     // A port nothing listens on, taken again by a backend later.
     for (const char* sub : {"probe", "client", "later"}) std::filesystem::create_directories(folder / sub);
