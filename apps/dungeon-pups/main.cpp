@@ -143,7 +143,6 @@ struct Display {
     std::unique_ptr<Engine::PictureSystem> picture;
     // Headless, only the frame that is saved needs drawing.
     bool drawHeadlessFrame = false;
-    Engine::PauseHold focusLost;
 
     /// Where a reference pixel (y down) lies on the screen the input reads
     /// (window pixels, y up); headless the screen is the reference area.
@@ -204,15 +203,8 @@ struct Display {
             loop.FrameSeconds = HEADLESS_FRAME_SECONDS;
             return;
         }
-        // The game stands still without focus, as under a pausing window: frames
-        // go on (menus still answer), game time does not.
-        window->AddPauseListener([this](bool paused) {
-            if (paused)
-                focusLost.Hold();
-            else
-                focusLost.Release();
-        });
-        if (window->IsPaused()) focusLost.Hold();
+        // Without focus the window holds a pause, as a pausing window does:
+        // frames go on (menus still answer), game time does not.
         // Not behind the loading overlay: those frames run as fast as the work
         // allows (the draw gate keeps the picture at 60). A window without focus
         // may not be paced by the display, so its frames are kept at 60 too.

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 
 #include "platform/core/Random.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Scene.h"
+#include "platform/core/Time.h"
 #include "platform/picture/Camera.h"
 #include "platform/picture/Canvas.h"
 #include "platform/picture/Geometry.h"
@@ -377,6 +379,58 @@ TEST_F(WindowDisplay, FullscreenTogglesLetterboxToTheOutputEachTime) {
         EXPECT_EQ(back.OutputWidth, w);
         EXPECT_EQ(back.OutputHeight, h);
         EXPECT_LT(w, desktop.w);
+    }
+}
+
+TEST_F(WindowDisplay, FocusLossHoldsAPauseOfItsOwnBesideAPauseWindows) {
+    Runtime runtime;
+    Open();
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.windowID = SDL_GetWindowID(window->Native());
+    PauseHold pauseWindow;
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        float scale;
+    } steps[] = {
+        {"focus lost", [&] { focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST; }, 0},
+        {"pause window opened", [&] { pauseWindow.Hold(); }, 0},
+        {"focus back under the pause window", [&] { focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED; }, 0},
+        {"pause window closed", [&] { pauseWindow.Release(); }, 1},
+        {"pause window opened again", [&] { pauseWindow.Hold(); }, 0},
+        {"focus lost over it", [&] { focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST; }, 0},
+        {"pause window closed without focus", [&] { pauseWindow.Release(); }, 0},
+        {"focus back", [&] { focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED; }, 1},
+    };
+    for (const auto& s : steps) {
+        focus.window.event = 0;
+        s.act();
+        if (focus.window.event != 0) window->HandleEvent(focus);
+        EXPECT_EQ(Time::TimeScale(), s.scale) << s.step;
+    }
+}
+
+TEST_F(WindowDisplay, ReferencePixelsPlacedOnTheWindowComeBackAsThemselves) {
+    Open();
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1000, 1000}, std::pair{1600, 700}}) {
+        SDL_SetWindowSize(window->Native(), w, h);
+        ASSERT_FALSE(RenderSandbox(window->GetGraphics()).Empty());
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window->Native(), &ww, &wh);
+        const std::string what = std::to_string(w) + "x" + std::to_string(h);
+        // The middle of the layout is the middle of the window, y upward or not.
+        const Vector2 middle = window->ReferenceToWindow({960, 540});
+        EXPECT_NEAR(middle.x, ww / 2.0f, 0.5f) << what;
+        EXPECT_NEAR(middle.y, wh / 2.0f, 0.5f) << what;
+        // The layout's top-left corner is high up in a window whose y grows upward.
+        EXPECT_GT(window->ReferenceToWindow({0, 0}).y, middle.y) << what;
+        for (const Vector2 p : {Vector2{0, 0}, Vector2{1750, 910}, Vector2{1920, 1080}, Vector2{37, 1000}}) {
+            const Vector2 placed = window->ReferenceToWindow(p);
+            const Vector2 back = window->WindowToReference(placed.x, float(wh) - placed.y);
+            EXPECT_NEAR(back.x, p.x, 0.01f) << what;
+            EXPECT_NEAR(back.y, p.y, 0.01f) << what;
+        }
     }
 }
 

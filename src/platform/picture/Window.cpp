@@ -160,6 +160,10 @@ void Window::HandleEvent(const SDL_Event& e) {
 void Window::SetPaused(bool pause) {
     if (pause == paused) return;
     paused = pause;
+    if (paused)
+        pauseHold.Hold();
+    else
+        pauseHold.Release();
     auto snapshot = pauseListeners;
     for (auto& [_, fn] : snapshot) fn(paused);
 }

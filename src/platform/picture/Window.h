@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Time.h"
 #include "platform/picture/Geometry.h"
 #include "platform/picture/Graphics.h"
 #include "platform/picture/WindowPlacement.h"
@@ -25,9 +26,8 @@ struct WindowOptions {
 
 /// The desktop window: resizable, letterboxing the reference resolution,
 /// F11 and Alt+Enter toggling fullscreen on the monitor it is on, paused while
-/// it has no focus. Owns the SDL event pump: every event goes to the
-/// listeners first (input reads touches, mouse and keys there), then to the
-/// window's own handling.
+/// it has no focus (holding a PauseHold then: the game stands still, frames go on). Owns the SDL event pump: every
+/// event goes to the listeners first (input reads touches, mouse and keys there), then to the window's own handling.
 class Window {
 public:
     using EventListener = std::function<void(const SDL_Event&)>;
@@ -93,6 +93,7 @@ private:
     bool minimized = false;
     bool focused = true;
     bool coveringDisplay = false;
+    PauseHold pauseHold;
     int nextId = 1;
     std::vector<std::pair<int, EventListener>> listeners;
     std::vector<std::pair<int, PauseListener>> pauseListeners;
