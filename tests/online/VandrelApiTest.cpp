@@ -244,6 +244,34 @@ void RunFrames(Engine::Runtime& runtime, int count, const std::function<bool()>&
 }
 } // namespace
 
+TEST(VandrelApiSettings, TheGivenBackendGoesBeforeTheEnvironmentsAndTheBuilds) {
+    const char* before = std::getenv("PUPS_BACKEND_URL");
+    const std::string kept = before ? before : "";
+    const struct {
+        const char* environment; // null: unset
+        const char* given;       // empty: none
+        std::string address;
+    } rows[] = {
+        {nullptr, "", PUPS_BACKEND_URL},
+        {"http://127.0.0.1:9000/api/", "", "http://127.0.0.1:9000/api/"},
+        {"http://127.0.0.1:9000/api/", "http://[::1]:9100/api/", "http://[::1]:9100/api/"},
+        {nullptr, "http://127.0.0.1:9200/api/", "http://127.0.0.1:9200/api/"},
+    };
+    for (const auto& row : rows) {
+        if (row.environment)
+            ::setenv("PUPS_BACKEND_URL", row.environment, 1);
+        else
+            ::unsetenv("PUPS_BACKEND_URL");
+        VandrelApi::SetBaseAddressOverride(row.given);
+        EXPECT_EQ(VandrelApi::DefaultSettings().BaseAddress, row.address) << row.given;
+    }
+    VandrelApi::SetBaseAddressOverride("");
+    if (before)
+        ::setenv("PUPS_BACKEND_URL", kept.c_str(), 1);
+    else
+        ::unsetenv("PUPS_BACKEND_URL");
+}
+
 TEST_F(VandrelApiTest, AWaitForTransfersInFlightEndsWithTheirAnswersPosted) {
     // Answers come a third of a second late.
     backend.SetFaults({0, 0, "", 300});
