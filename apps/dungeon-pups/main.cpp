@@ -204,10 +204,11 @@ struct Display {
             return;
         }
         // Without focus the window holds a pause, as a pausing window does:
-        // frames go on (menus still answer), game time does not.
-        // Not behind the loading overlay: those frames run as fast as the work
-        // allows (the draw gate keeps the picture at 60). A window without focus
-        // may not be paced by the display, so its frames are kept at 60 too.
+        // frames go on (menus still answer), game time does not. Such a window
+        // may not be paced by the display, so its frames are kept at 60; so are
+        // a software renderer's, but not those behind the loading overlay,
+        // which run as fast as the work allows (the draw gate keeps the
+        // picture at 60).
         loop.TargetFps = SOFTWARE_TARGET_FPS;
         loop.Pace = [this] {
             return window->IsPaused() || (!window->IsHardwareAccelerated() && !Pups::LoadingScreen::IsShown());
