@@ -14,6 +14,7 @@
 #include "game/BixGameSession.h"
 #include "gameplay/LocalBunnyPlayer.h"
 #include "level/KorvanDungeonGenerator.h"
+#include "level/KorvanMinimapRenderer.h"
 #include "level/LevelHandler.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Scene.h"
@@ -159,9 +160,12 @@ std::string DumpState(int frame, std::uint32_t runSeed) {
     state["actors"] = actors;
     // The scene holds no pick-up objects yet: apples and keys stay tile objects.
     state["pickups"] = Json::array();
-    // Neither the heads-up display nor the minimap tells its state yet.
+    // The heads-up display does not tell its state yet.
     state["hud"] = nullptr;
-    state["minimap"] = nullptr;
+    if (const auto* minimap = Engine::FindObjectOfType<KorvanMinimapRenderer>())
+        state["minimap"] = {{"rooms", minimap->BuiltRoomCount()}, {"shown", minimap->RevealedRoomNames()}};
+    else
+        state["minimap"] = nullptr;
     state["time_scale"] = Engine::Time::TimeScale();
     state["store"] = StoredKeys();
     return state.dump(2) + "\n";

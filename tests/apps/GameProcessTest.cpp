@@ -294,7 +294,40 @@ TEST_F(GameProcess, TheDumpHoldsTheRunScreensAndPlayerInItsKeyOrder) {
     EXPECT_FALSE(player["dead"].get<bool>());
     EXPECT_TRUE(player["unlocked_puppies"].is_array());
     EXPECT_TRUE(state["pickups"].is_array());
+    // The map has every room's picture; the room the puppy stands in is revealed.
+    const auto& minimap = state["minimap"];
+    EXPECT_EQ(keysOf(minimap), (std::vector<std::string>{"rooms", "shown"}));
+    EXPECT_GE(minimap["rooms"].get<int>(), 2);
+    EXPECT_EQ(minimap["shown"], nlohmann::ordered_json::array({state["room"]["name"]}));
     const double scale = state["time_scale"].get<double>();
     EXPECT_TRUE(scale == 0 || scale == 1) << scale;
+}
+
+TEST_F(GameProcess, TheMapKeyShowsTheMinimapScreenWhichPausesTheRun) {
+    const std::string open = "wait state Playing\n10 M down\n12 M up\nwait screen MinimapPanel\n";
+    const struct {
+        const char* what;
+        std::string script;
+        int status;
+        std::vector<std::string> screens;
+        double timeScale;
+    } rows[] = {
+        {"opened", open + "5 quit\n", 0, {"MinimapPanel"}, 0},
+        {"opened and closed", open + "5 M down\n7 M up\n30 quit\n", 0, {}, 1},
+        {"never opened", "wait state Playing\nwait screen MinimapPanel\n0 quit\n", 3, {}, -1},
+    };
+    for (const auto& row : rows) {
+        const fs::path script = Write("map.txt", row.script);
+        const fs::path dump = dir / "state.json";
+        fs::remove(dump);
+        const Outcome r =
+            Start(PUPS_GAME_BINARY, "--frames 1500 --seed 5 --profile-dir '" + (dir / "p").string() + "' --input '" +
+                                        script.string() + "' --dump-state '" + dump.string() + "'");
+        EXPECT_EQ(r.status, row.status) << row.what << ": " << r.err;
+        if (row.timeScale < 0) continue;
+        const auto state = nlohmann::json::parse(Read(dump));
+        EXPECT_EQ(state["screens"].get<std::vector<std::string>>(), row.screens) << row.what;
+        EXPECT_EQ(state["time_scale"].get<double>(), row.timeScale) << row.what;
+    }
 }
 } // namespace
