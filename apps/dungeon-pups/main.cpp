@@ -1,6 +1,9 @@
 // Dungeon Pups on the desktop: a window (or an offscreen picture), the frame
 // loop, and the scene named on the command line.
+#include <SDL_hints.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -32,6 +35,23 @@
 #include "platform/store/SettingsStore.h"
 
 namespace {
+
+// SIGTERM or SIGINT asks the game to stop; the loop ends at the end of the
+// frame it arrives in and the run ends as a quit in its input does.
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) { stopSignal = signal; }
+
+void CatchStopSignals() {
+    // SDL would turn them into a quit event that only a window's events
+    // deliver, so a headless run would never hear them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 // The window keeps its placement in the game's settings store.
 class StoredWindowSettings : public Engine::WindowSettingsStore {
@@ -237,6 +257,7 @@ struct Display {
 } // namespace
 
 int main(int argc, char** argv) {
+    CatchStopSignals();
     Pups::GameOptions options;
     if (const std::optional<int> status = ParseCommandLine(argc, argv, options)) return *status;
     if (!options.ProfileDir.empty()) {
@@ -291,6 +312,10 @@ int main(int argc, char** argv) {
     display.Drive(loop, options);
     playback.Begin(input.Input());
     loop.AfterFrame = [&](int framesRun) {
+        if (stopSignal) {
+            Engine::Log::Message(std::string("Stopping: ") + (stopSignal == SIGINT ? "SIGINT" : "SIGTERM"));
+            return false;
+        }
         // The answers then reach the next frame, whatever the network's pace.
         if (options.Headless && !Engine::HttpClient::WaitForTransfersInFlight(HEADLESS_TRANSFER_WAIT))
             Engine::Log::Warning("HTTP transfers still running after " +
@@ -299,6 +324,7 @@ int main(int argc, char** argv) {
     };
     const int frames = runtime.Run(loop);
     display.SaveLastPicture(options.Screenshot);
+    if (!Engine::SettingsStore::Shared().Flush()) Engine::Log::Error("The settings could not be stored at the end");
 
     bool waitUnmet = false;
     if (const Pups::InputWait* wait = playback.UnmetWait()) {

@@ -3,7 +3,14 @@
 // interface's options, input lines, waits and dump.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
@@ -328,6 +335,54 @@ TEST_F(GameProcess, TheMapKeyShowsTheMinimapScreenWhichPausesTheRun) {
         const auto state = nlohmann::json::parse(Read(dump));
         EXPECT_EQ(state["screens"].get<std::vector<std::string>>(), row.screens) << row.what;
         EXPECT_EQ(state["time_scale"].get<double>(), row.timeScale) << row.what;
+    }
+}
+
+// A stopped game ends at the end of the frame the signal arrives in and
+// leaves what a quit in its input leaves: its dump and its picture.
+TEST_F(GameProcess, TerminateAndInterruptEndTheRunAsAQuitDoes) {
+    using namespace std::chrono_literals;
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const fs::path run = dir / std::to_string(signal);
+        fs::create_directories(run / "p");
+        const std::string profile = (run / "p").string(), dump = (run / "state.json").string(),
+                          png = (run / "last.png").string(), out = (run / "out.txt").string();
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 1);
+            dup2(fd, 2);
+            execl(PUPS_GAME_BINARY, PUPS_GAME_BINARY, "--headless", "--frames", "100000000", "--seed", "5",
+                  "--profile-dir", profile.c_str(), "--dump-state", dump.c_str(), "--screenshot", png.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const fs::path log = run / "p" / "game.log";
+        for (int i = 0; i < 600 && Read(log).find("Started scene") == std::string::npos; ++i)
+            std::this_thread::sleep_for(100ms);
+        std::this_thread::sleep_for(500ms);
+        ASSERT_EQ(::kill(pid, signal), 0);
+        int status = 0;
+        pid_t ended = 0;
+        // A guard, not a measure: a game that ignores the signal would run for days.
+        for (int i = 0; i < 600 && ended == 0; ++i) {
+            ended = waitpid(pid, &status, WNOHANG);
+            if (ended == 0) std::this_thread::sleep_for(100ms);
+        }
+        if (ended == 0) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "still running a minute after the signal";
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << Read(out);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << Read(out);
+        EXPECT_NE(Read(log).find(signal == SIGINT ? "Stopping: SIGINT" : "Stopping: SIGTERM"), std::string::npos);
+        const nlohmann::json state = nlohmann::json::parse(Read(dump));
+        EXPECT_GT(state["frame"].get<long>(), 0);
+        EXPECT_LT(state["frame"].get<long>(), 100000000);
+        EXPECT_GT(fs::file_size(png), 0u);
     }
 }
 } // namespace
