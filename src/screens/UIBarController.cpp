@@ -122,11 +122,13 @@ void UIBarController::Animate(float deltaTime) {
 }
 
 void UIBarController::Refresh() {
+    // A step without width (the top level) reads full rather than dividing by 0.
+    const bool widthless = DisplayMax == 0 && !internalSteps.empty();
     if (DisplayValue != 0 || DisplayMax != 0) {
         fill = DisplayMax != 0 ? static_cast<float>(DisplayValue) / static_cast<float>(DisplayMax) : 1.0f;
         Display = std::to_string(DisplayValue) + "/" + std::to_string(DisplayMax);
     } else {
-        fill = 0;
+        fill = widthless ? 1.0f : 0.0f;
         Display = "-/-";
     }
     if (Engine::Image* bar = ProgressBar.Get()) bar->SetFillAmount(std::clamp(fill, 0.0f, 1.0f));

@@ -1,5 +1,6 @@
 #include "platform/picture/MenuNavigation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -98,7 +99,9 @@ void MenuNavigation::Move(int dx, int dy) {
     if (from < 0) {
         // Focus lost (its button hidden): start again from the default.
         Button* fallback = DefaultButton.Get();
-        Focus(fallback ? fallback : (usable.empty() ? nullptr : usable.front()));
+        if (std::find(usable.begin(), usable.end(), fallback) == usable.end())
+            fallback = usable.empty() ? nullptr : usable.front();
+        Focus(fallback);
         return;
     }
     if (int next = NextFocus(rects, from, dx, dy); next >= 0) Focus(usable[static_cast<std::size_t>(next)]);
