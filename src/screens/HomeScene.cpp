@@ -130,8 +130,12 @@ Engine::GameObject* BuildSummaryScreen(Engine::GameObject& canvas, const char* n
     view->LabelEndGameOver =
         &ScreenArt::Label(p, "LabelEndGameOver", {{0.5f, 0}, {0, 90}, {1000, 120}}, "GAME OVER", 110, ScreenArt::RED)
              ->Object();
-    Icon(*view->LabelEndVictory.Get(), "Star", {{0, 0.5f}, {-20, 0}, {90, 90}}, ScreenArt::Get().Star);
-    Icon(*view->LabelEndGameOver.Get(), "Skull", {{0, 0.5f}, {-20, 0}, {78, 78}}, ScreenArt::Get().Skull);
+    // An icon on either side of each title.
+    for (float side : {-1.0f, 1.0f}) {
+        Icon(*view->LabelEndVictory.Get(), "Star", {{0.5f, 0.5f}, {side * 250, -4}, {90, 90}}, ScreenArt::Get().Star);
+        Icon(*view->LabelEndGameOver.Get(), "Skull", {{0.5f, 0.5f}, {side * 315, -4}, {80, 80}},
+             ScreenArt::Get().Skull);
+    }
 
     // The run's counts in one row: red apples, golden apples, time.
     struct Count {
@@ -201,7 +205,7 @@ void AddUnlockedPupScreen(Engine::Scene& scene) {
     Engine::Image* dim = Ui::CreateImage(*screen, "Dim", {}, Color::FromHex("#0b0812").WithAlpha(0.7f));
     dim->GetComponent<Engine::RectTransform>()->Stretch();
     Engine::Image* panel =
-        Ui::CreateImage(*screen, "Panel", {{0.5f, 0.5f}, {0, 0}, {1100, 720}}, Color::White(), ScreenArt::Get().Panel);
+        Ui::CreateImage(*screen, "Panel", {{0.5f, 0.5f}, {0, 0}, {1100, 780}}, Color::White(), ScreenArt::Get().Panel);
     Engine::GameObject& p = panel->Object();
     auto* controller = screen->AddComponent<UnlockedPupScreenController>();
     ScreenArt::Label(p, "Title", {{0.5f, 0}, {0, 80}, {1000, 100}}, "PUPPY FREED!", 90, ScreenArt::GOLD);
@@ -212,7 +216,7 @@ void AddUnlockedPupScreen(Engine::Scene& scene) {
         ScreenArt::Label(p, "PuppyName", {{0.5f, 0}, {0, 490}, {1000, 50}}, "", 40, ScreenArt::GOLD);
     controller->PuppyDescription =
         ScreenArt::Label(p, "PuppyDescription", {{0.5f, 0}, {0, 545}, {1000, 44}}, "", 32, ScreenArt::DIM_TEXT);
-    Engine::Button* ok = ScreenArt::MenuButton(p, "CloseButton", {{0.5f, 1}, {0, -80}, {320, 100}}, "OK", true);
+    Engine::Button* ok = ScreenArt::MenuButton(p, "CloseButton", {{0.5f, 1}, {0, -115}, {320, 100}}, "OK", true);
     const Engine::Handle<UnlockedPupScreenController> handle(controller);
     ok->OnClick.AddListener([handle] {
         if (UnlockedPupScreenController* s = handle.Get()) s->Close();

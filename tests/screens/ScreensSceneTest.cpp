@@ -15,8 +15,11 @@
 #include "platform/core/Engine.h"
 #include "platform/input/GameInput.h"
 #include "platform/input/KeyBindings.h"
+#include "platform/picture/Graphics.h"
 #include "platform/picture/MenuNavigation.h"
+#include "platform/picture/PictureSystem.h"
 #include "platform/picture/PixelText.h"
+#include "platform/picture/RectTransform.h"
 #include "platform/picture/WindowStack.h"
 #include "platform/store/SettingsStore.h"
 #include "screens/EndGameSummaryController.h"
@@ -288,6 +291,52 @@ TEST_F(ScreensTest, TheOtherButtonsOnlyLog) {
     EXPECT_EQ(Sessions(), 1);
 }
 
+/// Pixels of the focus frame's gold within `r` grown by `margin`.
+int GoldAround(const Engine::Bitmap& frame, Engine::RectF r, float margin) {
+    int gold = 0;
+    for (int y = static_cast<int>(r.y - margin); y < static_cast<int>(r.Bottom() + margin); ++y)
+        for (int x = static_cast<int>(r.x - margin); x < static_cast<int>(r.Right() + margin); ++x) {
+            const Engine::Rgba8 p = frame.Get(x, y);
+            gold += p.r > 230 && p.g > 180 && p.g < 230 && p.b < 110 ? 1 : 0;
+        }
+    return gold;
+}
+
+TEST_F(ScreensTest, TheFocusedButtonWearsAFrameThatMovesWithTheFocus) {
+    auto graphics = Engine::Graphics::CreateOffscreen();
+    ASSERT_TRUE(graphics);
+    Engine::PictureSystem picture(*graphics);
+    Owns(250);
+    const auto rect = [](const char* button) {
+        return Screen()->FindChild(std::string("Panel/") + button)->GetComponent<Engine::RectTransform>()->ScreenRect();
+    };
+    const auto draw = [&](const std::string& name) {
+        picture.RequestCapture();
+        // PUPS_SCREENSHOT_DIR keeps the pictures for a look.
+        if (const char* dir = std::getenv("PUPS_SCREENSHOT_DIR"))
+            picture.RequestScreenshot(std::string(dir) + "/" + name + ".png");
+        Frames(1);
+        return picture.CapturedFrame().value_or(Engine::Bitmap());
+    };
+    for (bool won : {true, false}) {
+        const std::string name = won ? "victory" : "defeat";
+        Carry({.won = won, .apples = 12, .golden = 3, .startExp = 150, .seconds = 754});
+        Home();
+        Frames(60 * 3);
+        const Engine::Bitmap first = draw(name);
+        ASSERT_FALSE(first.Empty());
+        EXPECT_GT(GoldAround(first, rect("ContinueButton"), 24), 2000) << name;
+        EXPECT_EQ(GoldAround(first, rect("NewGameButton"), 24), 0) << name;
+        Tap("Left");
+        const Engine::Bitmap moved = draw(name + "-new-game");
+        EXPECT_GT(GoldAround(moved, rect("NewGameButton"), 24), 2000) << name;
+        EXPECT_EQ(GoldAround(moved, rect("ContinueButton"), 24), 0) << name;
+        Tap("Right");
+        Tap("Return");
+        ASSERT_EQ(Shown(), std::vector<std::string>{"HomeScreen"}) << name;
+    }
+}
+
 class UnlockedPupTest : public ScreensTest {
 protected:
     UnlockedPupTest() {
@@ -315,6 +364,18 @@ TEST_F(UnlockedPupTest, OpenForNamesThePuppyAndPausesUntilClosed) {
     EXPECT_TRUE(log.Contains(Engine::LogLevel::Message, Puppy().Name));
     EXPECT_EQ(Engine::Time::TimeScale(), 0);
     EXPECT_NE(dynamic_cast<UnlockedPupScreenController*>(Engine::WindowStack::Topmost()), nullptr);
+    {
+        // Its one button has the focus, and shows it.
+        auto graphics = Engine::Graphics::CreateOffscreen();
+        ASSERT_TRUE(graphics);
+        Engine::PictureSystem picture(*graphics);
+        picture.RequestCapture();
+        if (const char* dir = std::getenv("PUPS_SCREENSHOT_DIR"))
+            picture.RequestScreenshot(std::string(dir) + "/unlocked-pup.png");
+        Frames(1);
+        const auto* close = Screen()->FindChild("Panel/CloseButton")->GetComponent<Engine::RectTransform>();
+        EXPECT_GT(GoldAround(picture.CapturedFrame().value_or(Engine::Bitmap()), close->ScreenRect(), 24), 1500);
+    }
 
     Tap("Return");
     EXPECT_EQ(Shown(), std::vector<std::string>{});
