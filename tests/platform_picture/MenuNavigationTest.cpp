@@ -143,6 +143,24 @@ TEST_F(MenuNavigationTest, KeysHeldAsTheScreenOpensDoNothingUntilReleased) {
     EXPECT_EQ(clicked, std::vector<std::string>{"Middle"});
 }
 
+TEST_F(MenuNavigationTest, UnderAnotherWindowOnlyBackActs) {
+    screen->SetActive(true);
+    Frame();
+    auto* window = SceneManager::GetActiveScene().CreateObject("Window")->AddComponent<Button>();
+    WindowStack::Opened(*window, [] {});
+    Tap({.Right = true});
+    Tap({.Press = true});
+    EXPECT_EQ(Focused(), "Middle");
+    EXPECT_TRUE(clicked.empty());
+    Tap({.Back = true});
+    EXPECT_FALSE(WindowStack::AnyOpen());
+    // The screen's own window does not cover it.
+    WindowStack::Opened(*nav, [] {});
+    Tap({.Press = true});
+    EXPECT_EQ(clicked, std::vector<std::string>{"Middle"});
+    WindowStack::Closed(*nav);
+}
+
 TEST_F(MenuNavigationTest, BackClosesTheTopmostWindowFirst) {
     struct Case {
         const char* name;

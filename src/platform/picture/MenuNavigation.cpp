@@ -107,13 +107,25 @@ void MenuNavigation::Move(int dx, int dy) {
     if (int next = NextFocus(rects, from, dx, dy); next >= 0) Focus(usable[static_cast<std::size_t>(next)]);
 }
 
+bool MenuNavigation::Covered() const {
+    const Component* top = WindowStack::Topmost();
+    if (!top) return false;
+    const GameObject& window = top->Object();
+    return &window != &Object() && !Object().IsChildOf(window);
+}
+
 void MenuNavigation::Step(const MenuKeys& held) {
-    if (left.Went(held.Left)) Move(-1, 0);
-    if (right.Went(held.Right)) Move(1, 0);
-    if (up.Went(held.Up)) Move(0, -1);
-    if (down.Went(held.Down)) Move(0, 1);
-    const bool pressed = press.Went(held.Press);
+    // Under another window only back acts: the window on top has the keys.
+    const bool covered = Covered();
+    const bool moves[] = {left.Went(held.Left), right.Went(held.Right), up.Went(held.Up), down.Went(held.Down)};
+    const bool pressed = press.Went(held.Press) && !covered;
     const bool wentBack = back.Went(held.Back);
+    if (!covered) {
+        if (moves[0]) Move(-1, 0);
+        if (moves[1]) Move(1, 0);
+        if (moves[2]) Move(0, -1);
+        if (moves[3]) Move(0, 1);
+    }
     if (pressed) {
         Button* b = focused.Get();
         if (b && b->Interactable && b->Object().ActiveInHierarchy()) b->OnClick.Invoke();

@@ -24,7 +24,8 @@ int NextFocus(const std::vector<RectF>& rects, int from, int dx, int dy);
 
 /// Keyboard and pad control of a screen's buttons: the default button has
 /// the focus when the screen opens, directions move it, Press clicks it and
-/// Back closes the topmost window, else runs OnBack. Only a control that
+/// Back closes the topmost window, else runs OnBack; while a window other
+/// than its own is on top, only back acts. Only a control that
 /// goes down while the screen is shown counts, so the key that opened the
 /// screen does not also act in it. The focused button wears the Highlight
 /// (moved under it) and grows a little.
@@ -60,6 +61,8 @@ private:
         bool Went(bool now);
     };
     std::vector<Button*> Usable() const;
+    /// A window other than this screen's own is on top.
+    bool Covered() const;
     void Move(int dx, int dy);
     void Unfocus();
 
