@@ -1,5 +1,7 @@
 #include "screens/HomeScene.h"
 
+#include <stdexcept>
+
 #include "game/BixGameSession.h"
 #include "game/CanvasShowScreen.h"
 #include "game/CharactersDatabase.h"
@@ -31,11 +33,25 @@ constexpr float REF_W = Engine::REFERENCE_WIDTH, REF_H = Engine::REFERENCE_HEIGH
 class HomePanel : public Engine::Component {
 public:
     std::string GameScene = GAMEPLAY_SCENE;
+    Engine::Handle<Engine::Image> PuppyPicture;
 
     void Play() {
         for (BixGameSession* session : Engine::FindObjectsOfType<BixGameSession>(true))
             if (!session->IsDestroying()) Engine::Destroy(&session->Object());
         Engine::SceneManager::LoadScene(GameScene);
+    }
+
+protected:
+    // The profile is read once the scene is built, so the picture is taken here.
+    void OnEnable() override {
+        Engine::Image* picture = PuppyPicture.Get();
+        const GameManager* manager = GameManager::Singleton;
+        if (!picture || !manager || !manager->CharactersRoster) return;
+        try {
+            picture->Sprite = manager->CharactersRoster->Get(manager->CurrentCharacter()).Preview;
+        } catch (const std::out_of_range&) {
+            // Logged by the database; the picture stays as it was.
+        }
     }
 };
 
@@ -87,13 +103,7 @@ Engine::GameObject* BuildHomePanel(Engine::GameObject& canvas) {
     ScreenArt::Label(*screen, "Subtitle", {{0.5f, 0}, {0, 350}, {1400, 60}}, "free the puppies, find the key", 44,
                      ScreenArt::DIM_TEXT);
     Engine::Image* puppy = Icon(*screen, "Puppy", {{0.5f, 0.5f}, {0, 60}, {260, 260}}, nullptr);
-    if (const DatabaseCharacterInfo* starter = IllustratedCharactersDatabase()->FirstStarter())
-        puppy->Sprite = starter->Preview;
-    if (GameManager* manager = GameManager::Singleton) try {
-            puppy->Sprite = manager->CharactersRoster->Get(manager->CurrentCharacter()).Preview;
-        } catch (const std::out_of_range&) {
-            // Logged by the database; the starter stands in.
-        }
+    home->PuppyPicture = puppy;
     Engine::Button* play =
         ScreenArt::MenuButton(*screen, "PlayButton", {{0.5f, 0.5f}, {0, 300}, {400, 120}}, "PLAY", true);
     play->OnClick.AddListener([h = Engine::Handle<HomePanel>(home)] {

@@ -16,6 +16,7 @@
 #include "platform/input/GameInput.h"
 #include "platform/input/KeyBindings.h"
 #include "platform/picture/Graphics.h"
+#include "platform/picture/Image.h"
 #include "platform/picture/MenuNavigation.h"
 #include "platform/picture/PictureSystem.h"
 #include "platform/picture/PixelText.h"
@@ -154,6 +155,14 @@ TEST_F(ScreensTest, TheFirstScreenFollowsTheCarriedRun) {
         Frames(1);
         ASSERT_EQ(Sessions(), 0) << c.name;
     }
+}
+
+TEST_F(ScreensTest, HomeShowsThePuppyOfTheProfile) {
+    const DatabaseCharacterInfo& puppy = manager->CharactersRoster->Puppies.back();
+    manager->SetCurrentCharacter(puppy.ServerIndex);
+    Home();
+    ASSERT_EQ(Shown(), std::vector<std::string>{"HomeScreen"});
+    EXPECT_EQ(Screen()->FindChild("Puppy")->GetComponent<Engine::Image>()->Sprite, puppy.Preview);
 }
 
 TEST_F(ScreensTest, TheStarterChoiceShowsForANewPlayerOnlyWhenItsSlotIsSet) {
