@@ -4,6 +4,7 @@
 
 #include "game/GamePlayScene.h"
 #include "platform/sandbox/SandboxScene.h"
+#include "screens/HomeScene.h"
 
 namespace Pups {
 
@@ -16,6 +17,10 @@ void RegisterGameOptions(OptionTable& table) {
 void RegisterGameScenes(const GameOptions& options) {
     (void)options;
     RegisterLevelScenes();
+    RegisterHomeScene();
+    // Every gameplay scene shows a freed puppy over the game.
+    static const bool added = (GamePlaySceneOptions::Next().ExtraParts.push_back(AddUnlockedPupScreen), true);
+    (void)added;
     Engine::RegisterSandboxScene();
 }
 

@@ -210,6 +210,8 @@ void BuildGamePlayScene(Engine::Scene& scene) {
     logs->ArrivalLog = {LevelTemplates::ARRIVAL_LOG};
     logs->ReturnLog = {LevelTemplates::RETURN_LOG};
     AddMinimap(*dungeon, *handler);
+
+    for (const auto& part : options.ExtraParts) part(scene);
 }
 
 namespace {

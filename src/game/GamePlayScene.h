@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ struct GamePlaySceneOptions {
     std::int32_t MaxRooms = 20;
     /// Folder of the room template images.
     std::string RoomsFolder;
+    /// Parts the libraries above add to every gameplay scene, run last.
+    std::vector<std::function<void(Engine::Scene&)>> ExtraParts;
 
     static GamePlaySceneOptions& Next();
 };

@@ -4,6 +4,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/picture/Canvas.h"
 #include "platform/picture/Geometry.h"
+#include "platform/picture/MenuNavigation.h"
 #include "platform/picture/UiEventSystem.h"
 #include "platform/picture/Window.h"
 
@@ -15,6 +16,24 @@ namespace Engine {
 
 namespace {
 std::vector<GameInput*> alive;
+
+/// Arrows, WASD, a pad's d-pad or stick steer the menus; Return, Space or
+/// the pad's south button press; Escape or the pad's east button go back.
+MenuKeys MenuKeysNow() {
+    GameInput* game = GameInput::Current();
+    if (!game) return {};
+    const DesktopControls& desktop = game->Input().Desktop();
+    const StickVector stick = desktop.Stick();
+    MenuKeys keys;
+    keys.Left = stick.x < -0.5f;
+    keys.Right = stick.x > 0.5f;
+    keys.Up = stick.y > 0.5f;
+    keys.Down = stick.y < -0.5f;
+    keys.Press = desktop.IsHeld(DesktopButton::Jump) || desktop.IsKeyDown(SDL_SCANCODE_RETURN) ||
+                 desktop.IsKeyDown(SDL_SCANCODE_KP_ENTER);
+    keys.Back = desktop.IsHeld(DesktopButton::Back) || desktop.IsKeyDown(SDL_SCANCODE_ESCAPE);
+    return keys;
+}
 } // namespace
 
 GameInput* GameInput::Current() { return alive.empty() ? nullptr : alive.back(); }
@@ -50,6 +69,7 @@ GameInput::GameInput(Runtime& runtime, Window* window, UiEventSystem* ui, InputS
     }
     hookId = runtime.AddFrameBeginHook([this] { FrameBegin(); });
     alive.push_back(this);
+    MenuNavigation::SetKeySource(MenuKeysNow);
 }
 
 GameInput::~GameInput() {
