@@ -16,8 +16,7 @@ class Window : public Component {};
 class WindowStackTest : public ::testing::Test {
 protected:
     WindowStackTest() {
-        while (WindowStack::CloseTopmost()) {
-        }
+        while (WindowStack::CloseTopmost()) {}
     }
     LogCapture log;
     Runtime runtime;
