@@ -54,8 +54,8 @@ public:
     Tile* Get(std::int32_t x, std::int32_t y) noexcept { return const_cast<Tile*>(std::as_const(*this).Get(x, y)); }
     const Tile* Get(std::int32_t x, std::int32_t y) const noexcept {
         if (x < 0 || y < 0 || x >= Width || y >= Height) return nullptr;
-        const auto& cell = tiles[CellIndex(x, y)];
-        return cell ? &*cell : nullptr;
+        const Tile& cell = tiles[CellIndex(x, y)];
+        return cell.present ? &cell : nullptr;
     }
 
     /// Empties cell (x, y); the caller passes coordinates inside the grid
@@ -101,7 +101,9 @@ private:
     }
 
     std::int64_t identity;
-    std::vector<std::optional<Tile>> tiles;
+    // Every cell holds its tile, deleted or not: one array, no per-cell
+    // indirection; a deleted tile is only marked.
+    std::vector<Tile> tiles;
 };
 
 /// "Left", "Right", "Ceil", "Floor"; empty for a value outside the enumeration.
