@@ -63,7 +63,7 @@ unsigned char* PutObject(unsigned char* out, const TileSlot<Tile::TileObject>& o
 // fit, so a record is written without a check per field.
 class Encoder {
 public:
-    explicit Encoder(std::ostream& stream) : stream(stream), used(buffer.data()) {}
+    explicit Encoder(std::ostream& stream) : stream(stream) { used = buffer.data(); }
 
     /// Where the next bytes (at most `bytes` of them) go; pass the end of
     /// what was written to Commit.
@@ -91,7 +91,7 @@ private:
 
     std::ostream& stream;
     std::array<unsigned char, BUFFER_BYTES> buffer;
-    unsigned char* used;
+    unsigned char* used = nullptr;
 };
 
 // The room's tiles in the file's order (bottom row first, left to right),

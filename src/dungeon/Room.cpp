@@ -76,10 +76,9 @@ template <class TileT, class RoomT> Sequence<TileT&> WallOf(RoomT& room, Room::W
 
 template <class TileT, class RoomT>
 Sequence<TileT&> UnitOf(RoomT& room, std::int32_t subRoomIndex, std::int32_t ux, std::int32_t uy) {
-    // 64-bit so that absurd arguments give an empty block instead of overflow.
-    const std::int64_t cols = room.Width / Room::CELL_SIZE;
-    const std::int64_t sx = std::int64_t{ux} * 3 + (subRoomIndex % cols) * Room::CELL_SIZE + 1;
-    const std::int64_t sy = std::int64_t{uy} * 3 + (subRoomIndex / cols) * Room::CELL_SIZE;
+    const Room::UnitBox box = room.UnitBounds(subRoomIndex, ux, uy);
+    const std::int64_t sx = box.Left;
+    const std::int64_t sy = box.Top;
     for (std::int64_t y = sy + 3; y > sy; --y) {
         for (std::int64_t x = sx; x < sx + 3; ++x) {
             if (x < 0 || y < 0 || x >= room.Width || y >= room.Height) continue;

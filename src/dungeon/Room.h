@@ -95,6 +95,30 @@ public:
     Sequence<Tile&> Unit(std::int32_t subRoomIndex, std::int32_t ux, std::int32_t uy);
     Sequence<const Tile&> Unit(std::int32_t subRoomIndex, std::int32_t ux, std::int32_t uy) const;
 
+    /// Calls f on the tiles Unit would yield, in the same order and reading
+    /// the grid as it goes, without a sequence: for loops that walk many units.
+    template <class F> void ForEachUnitTile(std::int32_t subRoomIndex, std::int32_t ux, std::int32_t uy, F f) {
+        const UnitBox box = UnitBounds(subRoomIndex, ux, uy);
+        for (std::int64_t y = box.Top + 3; y > box.Top; --y) {
+            for (std::int64_t x = box.Left; x < box.Left + 3; ++x) {
+                if (x < 0 || y < 0 || x >= Width || y >= Height) continue;
+                if (Tile* tile = Get(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y))) f(*tile);
+            }
+        }
+    }
+
+    /// The first column and the row above the first row of a unit's block;
+    /// 64-bit so that absurd arguments give an empty block instead of overflow.
+    struct UnitBox {
+        std::int64_t Left;
+        std::int64_t Top;
+    };
+    UnitBox UnitBounds(std::int32_t subRoomIndex, std::int32_t ux, std::int32_t uy) const noexcept {
+        const std::int64_t cols = Width / CELL_SIZE;
+        return {std::int64_t{ux} * 3 + (subRoomIndex % cols) * CELL_SIZE + 1,
+                std::int64_t{uy} * 3 + (subRoomIndex / cols) * CELL_SIZE};
+    }
+
 private:
     std::size_t CellIndex(std::int32_t x, std::int32_t y) const noexcept {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x);
