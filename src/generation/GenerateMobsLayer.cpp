@@ -36,7 +36,7 @@ void GenerateMobsLayer::AddRules(Ruleset& rules, TileInfo& randomTile, std::span
     Tile& pick = *randomTile.Tile;
     rules.Add([&pick] { return Utils::IsFree(pick); });
     rules.Add([this, &pick, allTiles] { return FarFromMarked(pick, allTiles, Utils::CarriesDoor); });
-    rules.Add([&room, &pick, allTiles] { return OnePerUnit(room, pick, allTiles, HoldsMob); });
+    rules.Add([this, &room, &pick, allTiles] { return OnePerUnit(room, pick, allTiles, HoldsMob); });
 }
 
 void GenerateMobsLayer::SetObjectIdOnTile(BuildContext& context, Tile& tile, std::int32_t objectId) {

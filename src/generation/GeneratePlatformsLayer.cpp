@@ -97,19 +97,18 @@ private:
         }
     }
 
-    /// Clear of the other platforms' areas and of doors, and not laid over a right wall.
+    /// Clear of the other platforms' areas and of doors, and not laid over a
+    /// right wall. The tests are pure, so the cheapest goes first.
     bool Fits(const TileInfo& chosen, const Box& area) const {
-        const bool apart = std::none_of(platformed.begin(), platformed.end(),
-                                        [&](const TileInfo* e) { return e != &chosen && area.Overlaps(AreaBox(*e)); });
-        if (!apart) { return false; }
-        const bool noDoor =
-            std::none_of(doors.begin(), doors.end(), [&area](const Tile* t) { return area.Contains(t->X, t->Y); });
-        if (!noDoor) { return false; }
         // The platform's own tiles: one row from its tile to the right.
         for (std::int32_t x = chosen.Tile->X; x < chosen.Tile->X + chosen.PlatformSize; ++x) {
             if (open.RightWall(x, chosen.Tile->Y)) { return false; }
         }
-        return true;
+        const bool noDoor =
+            std::none_of(doors.begin(), doors.end(), [&area](const Tile* t) { return area.Contains(t->X, t->Y); });
+        if (!noDoor) { return false; }
+        return std::none_of(platformed.begin(), platformed.end(),
+                            [&](const TileInfo* e) { return e != &chosen && area.Overlaps(AreaBox(*e)); });
     }
 
     /// The whole box takes the platform's object, so the entries in it are

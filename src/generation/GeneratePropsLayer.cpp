@@ -42,7 +42,7 @@ void GeneratePropsLayer::AddRules(Ruleset& rules, TileInfo& randomTile, std::spa
     rules.Add([this, &pick, allTiles] {
         return FarFromMarked(pick, allTiles, Utils::CarriesDoor) && FarFromMarked(pick, allTiles, IsPipe);
     });
-    rules.Add([&room, &pick, allTiles] { return OnePerUnit(room, pick, allTiles, HoldsProps); });
+    rules.Add([this, &room, &pick, allTiles] { return OnePerUnit(room, pick, allTiles, HoldsProps); });
 }
 
 void GeneratePropsLayer::SetObjectIdOnTile(BuildContext& context, Tile& tile, std::int32_t objectId) {

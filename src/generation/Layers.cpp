@@ -151,8 +151,24 @@ Sequence<Tile&> AbstractGenerateObjectsLayer::GetTiles(BuildContext& context, Ro
     }
 }
 
+const std::vector<std::uint8_t>& AbstractGenerateObjectsLayer::CandidateGrid(const Room& room,
+                                                                             std::span<TileInfo> allTiles) const {
+    if (gridCandidates != allTiles.data() || allTiles.empty()) {
+        gridCandidates = allTiles.data();
+        candidateGrid.assign(static_cast<size_t>(room.Width) * static_cast<size_t>(room.Height), 0);
+        for (const TileInfo& info : allTiles) {
+            const Tile& t = *info.Tile;
+            if (t.X >= 0 && t.Y >= 0 && t.X < room.Width && t.Y < room.Height) {
+                candidateGrid[static_cast<size_t>(t.Y) * static_cast<size_t>(room.Width) + static_cast<size_t>(t.X)] =
+                    1;
+            }
+        }
+    }
+    return candidateGrid;
+}
+
 bool AbstractGenerateObjectsLayer::OnePerUnit(const Room& room, const Tile& candidate, std::span<TileInfo> allTiles,
-                                              bool (*held)(const Tile&)) {
+                                              bool (*held)(const Tile&)) const {
     // The bounds of Room::Unit, computed here: this rule runs on every pick
     // and a unit's tiles are exactly the existing tiles inside its bounds.
     // The cells are those of Room::SubRoomsIndexes, walked without a sequence.
@@ -169,8 +185,20 @@ bool AbstractGenerateObjectsLayer::OnePerUnit(const Room& room, const Tile& cand
                         return t.X >= left && t.X <= left + 2 && t.Y >= top && t.Y <= top + 2;
                     };
                     if (!inside(candidate)) { continue; }
-                    for (const TileInfo& info : allTiles) {
-                        if (held(*info.Tile) && inside(*info.Tile)) { return false; }
+                    if (!placing) {
+                        for (const TileInfo& info : allTiles) {
+                            if (held(*info.Tile) && inside(*info.Tile)) { return false; }
+                        }
+                        continue;
+                    }
+                    // The candidates of a placement loop are tiles of its room.
+                    const std::vector<std::uint8_t>& grid = CandidateGrid(room, allTiles);
+                    for (std::int32_t cy = std::max(top, 0); cy <= std::min(top + 2, room.Height - 1); ++cy) {
+                        for (std::int32_t cx = std::max(left, 0); cx <= std::min(left + 2, room.Width - 1); ++cx) {
+                            const size_t cell =
+                                static_cast<size_t>(cy) * static_cast<size_t>(room.Width) + static_cast<size_t>(cx);
+                            if (grid[cell] != 0 && held(*room.Get(cx, cy))) { return false; }
+                        }
                     }
                 }
             }
@@ -182,11 +210,13 @@ bool AbstractGenerateObjectsLayer::OnePerUnit(const Room& room, const Tile& cand
 void AbstractGenerateObjectsLayer::BeginCandidates() noexcept {
     placing = true;
     markCounts.clear();
+    gridCandidates = nullptr;
 }
 
 void AbstractGenerateObjectsLayer::EndCandidates() noexcept {
     placing = false;
     markCounts.clear();
+    gridCandidates = nullptr;
 }
 
 const AbstractGenerateObjectsLayer::MarkCount&

@@ -167,8 +167,10 @@ protected:
     bool ColumnHasStarter(const Room& room, std::int32_t x) const;
     /// The candidates' tiles that lie in any 3 x 3 unit holding the candidate;
     /// fails (returns false) when one of them passes held.
-    static bool OnePerUnit(const Room& room, const Tile& candidate, std::span<TileInfo> allTiles,
-                           bool (*held)(const Tile&));
+    /// While a placement loop runs, the unit's nine cells are looked up in a
+    /// grid of the candidates' places instead of walking every candidate.
+    bool OnePerUnit(const Room& room, const Tile& candidate, std::span<TileInfo> allTiles,
+                    bool (*held)(const Tile&)) const;
     /// Fails when a tile of the candidate set that passes marked is within
     /// one row or column of the pick (see Utils::FarFrom). While a placement
     /// loop runs, the marked tiles of its candidates are counted once per
@@ -190,8 +192,13 @@ private:
     };
     const MarkCount& CountMarks(std::span<TileInfo> allTiles, bool (*marked)(const Tile&)) const;
 
+    /// Where the candidates lie in their room: one byte per cell, row by row.
+    const std::vector<std::uint8_t>& CandidateGrid(const Room& room, std::span<TileInfo> allTiles) const;
+
     bool placing = false;
     mutable std::vector<MarkCount> markCounts;
+    mutable std::vector<std::uint8_t> candidateGrid;
+    mutable const TileInfo* gridCandidates = nullptr;
 
     const Room* starterRoom = nullptr;
     mutable std::vector<std::int8_t> starterColumns;
