@@ -87,6 +87,36 @@ void BM_DungeonLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_DungeonLoad)->Unit(benchmark::kMillisecond);
 
+// Save alone: one stream whose buffer is already grown, rewound each time,
+// so the figure is the writer's and not the fresh pages of a new string.
+void BM_DungeonSaveToGrownStream(benchmark::State& state) {
+    const KS::Dungeon dungeon = LargeDungeon();
+    const std::size_t size = SavedBytes(dungeon).size();
+    std::ostringstream out;
+    dungeon.Save(out);
+    for (auto _ : state) {
+        out.seekp(0);
+        dungeon.Save(out);
+        benchmark::DoNotOptimize(out.tellp());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_DungeonSaveToGrownStream)->Unit(benchmark::kMillisecond);
+
+// Load alone: the same stream rewound, no copy of the bytes per round.
+void BM_DungeonLoadFromOneStream(benchmark::State& state) {
+    const std::string bytes = SavedBytes(LargeDungeon());
+    std::istringstream in(bytes);
+    for (auto _ : state) {
+        in.clear();
+        in.seekg(0);
+        KS::Dungeon loaded = KS::Dungeon::Load(in);
+        benchmark::DoNotOptimize(loaded.Rooms().data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_DungeonLoadFromOneStream)->Unit(benchmark::kMillisecond);
+
 // What the lazy coroutine sequence costs per tile against the plain loop.
 void BM_SequenceTilesWalk(benchmark::State& state) {
     const KS::Dungeon dungeon = LargeDungeon();

@@ -1,5 +1,7 @@
 #include "dungeon/BinaryStream.h"
 
+#include <algorithm>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
@@ -52,44 +54,62 @@ void BinaryWriter::Flush() {
     }
 }
 
+namespace {
+// Read-ahead from a seekable stream: large enough that a big dungeon costs a
+// few reads, small enough to stay proportional to nothing in particular.
+constexpr std::size_t READ_CHUNK = 1 << 20;
+} // namespace
+
 BinaryReader::BinaryReader(std::istream& stream) : stream(stream) {}
 
-void BinaryReader::ReadExactly(unsigned char* out, std::size_t count) {
-    std::streambuf* buf = stream.rdbuf();
-    const auto wanted = static_cast<std::streamsize>(count);
-    const std::streamsize got = buf != nullptr ? buf->sgetn(reinterpret_cast<char*>(out), wanted) : 0;
-    if (got > 0) offset += static_cast<std::uint64_t>(got);
-    if (got != wanted) {
-        stream.setstate(std::ios::eofbit | std::ios::failbit);
-        throw DungeonFormatError("unexpected end of the dungeon stream at byte " + std::to_string(offset));
+BinaryReader::~BinaryReader() {
+    // Hand back the read-ahead, so the stream stands right after the last byte used.
+    if (end != next && seekable == 1 && stream.rdbuf() != nullptr) {
+        stream.rdbuf()->pubseekoff(-static_cast<std::streamoff>(end - next), std::ios::cur, std::ios::in);
     }
 }
 
-std::int32_t BinaryReader::ReadInt32() {
-    unsigned char bytes[4];
-    ReadExactly(bytes, 4);
-    const std::uint32_t bits = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-                               std::uint32_t{bytes[3]} << 24;
-    return static_cast<std::int32_t>(bits);
+bool BinaryReader::Seekable() {
+    if (seekable < 0) {
+        std::streambuf* buf = stream.rdbuf();
+        seekable = buf != nullptr && buf->pubseekoff(0, std::ios::cur, std::ios::in) != std::streampos(-1) ? 1 : 0;
+    }
+    return seekable == 1;
 }
 
-std::uint8_t BinaryReader::ReadByte() {
-    unsigned char byte;
-    ReadExactly(&byte, 1);
-    return byte;
+void BinaryReader::Fill(std::size_t count) {
+    const auto have = static_cast<std::size_t>(end - next);
+    const std::size_t used = next == nullptr ? 0 : static_cast<std::size_t>(next - buffer.data());
+    if (have > 0 && used > 0) std::memmove(buffer.data(), next, have);
+    windowStart += used;
+    // A stream that cannot seek could not take back what a read-ahead took
+    // past the dungeon: from it only what is asked for.
+    const std::size_t wanted = Seekable() ? std::max(count - have, READ_CHUNK) : count - have;
+    if (buffer.size() < have + wanted) buffer.resize(have + wanted);
+    std::streambuf* buf = stream.rdbuf();
+    const std::streamsize got =
+        buf != nullptr ? buf->sgetn(reinterpret_cast<char*>(buffer.data() + have), static_cast<std::streamsize>(wanted))
+                       : 0;
+    next = buffer.data();
+    end = next + have + static_cast<std::size_t>(std::max<std::streamsize>(got, 0));
+    if (static_cast<std::size_t>(end - next) < count) {
+        // Everything there was is consumed, as a byte-wise read would have.
+        windowStart += static_cast<std::size_t>(end - next);
+        next = end = buffer.data();
+        stream.setstate(std::ios::eofbit | std::ios::failbit);
+        throw DungeonFormatError("unexpected end of the dungeon stream at byte " + std::to_string(windowStart));
+    }
 }
-
-bool BinaryReader::ReadFlag() { return ReadByte() != 0; }
 
 std::optional<std::uint64_t> BinaryReader::Remaining() {
     std::streambuf* buf = stream.rdbuf();
-    if (buf == nullptr) return std::nullopt;
+    if (buf == nullptr || !Seekable()) return std::nullopt;
     const auto here = buf->pubseekoff(0, std::ios::cur, std::ios::in);
     if (here == std::streampos(-1)) return std::nullopt;
     const auto last = buf->pubseekoff(0, std::ios::end, std::ios::in);
     buf->pubseekpos(here, std::ios::in);
     if (last == std::streampos(-1) || last < here) return std::nullopt;
-    return static_cast<std::uint64_t>(last - here);
+    return static_cast<std::uint64_t>(last - here) + static_cast<std::uint64_t>(end - next);
 }
 
 } // namespace KorvanSystem::KS

@@ -86,15 +86,45 @@ std::size_t DungeonFileReader::NextBlock() {
 }
 
 std::optional<TileRecord> DungeonFileReader::NextTile() {
+    std::optional<TileRecord> record(std::in_place);
+    if (!NextTile(*record)) record.reset();
+    return record;
+}
+
+namespace {
+
+// An object record whose flag was just read as set.
+Tile::TileObject TakeObject(BinaryReader& reader) {
+    reader.Require(16);
+    const std::int32_t id = reader.TakeInt32();
+    Tile::TileObject obj(id, reader.TakeInt32());
+    obj.XSize = reader.TakeInt32();
+    obj.YSize = reader.TakeInt32();
+    return obj;
+}
+
+void ReadSlot(BinaryReader& reader, std::optional<Tile::TileObject>& slot) {
+    if (reader.ReadFlag()) {
+        slot = TakeObject(reader);
+    } else {
+        slot.reset();
+    }
+}
+
+} // namespace
+
+bool DungeonFileReader::NextTile(TileRecord& record) {
     if (!currentBlock) throw std::logic_error("NextTile before NextBlock");
     if (!reader.ReadFlag()) {
         currentBlock.reset();
-        return std::nullopt;
+        return false;
     }
     const RoomEntry& room = entries[*currentBlock];
-    TileRecord record;
-    record.X = reader.ReadInt32();
-    record.Y = reader.ReadInt32();
+    // Fields are taken in the groups the checks need, so a damaged file
+    // fails on the same check as when it was read field by field.
+    reader.Require(8);
+    record.X = reader.TakeInt32();
+    record.Y = reader.TakeInt32();
     if (record.X < 0 || record.Y < 0 || record.X >= room.Width || record.Y >= room.Height) {
         throw DungeonFormatError("tile " + Place(record.X, record.Y) + " lies outside " + RoomName(room.Key) + " (" +
                                  std::to_string(room.Width) + " x " + std::to_string(room.Height) + ")");
@@ -107,8 +137,9 @@ std::optional<TileRecord> DungeonFileReader::NextTile() {
     record.Kind = static_cast<TileEnum>(kind);
     if (reader.ReadFlag()) {
         DoorRecord& door = record.Door.emplace();
-        door.Index = reader.ReadInt32();
-        if (reader.ReadFlag()) {
+        reader.Require(5);
+        door.Index = reader.TakeInt32();
+        if (reader.TakeFlag()) {
             door.RoomAKey = reader.ReadInt32();
             RequireKey(*door.RoomAKey, "a door");
         }
@@ -116,21 +147,19 @@ std::optional<TileRecord> DungeonFileReader::NextTile() {
             door.RoomBKey = reader.ReadInt32();
             RequireKey(*door.RoomBKey, "a door");
         }
+    } else {
+        record.Door.reset();
     }
-    record.Platform = ReadTileObject(reader);
-    record.Mob = ReadTileObject(reader);
-    record.Props = ReadTileObject(reader);
-    record.Trap = ReadTileObject(reader);
-    return record;
+    ReadSlot(reader, record.Platform);
+    ReadSlot(reader, record.Mob);
+    ReadSlot(reader, record.Props);
+    ReadSlot(reader, record.Trap);
+    return true;
 }
 
 std::optional<Tile::TileObject> DungeonFileReader::ReadTileObject(BinaryReader& reader) {
     if (!reader.ReadFlag()) return std::nullopt;
-    const std::int32_t id = reader.ReadInt32();
-    Tile::TileObject obj(id, reader.ReadInt32());
-    obj.XSize = reader.ReadInt32();
-    obj.YSize = reader.ReadInt32();
-    return obj;
+    return TakeObject(reader);
 }
 
 namespace {

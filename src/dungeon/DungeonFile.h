@@ -74,6 +74,9 @@ public:
     /// The next tile record of the current block, or none at its end. Checks
     /// the place against the block's room, the kind, and the door's room keys.
     std::optional<TileRecord> NextTile();
+    /// The same into a record kept by the caller (every field is set); false
+    /// at the block's end. Spares a new record per tile.
+    bool NextTile(TileRecord& record);
 
     /// One object record.
     static std::optional<Tile::TileObject> ReadTileObject(BinaryReader& reader);

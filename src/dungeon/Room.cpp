@@ -27,17 +27,18 @@ Room::Room(std::int32_t width, std::int32_t height)
     if (width < MIN_WIDTH || height < MIN_HEIGHT) throw std::invalid_argument("Dimensione minima non rispettata.");
     tiles.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (std::int32_t y = 0; y < height; ++y) {
-        for (std::int32_t x = 0; x < width; ++x) tiles.emplace_back(std::in_place, x, y);
+        for (std::int32_t x = 0; x < width; ++x) tiles.emplace_back(x, y);
     }
 }
 
 void Room::DeleteTile(std::int32_t x, std::int32_t y) {
     if (x < 0 || y < 0 || x >= Width || y >= Height) throw std::out_of_range("DeleteTile outside the room's grid");
-    auto& cell = tiles[CellIndex(x, y)];
-    if (!cell) return;
-    const Tile* gone = &*cell;
-    std::erase(DoorsAnchors, gone);
-    cell.reset();
+    Tile& cell = tiles[CellIndex(x, y)];
+    if (!cell.present) return;
+    std::erase(DoorsAnchors, &cell);
+    // What the tile carried goes with it.
+    cell = Tile(x, y);
+    cell.present = false;
 }
 
 namespace {
@@ -75,10 +76,9 @@ template <class TileT, class RoomT> Sequence<TileT&> WallOf(RoomT& room, Room::W
 
 template <class TileT, class RoomT>
 Sequence<TileT&> UnitOf(RoomT& room, std::int32_t subRoomIndex, std::int32_t ux, std::int32_t uy) {
-    // 64-bit so that absurd arguments give an empty block instead of overflow.
-    const std::int64_t cols = room.Width / Room::CELL_SIZE;
-    const std::int64_t sx = std::int64_t{ux} * 3 + (subRoomIndex % cols) * Room::CELL_SIZE + 1;
-    const std::int64_t sy = std::int64_t{uy} * 3 + (subRoomIndex / cols) * Room::CELL_SIZE;
+    const Room::UnitBox box = room.UnitBounds(subRoomIndex, ux, uy);
+    const std::int64_t sx = box.Left;
+    const std::int64_t sy = box.Top;
     for (std::int64_t y = sy + 3; y > sy; --y) {
         for (std::int64_t x = sx; x < sx + 3; ++x) {
             if (x < 0 || y < 0 || x >= room.Width || y >= room.Height) continue;

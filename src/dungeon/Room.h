@@ -54,8 +54,8 @@ public:
     Tile* Get(std::int32_t x, std::int32_t y) noexcept { return const_cast<Tile*>(std::as_const(*this).Get(x, y)); }
     const Tile* Get(std::int32_t x, std::int32_t y) const noexcept {
         if (x < 0 || y < 0 || x >= Width || y >= Height) return nullptr;
-        const auto& cell = tiles[CellIndex(x, y)];
-        return cell ? &*cell : nullptr;
+        const Tile& cell = tiles[CellIndex(x, y)];
+        return cell.present ? &cell : nullptr;
     }
 
     /// Empties cell (x, y); the caller passes coordinates inside the grid
@@ -95,13 +95,39 @@ public:
     Sequence<Tile&> Unit(std::int32_t subRoomIndex, std::int32_t ux, std::int32_t uy);
     Sequence<const Tile&> Unit(std::int32_t subRoomIndex, std::int32_t ux, std::int32_t uy) const;
 
+    /// Calls f on the tiles Unit would yield, in the same order and reading
+    /// the grid as it goes, without a sequence: for loops that walk many units.
+    template <class F> void ForEachUnitTile(std::int32_t subRoomIndex, std::int32_t ux, std::int32_t uy, F f) {
+        const UnitBox box = UnitBounds(subRoomIndex, ux, uy);
+        for (std::int64_t y = box.Top + 3; y > box.Top; --y) {
+            for (std::int64_t x = box.Left; x < box.Left + 3; ++x) {
+                if (x < 0 || y < 0 || x >= Width || y >= Height) continue;
+                if (Tile* tile = Get(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y))) f(*tile);
+            }
+        }
+    }
+
+    /// The first column and the row above the first row of a unit's block;
+    /// 64-bit so that absurd arguments give an empty block instead of overflow.
+    struct UnitBox {
+        std::int64_t Left;
+        std::int64_t Top;
+    };
+    UnitBox UnitBounds(std::int32_t subRoomIndex, std::int32_t ux, std::int32_t uy) const noexcept {
+        const std::int64_t cols = Width / CELL_SIZE;
+        return {std::int64_t{ux} * 3 + (subRoomIndex % cols) * CELL_SIZE + 1,
+                std::int64_t{uy} * 3 + (subRoomIndex / cols) * CELL_SIZE};
+    }
+
 private:
     std::size_t CellIndex(std::int32_t x, std::int32_t y) const noexcept {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x);
     }
 
     std::int64_t identity;
-    std::vector<std::optional<Tile>> tiles;
+    // Every cell holds its tile, deleted or not: one array, no per-cell
+    // indirection; a deleted tile is only marked.
+    std::vector<Tile> tiles;
 };
 
 /// "Left", "Right", "Ceil", "Floor"; empty for a value outside the enumeration.

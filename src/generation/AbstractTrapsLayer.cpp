@@ -57,7 +57,7 @@ std::vector<Room*> AbstractTrapsLayer::GetRooms(BuildContext& context) {
 void AbstractTrapsLayer::AddRules(Ruleset& rules, TileInfo& randomTile, std::span<TileInfo> allTiles, Room& room) {
     Tile& pick = *randomTile.Tile;
     rules.Add([&pick] { return Utils::IsFree(pick); });
-    rules.Add([&room, &pick, allTiles] { return OnePerUnit(room, pick, allTiles, HoldsTrap); });
+    rules.Add([this, &room, &pick, allTiles] { return OnePerUnit(room, pick, allTiles, HoldsTrap); });
 }
 
 void AbstractTrapsLayer::SetObjectIdOnTile(BuildContext& context, Tile& tile, std::int32_t objectId) {

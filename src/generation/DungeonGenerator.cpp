@@ -150,8 +150,10 @@ std::unique_ptr<Room> AbstractDungeonGenerator::CreateEmptyRoom(Point center, IR
     }
     auto room = std::make_unique<Room>(chosen->Width, chosen->Height);
     room->Id = NextRoomId++;
-    for (std::int32_t x = 0; x < chosen->Width; ++x) {
-        for (std::int32_t y = 0; y < chosen->Height; ++y) {
+    // Row by row, the order the grid is stored in; the room has no anchor yet,
+    // so deleting tiles here drops nothing else.
+    for (std::int32_t y = 0; y < chosen->Height; ++y) {
+        for (std::int32_t x = 0; x < chosen->Width; ++x) {
             if (const Tile* source = chosen->Get(x, y)) {
                 room->Get(x, y)->TileType = source->TileType;
             } else {

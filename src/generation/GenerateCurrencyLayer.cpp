@@ -11,7 +11,7 @@ constexpr double RICH_PROBABILITY = 90;
 void GenerateCurrencyLayer::AddRules(Ruleset& rules, TileInfo& randomTile, std::span<TileInfo> allTiles, Room&) {
     Tile& seed = *randomTile.Tile;
     rules.Add([&seed] { return Utils::IsFree(seed); });
-    rules.Add([&seed, allTiles] { return FarFromMarked(seed, allTiles, Utils::CarriesDoor); });
+    rules.Add([this, &seed, allTiles] { return FarFromMarked(seed, allTiles, Utils::CarriesDoor); });
 }
 
 void GenerateCurrencyLayer::SetObjectIdOnTile(BuildContext& context, Tile& tile, std::int32_t objectId) {
@@ -25,6 +25,7 @@ void GenerateCurrencyLayer::SetObjectIdOnTile(BuildContext& context, Tile& tile,
 
 Sequence<ActionPtr> GenerateCurrencyLayer::Actions(BuildContext& context) {
     ObjectId = 0;
+    Ruleset rules;
     for (Room* room : GetRooms(context)) {
         currentRoom = room;
         std::vector<TileInfo> candidates;
@@ -36,6 +37,7 @@ Sequence<ActionPtr> GenerateCurrencyLayer::Actions(BuildContext& context) {
         });
         std::int32_t budget = static_cast<std::int32_t>(candidates.size());
         if (budget == 0) { continue; }
+        BeginCandidates();
         // One candidate per cell: index the candidates by place for the flood.
         std::vector<TileInfo*> byCell(static_cast<size_t>(room->Width) * static_cast<size_t>(room->Height), nullptr);
         auto at = [&](std::int32_t x, std::int32_t y) -> TileInfo* {
@@ -74,7 +76,7 @@ Sequence<ActionPtr> GenerateCurrencyLayer::Actions(BuildContext& context) {
             });
             if (picked == nullptr) { break; }
             TileInfo& seed = **picked;
-            Ruleset rules;
+            rules.Clear();
             rules.Add([room, &seed] { return !Utils::DoorAt(*room, seed.Tile->X, seed.Tile->Y); });
             AddRules(rules, seed, candidates, *room);
             --budget;
@@ -100,6 +102,7 @@ Sequence<ActionPtr> GenerateCurrencyLayer::Actions(BuildContext& context) {
             }
             if (budget < 1) { break; }
         }
+        EndCandidates();
     }
     currentRoom = nullptr;
     co_return;

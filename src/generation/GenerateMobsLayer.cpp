@@ -35,8 +35,8 @@ bool GenerateMobsLayer::IsValidTile(BuildContext&, Room& room, Tile& tile) {
 void GenerateMobsLayer::AddRules(Ruleset& rules, TileInfo& randomTile, std::span<TileInfo> allTiles, Room& room) {
     Tile& pick = *randomTile.Tile;
     rules.Add([&pick] { return Utils::IsFree(pick); });
-    rules.Add([&pick, allTiles] { return FarFromMarked(pick, allTiles, Utils::CarriesDoor); });
-    rules.Add([&room, &pick, allTiles] { return OnePerUnit(room, pick, allTiles, HoldsMob); });
+    rules.Add([this, &pick, allTiles] { return FarFromMarked(pick, allTiles, Utils::CarriesDoor); });
+    rules.Add([this, &room, &pick, allTiles] { return OnePerUnit(room, pick, allTiles, HoldsMob); });
 }
 
 void GenerateMobsLayer::SetObjectIdOnTile(BuildContext& context, Tile& tile, std::int32_t objectId) {

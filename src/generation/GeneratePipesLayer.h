@@ -18,6 +18,8 @@ public:
     bool IsValidTile(BuildContext& context, Room& room, Tile& tile) override;
     void AddRules(Ruleset&, TileInfo&, std::span<TileInfo>, Room&) override {}
     void SetObjectIdOnTile(BuildContext& context, Tile& tile, std::int32_t objectId) override;
+    /// A log replaces the floor it sinks into.
+    bool KeepsLandingSurface() const override { return false; }
 };
 
 } // namespace KorvanSystem::KS::Builder

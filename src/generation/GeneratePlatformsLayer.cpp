@@ -32,13 +32,13 @@ std::vector<TileInfo> CellEntries(Room& room, std::int32_t cell, const std::vect
     std::vector<Tile*> unit;
     for (std::int32_t ux = 0; ux < 3; ++ux) {
         unit.clear();
-        for (Tile& tile : room.Unit(cell, ux, 0)) { unit.push_back(&tile); }
+        room.ForEachUnitTile(cell, ux, 0, [&](Tile& tile) { unit.push_back(&tile); });
         for (Tile* tile : unit) {
             if (tile->Y == unit.front()->Y) { entries.emplace_back(*tile); }
         }
-        for (Tile& tile : room.Unit(cell, ux, 1)) { entries.emplace_back(tile); }
+        room.ForEachUnitTile(cell, ux, 1, [&](Tile& tile) { entries.emplace_back(tile); });
         unit.clear();
-        for (Tile& tile : room.Unit(cell, ux, 2)) { unit.push_back(&tile); }
+        room.ForEachUnitTile(cell, ux, 2, [&](Tile& tile) { unit.push_back(&tile); });
         for (Tile* tile : unit) {
             if (tile->Y == unit.back()->Y) { entries.emplace_back(*tile); }
         }
@@ -64,8 +64,9 @@ void BlockAroundStandingPlatforms(std::vector<TileInfo>& entries) {
 /// platform is written, so they are rebuilt only then, not per pick.
 class CellPlacement {
 public:
-    CellPlacement(std::vector<TileInfo>& entries, const std::vector<Tile*>& doors, const std::vector<Tile*>& rightWalls)
-        : entries(entries), doors(doors), rightWalls(rightWalls) {}
+    CellPlacement(std::vector<TileInfo>& entries, const std::vector<Tile*>& doors,
+                  const GeneratePlatformsLayer::RoomTiles& open)
+        : entries(entries), doors(doors), open(open) {}
 
     /// Up to wanted platforms; a rejected pick spends the budget too.
     void Place(IRandomSource& random, std::int32_t wanted) {
@@ -96,17 +97,18 @@ private:
         }
     }
 
-    /// Clear of the other platforms' areas and of doors, and not laid over a right wall.
+    /// Clear of the other platforms' areas and of doors, and not laid over a
+    /// right wall. The tests are pure, so the cheapest goes first.
     bool Fits(const TileInfo& chosen, const Box& area) const {
-        const bool apart = std::none_of(platformed.begin(), platformed.end(),
-                                        [&](const TileInfo* e) { return e != &chosen && area.Overlaps(AreaBox(*e)); });
-        if (!apart) { return false; }
+        // The platform's own tiles: one row from its tile to the right.
+        for (std::int32_t x = chosen.Tile->X; x < chosen.Tile->X + chosen.PlatformSize; ++x) {
+            if (open.RightWall(x, chosen.Tile->Y)) { return false; }
+        }
         const bool noDoor =
             std::none_of(doors.begin(), doors.end(), [&area](const Tile* t) { return area.Contains(t->X, t->Y); });
         if (!noDoor) { return false; }
-        const Box inner{chosen.Tile->X, chosen.Tile->X + chosen.PlatformSize - 1, chosen.Tile->Y, chosen.Tile->Y};
-        return std::none_of(rightWalls.begin(), rightWalls.end(),
-                            [&inner](const Tile* t) { return inner.Contains(t->X, t->Y); });
+        return std::none_of(platformed.begin(), platformed.end(),
+                            [&](const TileInfo* e) { return e != &chosen && area.Overlaps(AreaBox(*e)); });
     }
 
     /// The whole box takes the platform's object, so the entries in it are
@@ -125,7 +127,7 @@ private:
 
     std::vector<TileInfo>& entries;
     const std::vector<Tile*>& doors;
-    const std::vector<Tile*>& rightWalls;
+    const GeneratePlatformsLayer::RoomTiles& open;
     std::vector<TileInfo*> live;
     std::vector<TileInfo*> platformed;
 };
@@ -177,13 +179,19 @@ Sequence<ActionPtr> GeneratePlatformsLayer::Actions(BuildContext& context) {
         // The random platforms invalidate no tile, so what the cells read
         // through GetTiles is the same for every cell of the room.
         RoomTiles open;
+        open.Width = room->Width;
+        open.Height = room->Height;
+        open.RightWallAt.assign(static_cast<size_t>(room->Width) * static_cast<size_t>(room->Height), 0);
         Utils::ForEachTile(*room, [&](Tile& tile) {
             const bool wanted =
                 tile.TileType == TileEnum::InvisibleWall || tile.Door || tile.TileType == TileEnum::RightWall;
             if (!wanted || !context.ValidateTile(tile, BuildContext::DEFAULT_SET)) { return; }
             if (tile.TileType == TileEnum::InvisibleWall) { open.InvisibleWalls.push_back(&tile); }
             if (tile.Door) { open.Doors.push_back(&tile); }
-            if (tile.TileType == TileEnum::RightWall) { open.RightWalls.push_back(&tile); }
+            if (tile.TileType == TileEnum::RightWall) {
+                open.RightWallAt[static_cast<size_t>(tile.Y) * static_cast<size_t>(room->Width) +
+                                 static_cast<size_t>(tile.X)] = 1;
+            }
         });
         std::vector<std::int32_t> cells;
         for (const std::int32_t cell : room->SubRoomsIndexes()) { cells.push_back(cell); }
@@ -201,7 +209,7 @@ void GeneratePlatformsLayer::PlaceInCell(BuildContext& context, Room& room, std:
     const std::int32_t wanted = context.Random->Next(MIN_PLATFORMS, perNine);
     // Counted with them, drawn without them: platforms stand on odd rows only.
     std::erase_if(entries, [](const TileInfo& e) { return e.Tile->Y % 2 == 0; });
-    CellPlacement(entries, open.Doors, open.RightWalls).Place(*context.Random, wanted);
+    CellPlacement(entries, open.Doors, open).Place(*context.Random, wanted);
 }
 
 bool GeneratePlatformsLayer::CheckRules(BuildContext& context) {

@@ -31,13 +31,23 @@ public:
     /// The box of a placed platform's tile: its columns t.X .. t.X + XSize, rows t.Y - 1 .. t.Y + 2.
     static std::vector<Cell> Area(const Tile& t);
 
-private:
     /// Tiles of a room not in "default", in SequenceTiles order.
     struct RoomTiles {
         std::vector<Tile*> InvisibleWalls;
         std::vector<Tile*> Doors;
-        std::vector<Tile*> RightWalls;
+        /// Where the open right walls are, row by row: a platform is never
+        /// laid over one, and every pick asks.
+        std::vector<std::uint8_t> RightWallAt;
+        std::int32_t Width = 0;
+        std::int32_t Height = 0;
+
+        bool RightWall(std::int32_t x, std::int32_t y) const {
+            return x >= 0 && y >= 0 && x < Width && y < Height &&
+                   RightWallAt[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)] != 0;
+        }
     };
+
+private:
     void PlaceInCell(BuildContext& context, Room& room, std::int32_t cell, const RoomTiles& open);
 };
 

@@ -39,10 +39,10 @@ std::int32_t GeneratePropsLayer::CalcHowMany(BuildContext& context, std::span<Ti
 void GeneratePropsLayer::AddRules(Ruleset& rules, TileInfo& randomTile, std::span<TileInfo> allTiles, Room& room) {
     Tile& pick = *randomTile.Tile;
     rules.Add([&pick] { return Utils::IsFree(pick); });
-    rules.Add([&pick, allTiles] {
+    rules.Add([this, &pick, allTiles] {
         return FarFromMarked(pick, allTiles, Utils::CarriesDoor) && FarFromMarked(pick, allTiles, IsPipe);
     });
-    rules.Add([&room, &pick, allTiles] { return OnePerUnit(room, pick, allTiles, HoldsProps); });
+    rules.Add([this, &room, &pick, allTiles] { return OnePerUnit(room, pick, allTiles, HoldsProps); });
 }
 
 void GeneratePropsLayer::SetObjectIdOnTile(BuildContext& context, Tile& tile, std::int32_t objectId) {

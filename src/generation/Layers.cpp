@@ -5,16 +5,21 @@
 namespace KorvanSystem::KS::Builder {
 
 void AbstractLayerBuilder::Pass(BuildContext& context) {
+    const bool keeps = KeepsLandingSurface();
     while (true) {
+        if (!keeps) { context.ForgetLandingTiles(); }
         for (const ActionPtr& action : Actions(context)) {
             if (!action) { break; }
             context.Actions.push_back(action);
         }
+        // Actions set kinds: what the context remembers may be gone.
+        if (!context.Actions.empty()) { context.ForgetLandingTiles(); }
         for (const ActionPtr& action : context.Actions) { action->Do(context); }
         if (!CheckRules(context)) {
             std::reverse(context.Actions.begin(), context.Actions.end());
             for (const ActionPtr& action : context.Actions) { action->Undo(context); }
         }
+        if (!keeps || !context.Actions.empty()) { context.ForgetLandingTiles(); }
         if (Ends()) { return; }
     }
 }
@@ -60,24 +65,10 @@ bool IsLanding(const Room& room, const Tile& tile) {
 }
 
 std::vector<Tile*> LandingTiles(Room& room) {
-    // Rows are read bottom first, so the row below a tile is the row read just
-    // before: keeping it spares a second grid lookup per tile.
     std::vector<Tile*> tiles;
-    std::vector<const Tile*> below(static_cast<size_t>(room.Width), nullptr);
-    std::vector<const Tile*> row(static_cast<size_t>(room.Width), nullptr);
-    for (std::int32_t y = room.Height - 1; y >= 0; --y) {
-        for (std::int32_t x = 0; x < room.Width; ++x) {
-            Tile* tile = room.Get(x, y);
-            row[static_cast<size_t>(x)] = tile;
-            if (tile == nullptr || tile->TileType != TileEnum::Empty || tile->Platform) { continue; }
-            const Tile* under = below[static_cast<size_t>(x)];
-            if (under != nullptr &&
-                (under->TileType == TileEnum::Floor || (under->Platform && under->Platform->XSize > 0))) {
-                tiles.push_back(tile);
-            }
-        }
-        std::swap(row, below);
-    }
+    ForEachTile(room, [&](Tile& tile) {
+        if (IsLanding(room, tile)) { tiles.push_back(&tile); }
+    });
     return tiles;
 }
 
@@ -155,27 +146,60 @@ std::vector<Room*> AbstractGenerateObjectsLayer::GetRooms(BuildContext& context)
 }
 
 Sequence<Tile&> AbstractGenerateObjectsLayer::GetTiles(BuildContext& context, Room& room) {
-    for (Tile* tile : Utils::LandingTiles(room)) {
+    for (Tile* tile : context.LandingTiles(room)) {
         if (context.ValidateTile(*tile, BuildContext::DEFAULT_SET)) { co_yield *tile; }
     }
 }
 
-bool AbstractGenerateObjectsLayer::OnePerUnit(Room& room, const Tile& candidate, std::span<TileInfo> allTiles,
-                                              bool (*held)(const Tile&)) {
+const std::vector<std::uint8_t>& AbstractGenerateObjectsLayer::CandidateGrid(const Room& room,
+                                                                             std::span<TileInfo> allTiles) const {
+    if (gridCandidates != allTiles.data() || allTiles.empty()) {
+        gridCandidates = allTiles.data();
+        candidateGrid.assign(static_cast<size_t>(room.Width) * static_cast<size_t>(room.Height), 0);
+        for (const TileInfo& info : allTiles) {
+            const Tile& t = *info.Tile;
+            if (t.X >= 0 && t.Y >= 0 && t.X < room.Width && t.Y < room.Height) {
+                candidateGrid[static_cast<size_t>(t.Y) * static_cast<size_t>(room.Width) + static_cast<size_t>(t.X)] =
+                    1;
+            }
+        }
+    }
+    return candidateGrid;
+}
+
+bool AbstractGenerateObjectsLayer::OnePerUnit(const Room& room, const Tile& candidate, std::span<TileInfo> allTiles,
+                                              bool (*held)(const Tile&)) const {
     // The bounds of Room::Unit, computed here: this rule runs on every pick
     // and a unit's tiles are exactly the existing tiles inside its bounds.
+    // The cells are those of Room::SubRoomsIndexes, walked without a sequence.
     const std::int32_t columns = room.Width / Room::CELL_SIZE;
-    for (const std::int32_t subRoom : std::as_const(room).SubRoomsIndexes()) {
-        for (std::int32_t ux = 0; ux < 3; ++ux) {
-            for (std::int32_t uy = 0; uy < 3; ++uy) {
-                const std::int32_t left = ux * 3 + (subRoom % columns) * Room::CELL_SIZE + 1;
-                const std::int32_t top = uy * 3 + (subRoom / columns) * Room::CELL_SIZE + 1;
-                auto inside = [&](const Tile& t) {
-                    return t.X >= left && t.X <= left + 2 && t.Y >= top && t.Y <= top + 2;
-                };
-                if (!inside(candidate)) { continue; }
-                for (const TileInfo& info : allTiles) {
-                    if (held(*info.Tile) && inside(*info.Tile)) { return false; }
+    std::int32_t subRoom = 0;
+    for (std::int32_t y = room.Height - 1; y >= 0; y -= Room::CELL_SIZE) {
+        for (std::int32_t x = 0; x < room.Width; x += Room::CELL_SIZE, ++subRoom) {
+            if (room.Get(x, y) == nullptr) { continue; }
+            for (std::int32_t ux = 0; ux < 3; ++ux) {
+                for (std::int32_t uy = 0; uy < 3; ++uy) {
+                    const std::int32_t left = ux * 3 + (subRoom % columns) * Room::CELL_SIZE + 1;
+                    const std::int32_t top = uy * 3 + (subRoom / columns) * Room::CELL_SIZE + 1;
+                    auto inside = [&](const Tile& t) {
+                        return t.X >= left && t.X <= left + 2 && t.Y >= top && t.Y <= top + 2;
+                    };
+                    if (!inside(candidate)) { continue; }
+                    if (!placing) {
+                        for (const TileInfo& info : allTiles) {
+                            if (held(*info.Tile) && inside(*info.Tile)) { return false; }
+                        }
+                        continue;
+                    }
+                    // The candidates of a placement loop are tiles of its room.
+                    const std::vector<std::uint8_t>& grid = CandidateGrid(room, allTiles);
+                    for (std::int32_t cy = std::max(top, 0); cy <= std::min(top + 2, room.Height - 1); ++cy) {
+                        for (std::int32_t cx = std::max(left, 0); cx <= std::min(left + 2, room.Width - 1); ++cx) {
+                            const size_t cell =
+                                static_cast<size_t>(cy) * static_cast<size_t>(room.Width) + static_cast<size_t>(cx);
+                            if (grid[cell] != 0 && held(*room.Get(cx, cy))) { return false; }
+                        }
+                    }
                 }
             }
         }
@@ -183,50 +207,103 @@ bool AbstractGenerateObjectsLayer::OnePerUnit(Room& room, const Tile& candidate,
     return true;
 }
 
+void AbstractGenerateObjectsLayer::BeginCandidates() noexcept {
+    placing = true;
+    markCounts.clear();
+    gridCandidates = nullptr;
+}
+
+void AbstractGenerateObjectsLayer::EndCandidates() noexcept {
+    placing = false;
+    markCounts.clear();
+    gridCandidates = nullptr;
+}
+
+const AbstractGenerateObjectsLayer::MarkCount&
+AbstractGenerateObjectsLayer::CountMarks(std::span<TileInfo> allTiles, bool (*marked)(const Tile&)) const {
+    for (const MarkCount& count : markCounts) {
+        if (count.Candidates == allTiles.data() && count.Marked == marked) { return count; }
+    }
+    MarkCount& count = markCounts.emplace_back();
+    count.Candidates = allTiles.data();
+    count.Marked = marked;
+    for (const TileInfo& info : allTiles) {
+        if (!marked(*info.Tile)) { continue; }
+        // Candidates lie inside their room, so their places index the counts.
+        const auto x = static_cast<size_t>(info.Tile->X);
+        const auto y = static_cast<size_t>(info.Tile->Y);
+        if (count.Columns.size() <= x) { count.Columns.resize(x + 1, 0); }
+        if (count.Rows.size() <= y) { count.Rows.resize(y + 1, 0); }
+        ++count.Columns[x];
+        ++count.Rows[y];
+    }
+    return count;
+}
+
 bool AbstractGenerateObjectsLayer::FarFromMarked(const Tile& pick, std::span<TileInfo> allTiles,
-                                                 bool (*marked)(const Tile&)) {
-    return std::all_of(allTiles.begin(), allTiles.end(),
-                       [&](const TileInfo& info) { return !marked(*info.Tile) || Utils::FarFrom(pick, *info.Tile); });
+                                                 bool (*marked)(const Tile&)) const {
+    if (!placing) {
+        return std::all_of(allTiles.begin(), allTiles.end(), [&](const TileInfo& info) {
+            return !marked(*info.Tile) || Utils::FarFrom(pick, *info.Tile);
+        });
+    }
+    // Near means within one column or within one row (Utils::FarFrom).
+    const MarkCount& count = CountMarks(allTiles, marked);
+    auto any = [](const std::vector<std::int32_t>& counts, std::int32_t at) {
+        for (std::int64_t i = std::int64_t{at} - 1; i <= std::int64_t{at} + 1; ++i) {
+            if (i >= 0 && i < static_cast<std::int64_t>(counts.size()) && counts[static_cast<size_t>(i)] > 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    return !any(count.Columns, pick.X) && !any(count.Rows, pick.Y);
 }
 
 Sequence<ActionPtr> AbstractGenerateObjectsLayer::Actions(BuildContext& context) {
     ObjectId = 0;
+    std::vector<TileInfo> candidates;
+    std::vector<TileInfo*> live;
+    Ruleset rules;
     for (Room* room : GetRooms(context)) {
         starterColumns.assign(static_cast<size_t>(room->Width), -1);
         starterRoom = room;
-        std::vector<TileInfo> candidates;
+        candidates.clear();
         for (Tile& tile : GetTiles(context, *room)) {
             if (IsValidTile(context, *room, tile)) { candidates.emplace_back(tile); }
         }
+        BeginCandidates();
         const std::int32_t howMany = CalcHowMany(context, candidates);
-        std::vector<TileInfo*> live;
+        // The live candidates change only when an object is placed.
+        bool stale = true;
         for (std::int32_t attempt = 0; attempt < howMany; ++attempt) {
-            live.clear();
-            for (TileInfo& info : candidates) {
-                if (info.Probability > 0) { live.push_back(&info); }
+            if (stale) {
+                live.clear();
+                for (TileInfo& info : candidates) {
+                    if (info.Probability > 0) { live.push_back(&info); }
+                }
+                stale = false;
             }
             if (live.empty()) { break; }
             TileInfo& chosen =
                 *live[static_cast<size_t>(context.Random->Next(0, static_cast<std::int32_t>(live.size()) - 1))];
-            Ruleset rules;
-            const std::vector<Cell> area = chosen.Area();
-            rules.Add([room, &area] {
-                return std::none_of(area.begin(), area.end(),
-                                    [room](const Cell& c) { return Utils::DoorAt(*room, c.first, c.second); });
-            });
+            // The object covers the chosen tile alone (TileInfo::Area).
+            const std::int32_t x = chosen.Tile->X;
+            const std::int32_t y = chosen.Tile->Y;
+            rules.Clear();
+            rules.Add([room, x, y] { return !Utils::DoorAt(*room, x, y); });
             AddRules(rules, chosen, candidates, *room);
             if (!rules.IsValid()) { continue; }
-            for (const Cell& cell : area) {
-                for (TileInfo& info : candidates) {
-                    if (info.Tile->X == cell.first && info.Tile->Y == cell.second &&
-                        IsValidTile(context, *room, *info.Tile)) {
-                        SetObjectIdOnTile(context, *info.Tile, ObjectId);
-                        info.Probability = 0;
-                    }
+            for (TileInfo& info : candidates) {
+                if (info.Tile->X == x && info.Tile->Y == y && IsValidTile(context, *room, *info.Tile)) {
+                    SetObjectIdOnTile(context, *info.Tile, ObjectId);
+                    info.Probability = 0;
+                    stale = true;
                 }
             }
             ++ObjectId;
         }
+        EndCandidates();
     }
     starterRoom = nullptr;
     co_return;

@@ -7,10 +7,12 @@
 #include "generation/BuildContext.h"
 #include "generation/Random.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,9 @@ public:
     virtual bool CheckRules(BuildContext& context);
     /// True: one round.
     virtual bool Ends();
+    /// True for a pass that changes no tile's kind and no platform, so the
+    /// landing tiles the context remembers stay true across it.
+    virtual bool KeepsLandingSurface() const { return false; }
     /// A null entry ends the reading early.
     virtual Sequence<ActionPtr> Actions(BuildContext& context) = 0;
 };
@@ -35,10 +40,33 @@ public:
 /// Rules checked in order; the first false one stops the evaluation.
 class Ruleset {
 public:
-    using Rule = std::function<bool()>;
+    /// A callable returning bool. A small one that is trivially copyable (a
+    /// lambda capturing references, pointers and spans) is kept inline, so
+    /// adding a rule allocates nothing; any other is kept on the heap.
+    class Rule {
+    public:
+        template <class F> Rule(F rule) {
+            if constexpr (sizeof(F) <= INLINE_BYTES && alignof(F) <= alignof(std::max_align_t) &&
+                          std::is_trivially_copyable_v<F>) {
+                ::new (static_cast<void*>(storage)) F(rule);
+                call = [](void* f) { return static_cast<bool>((*static_cast<F*>(f))()); };
+            } else {
+                other = std::make_shared<std::function<bool()>>(std::move(rule));
+            }
+        }
+        bool operator()() const { return call != nullptr ? call(storage) : (*other)(); }
 
-    void Add(Rule rule) { Rules.push_back(std::move(rule)); }
+    private:
+        static constexpr std::size_t INLINE_BYTES = 48;
+        alignas(std::max_align_t) mutable unsigned char storage[INLINE_BYTES];
+        bool (*call)(void*) = nullptr;
+        std::shared_ptr<std::function<bool()>> other;
+    };
+
+    template <class F> void Add(F rule) { Rules.emplace_back(std::move(rule)); }
     bool IsValid() const;
+    /// Drops the rules, keeping the room for the next ones.
+    void Clear() noexcept { Rules.clear(); }
 
     std::vector<Rule> Rules;
 };
@@ -124,6 +152,9 @@ public:
     virtual Sequence<Tile&> GetTiles(BuildContext& context, Room& room);
     virtual void AddRules(Ruleset& rules, TileInfo& randomTile, std::span<TileInfo> allTiles, Room& room) = 0;
     virtual void SetObjectIdOnTile(BuildContext& context, Tile& tile, std::int32_t objectId) = 0;
+    /// The object passes fill the Mob, Props and Trap slots only; a pass
+    /// that changes kinds or platforms says otherwise.
+    bool KeepsLandingSurface() const override { return true; }
 
     /// The running object number; 0 when the loop starts.
     std::int32_t ObjectId = 0;
@@ -136,12 +167,39 @@ protected:
     bool ColumnHasStarter(const Room& room, std::int32_t x) const;
     /// The candidates' tiles that lie in any 3 x 3 unit holding the candidate;
     /// fails (returns false) when one of them passes held.
-    static bool OnePerUnit(Room& room, const Tile& candidate, std::span<TileInfo> allTiles, bool (*held)(const Tile&));
+    /// While a placement loop runs, the unit's nine cells are looked up in a
+    /// grid of the candidates' places instead of walking every candidate.
+    bool OnePerUnit(const Room& room, const Tile& candidate, std::span<TileInfo> allTiles,
+                    bool (*held)(const Tile&)) const;
     /// Fails when a tile of the candidate set that passes marked is within
-    /// one row or column of the pick (see Utils::FarFrom).
-    static bool FarFromMarked(const Tile& pick, std::span<TileInfo> allTiles, bool (*marked)(const Tile&));
+    /// one row or column of the pick (see Utils::FarFrom). While a placement
+    /// loop runs, the marked tiles of its candidates are counted once per
+    /// row and column: the marks asked for (doors, pipes) never change then.
+    bool FarFromMarked(const Tile& pick, std::span<TileInfo> allTiles, bool (*marked)(const Tile&)) const;
+
+    /// Called by placement loops when they start on a room's candidates and
+    /// when they are done with them.
+    void BeginCandidates() noexcept;
+    void EndCandidates() noexcept;
 
 private:
+    /// Marked candidates per column and per row, for one mark test.
+    struct MarkCount {
+        const TileInfo* Candidates = nullptr;
+        bool (*Marked)(const Tile&) = nullptr;
+        std::vector<std::int32_t> Columns;
+        std::vector<std::int32_t> Rows;
+    };
+    const MarkCount& CountMarks(std::span<TileInfo> allTiles, bool (*marked)(const Tile&)) const;
+
+    /// Where the candidates lie in their room: one byte per cell, row by row.
+    const std::vector<std::uint8_t>& CandidateGrid(const Room& room, std::span<TileInfo> allTiles) const;
+
+    bool placing = false;
+    mutable std::vector<MarkCount> markCounts;
+    mutable std::vector<std::uint8_t> candidateGrid;
+    mutable const TileInfo* gridCandidates = nullptr;
+
     const Room* starterRoom = nullptr;
     mutable std::vector<std::int8_t> starterColumns;
 };

@@ -2,9 +2,24 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <streambuf>
 #include <string>
+#include <utility>
 
 namespace KorvanSystem::KS::Samples {
+
+/// A stream buffer that cannot seek, so a reader cannot learn its length in
+/// advance nor give back what it read too far.
+class PipeBuf : public std::streambuf {
+public:
+    explicit PipeBuf(std::string bytes) : data(std::move(bytes)) {
+        char* begin = data.data();
+        setg(begin, begin, begin + data.size());
+    }
+
+private:
+    std::string data;
+};
 
 /// Builds dungeon-file bytes by hand, for exact and hostile inputs.
 class ByteBuilder {

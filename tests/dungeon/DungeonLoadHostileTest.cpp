@@ -17,6 +17,7 @@
 
 using namespace KorvanSystem::KS;
 using Samples::ByteBuilder;
+using Samples::PipeBuf;
 
 namespace {
 
@@ -30,18 +31,6 @@ std::string LoadError(const std::string& bytes) {
     } catch (const std::exception& e) { return e.what(); }
     return "<loaded>";
 }
-
-// A stream that cannot seek, so Load cannot learn its length in advance.
-class PipeBuf : public std::streambuf {
-public:
-    explicit PipeBuf(std::string bytes) : data(std::move(bytes)) {
-        char* begin = data.data();
-        setg(begin, begin, begin + data.size());
-    }
-
-private:
-    std::string data;
-};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,29 @@ TEST(Tile, NewTileIsEmptyWithNoDoorAndEmptySlots) {
     EXPECT_FALSE(tile.Mob);
     EXPECT_FALSE(tile.Trap);
     EXPECT_FALSE(tile.Props);
+}
+
+// Door and objects are kept outside the tile: a copy must still own its own.
+TEST(Tile, ACopyOwnsItsOwnDoorAndObjects) {
+    Tile original(2, 3);
+    original.Door.emplace().Index = 5;
+    original.Mob = Tile::TileObject(1, 1);
+    Tile copy = original;
+    copy.Door->Index = 6;
+    copy.Mob->Params = 9;
+    copy.Trap = Tile::TileObject(4, 4);
+    EXPECT_EQ(original.Door->Index, 5);
+    EXPECT_EQ(original.Mob->Params, 1);
+    EXPECT_FALSE(original.Trap);
+    // Assigned back, the copy's objects replace the original's; an empty slot clears.
+    copy.Mob.reset();
+    original = copy;
+    EXPECT_EQ(original.Door->Index, 6);
+    EXPECT_FALSE(original.Mob);
+    EXPECT_EQ(original.Trap, Tile::TileObject(4, 4));
+    original.Trap = std::optional<Tile::TileObject>();
+    EXPECT_FALSE(original.Trap);
+    EXPECT_TRUE(copy.Trap);
 }
 
 TEST(TileObject, StartsWithZeroSizeAndKeepsIdAndParamsApart) {
