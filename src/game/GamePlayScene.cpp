@@ -3,8 +3,15 @@
 #include <cmath>
 
 #include "game/BixGameSession.h"
-#include "game/GameManager.h"
+#include "game/BixGameSessionUI.h"
+#include "game/BixResultScreen.h"
+#include "game/CharactersDatabase.h"
 #include "game/LoadingScreen.h"
+#include "game/PauseMenu.h"
+#include "game/ProcessWide.h"
+#include "gameplay/GameBarCounter.h"
+#include "gameplay/HealthBar.h"
+#include "gameplay/SoundEmitter.h"
 #include "gameplay/content/GameFont.h"
 #include "gameplay/content/GameplayContent.h"
 #include "level/KorvanDungeonGenerator.h"
@@ -19,6 +26,7 @@
 #include "level/content/MinimapContent.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
+#include "platform/audio/MadeSounds.h"
 #include "platform/core/Assets.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -144,6 +152,7 @@ GamePlaySceneOptions& GamePlaySceneOptions::Next() {
 }
 
 void RegisterLevelScenes() {
+    InstallProcessWideStep();
     RegisterGameplayContent();
     RegisterLevelContent();
     Engine::SceneManager::Register(GAMEPLAY_SCENE, BuildGamePlayScene);
@@ -168,25 +177,148 @@ Images LoadTemplates(const std::string& folder) {
 }
 } // namespace
 
+namespace {
+/// A short text among the pixel art, in the painted font.
+Engine::PixelText* GameText(Engine::GameObject& parent, std::string name, const Engine::Ui::Placement& at,
+                            std::string text, float size, const Engine::Color& tint) {
+    auto* t = Engine::Ui::CreateElement(parent, std::move(name), at)->AddComponent<Engine::PixelText>();
+    t->Font = &GameFont();
+    t->Content = std::move(text);
+    t->FontSize = size;
+    t->Tint = tint;
+    t->Align = Engine::TextAlign::Center;
+    return t;
+}
+
+const Engine::Color CREAM = Engine::Color::FromHex("#fff3d6");
+
+/// A painted button with its label in the game's font.
+Engine::Button* GameButton(Engine::GameObject& parent, std::string name, const Engine::Ui::Placement& at,
+                           std::string label, const Engine::Color& face) {
+    Engine::Button* button = Engine::Ui::CreateButton(parent, std::move(name), at, "", face);
+    GameText(button->Object(), "Caption", {{0.5f, 0.5f}, {0, 2}, at.Size}, std::move(label), 44, CREAM);
+    return button;
+}
+
+/// A full-screen dim layer with a panel in the middle, tagged as a screen.
+Engine::GameObject* ScreenPanel(Engine::GameObject& canvas, const char* name, Engine::Vector2 size, float dim) {
+    Engine::Image* backdrop = Engine::Ui::CreateImage(canvas, name, {{0.5f, 0.5f}, {0, 0}, {REF_W, REF_H}},
+                                                      Engine::Color::FromHex("#0b0812").WithAlpha(dim));
+    backdrop->Object().SetTag("Screen");
+    Engine::Ui::CreateImage(backdrop->Object(), "Panel", {{0.5f, 0.5f}, {0, 0}, size}, Engine::Color::White(),
+                            LevelArt::Get().LoadingPanel);
+    return &backdrop->Object();
+}
+
+void BuildPauseMenu(Engine::GameObject& canvas, BixGameSessionUI& ui, Engine::GameObject& controls) {
+    Engine::GameObject* window = ScreenPanel(canvas, "PauseMenu", {900, 620}, 0.55f);
+    GameText(*window, "Title", {{0.5f, 0.5f}, {0, -210}, {800, 100}}, "PAUSE", 84, CREAM);
+    auto* time =
+        GameText(*window, "Time", {{0.5f, 0.5f}, {0, -110}, {800, 70}}, "", 56, Engine::Color::FromHex("#c9bdf0"));
+    auto* apples =
+        GameText(*window, "Apples", {{0.5f, 0.5f}, {-150, -20}, {280, 70}}, "0", 56, Engine::Color::FromHex("#ff8a8a"));
+    auto* golden = GameText(*window, "GoldenApples", {{0.5f, 0.5f}, {150, -20}, {280, 70}}, "0", 56,
+                            Engine::Color::FromHex("#ffd75e"));
+    auto* menu = window->AddComponent<PauseMenu>();
+    menu->DestMele = apples;
+    menu->DestMeleOro = golden;
+    if (Engine::GameObject* count = controls.FindChild("AppleCounter/Count"))
+        menu->SrcMele = count->GetComponent<Engine::PixelText>();
+    if (Engine::GameObject* count = controls.FindChild("GoldenAppleCounter/Count"))
+        menu->SrcMeleOro = count->GetComponent<Engine::PixelText>();
+    Engine::Handle<PauseMenu> self(menu);
+    Engine::Handle<BixGameSessionUI> owner(&ui);
+    GameButton(*window, "Continue", {{0.5f, 0.5f}, {-190, 170}, {340, 110}}, "Continue",
+               Engine::Color::FromHex("#49b86b"))
+        ->OnClick.AddListener(menu, [self] {
+            if (PauseMenu* m = self.Get()) m->Close();
+        });
+    GameButton(*window, "Exit", {{0.5f, 0.5f}, {190, 170}, {340, 110}}, "Exit", Engine::Color::FromHex("#c24a5a"))
+        ->OnClick.AddListener(menu, [owner] {
+            if (BixGameSessionUI* u = owner.Get()) u->RequestExit();
+        });
+    ui.Pause = menu;
+    ui.PauseMenuFinishTimeLabelUI = time;
+    window->SetActive(false);
+}
+
+void BuildGameOver(Engine::GameObject& canvas, BixGameSessionUI& ui) {
+    Engine::GameObject* overlay = ScreenPanel(canvas, "GameOverUI", {1000, 560}, 0.6f);
+    auto* label = GameText(*overlay, "Label", {{0.5f, 0.5f}, {0, -150}, {960, 140}}, "", 120, CREAM);
+    auto* result = overlay->AddComponent<BixResultScreen>();
+    Engine::GameObject* counts = Engine::Ui::CreateElement(*overlay, "Counts", {{0.5f, 0.5f}, {0, 10}, {700, 80}});
+    result->AppleLabel =
+        GameText(*counts, "Apples", {{0.5f, 0.5f}, {-150, 0}, {280, 80}}, "0", 60, Engine::Color::FromHex("#ff8a8a"));
+    result->GoldenAppleLabel = GameText(*counts, "GoldenApples", {{0.5f, 0.5f}, {150, 0}, {280, 80}}, "0", 60,
+                                        Engine::Color::FromHex("#ffd75e"));
+    Engine::Handle<BixResultScreen> self(result);
+    GameButton(*overlay, "Menu", {{0.5f, 0.5f}, {-190, 160}, {340, 110}}, "Menu", Engine::Color::FromHex("#5b4d8a"))
+        ->OnClick.AddListener(result, [self] {
+            if (BixResultScreen* r = self.Get()) r->GotoMenu();
+        });
+    GameButton(*overlay, "Retry", {{0.5f, 0.5f}, {190, 160}, {340, 110}}, "Retry", Engine::Color::FromHex("#49b86b"))
+        ->OnClick.AddListener(result, [self] {
+            if (BixResultScreen* r = self.Get()) r->Restart();
+        });
+    auto* music = overlay->AddComponent<SoundEmitter>();
+    ui.GameOverUI = overlay;
+    ui.GameOverLabel = label;
+    ui.GameOverMusicToPlayObject = music;
+    ui.GameOverMusicToPlayDefeat = Engine::MadeSounds::Get("music_gameover");
+    ui.GameOverMusicToPlayVictory = Engine::MadeSounds::Get("music_victory");
+    overlay->SetActive(false);
+}
+
+/// The run's HUD links, the pause window and the game-over overlay.
+void BuildRunScreens(Engine::Scene& scene, Engine::GameObject& controls, BixGameSession& session) {
+    auto* ui = controls.AddComponent<BixGameSessionUI>();
+    ui->Session = &session;
+    const auto text = [&controls](const char* path) -> Engine::PixelText* {
+        Engine::GameObject* o = controls.FindChild(path);
+        return o ? o->GetComponent<Engine::PixelText>() : nullptr;
+    };
+    const auto counter = [&controls](const char* path) -> GameBarCounter* {
+        Engine::GameObject* o = controls.FindChild(path);
+        return o ? o->GetComponent<GameBarCounter>() : nullptr;
+    };
+    ui->FinishTimeLabelUI = text("TimePlate/TimeLabel");
+    ui->ActionButtonCounter = text("ActionButton/AmmoCounter");
+    ui->UIAppleCounter = counter("AppleCounter");
+    ui->UIGoldenAppleCounter = counter("GoldenAppleCounter");
+    ui->UIKeyCounter = counter("KeyCounter");
+    ui->PlayerHealthBar = controls.GetComponentInChildren<HealthBar>(true);
+    if (Engine::GameObject* icon = controls.FindChild("PlayerIconFrame/PlayerIcon"))
+        ui->PlayerIcon = icon->GetComponent<Engine::Image>();
+    if (Engine::GameObject* action = controls.FindChild("ActionButton"))
+        ui->ActionButtonImage = action->GetComponent<Engine::Image>();
+
+    Engine::GameObject* canvas = Engine::Ui::CreateCanvas(scene, "RunScreens", 50);
+    BuildPauseMenu(*canvas, *ui, controls);
+    BuildGameOver(*canvas, *ui);
+    if (Engine::GameObject* pause = controls.FindChild("PauseButton"))
+        if (auto* button = pause->GetComponent<Engine::Button>()) {
+            Engine::Handle<BixGameSessionUI> owner(ui);
+            button->OnClick.AddListener(ui, [owner] {
+                if (BixGameSessionUI* u = owner.Get()) u->OpenPauseMenu();
+            });
+        }
+}
+} // namespace
+
 void BuildGamePlayScene(Engine::Scene& scene) {
     RegisterGameplayContent();
     RegisterLevelContent();
     const GamePlaySceneOptions& options = GamePlaySceneOptions::Next();
 
-    if (!GameManager::Singleton) {
-        Engine::GameObject* manager = scene.CreateObject("GameManager");
-        manager->AddComponent<GameManager>(Roster());
-        Engine::DontDestroyOnLoad(manager);
-    }
-
     Engine::Instantiate("FollowCamera");
     Engine::Instantiate(LevelTemplates::BACKGROUND);
     BuildTransitions(scene);
-    Engine::Instantiate("GameplayControls");
+    Engine::GameObject* controls = Engine::Instantiate("GameplayControls");
 
     Engine::GameObject* sessionObject = scene.CreateObject("GameSession");
     auto* session = sessionObject->AddComponent<BixGameSession>();
     session->GameDatabase = Roster();
+    if (controls) BuildRunScreens(scene, *controls, *session);
 
     Engine::GameObject* dungeon = scene.CreateObject("Dungeon");
     auto* front = dungeon->AddComponent<KorvanDungeonGenerator>();
@@ -211,22 +343,9 @@ void BuildGamePlayScene(Engine::Scene& scene) {
     logs->ReturnLog = {LevelTemplates::RETURN_LOG};
     AddMinimap(*dungeon, *handler);
 
-    for (const auto& part : options.ExtraParts) part(scene);
+    for (const auto& part : options.ExtraParts)
+        if (part) part(scene);
 }
-
-namespace {
-/// A short text among the pixel art, in the painted font.
-Engine::PixelText* GameText(Engine::GameObject& parent, std::string name, const Engine::Ui::Placement& at,
-                            std::string text, float size, const Engine::Color& tint) {
-    auto* t = Engine::Ui::CreateElement(parent, std::move(name), at)->AddComponent<Engine::PixelText>();
-    t->Font = &GameFont();
-    t->Content = std::move(text);
-    t->FontSize = size;
-    t->Tint = tint;
-    t->Align = Engine::TextAlign::Center;
-    return t;
-}
-} // namespace
 
 void BuildLoadingScene(Engine::Scene& scene) {
     const auto& art = LevelArt::Get();

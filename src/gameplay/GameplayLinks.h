@@ -5,9 +5,14 @@
 // interfaces, so the actors reach them without depending on those libraries.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/core/Component.h"
+
+namespace Engine {
+class Sprite;
+}
 
 namespace Pups {
 class LocalBunnyPlayer;
@@ -70,6 +75,13 @@ public:
 /// A power-up a puppy carries and fires with the action button.
 class AbstractPowerUp : public Engine::Component {
 public:
+    /// Shots from this many on never run out.
+    static constexpr std::int32_t UNLIMITED_AMMO = 999;
+
+    /// Shown on the action button while the puppy carries it.
+    std::shared_ptr<const Engine::Sprite> ButtonImage;
+    std::int32_t Ammo = 3;
+
     virtual void TryTriggerPower(LocalBunnyPlayer& player) = 0;
 };
 } // namespace Pups

@@ -8,7 +8,6 @@
 #include "gameplay/BixInputSystem.h"
 #include "gameplay/Cameras.h"
 #include "gameplay/GameplayLinks.h"
-#include "gameplay/HealthBar.h"
 #include "gameplay/MobileStick.h"
 #include "gameplay/SoundEmitter.h"
 #include "platform/anim/ParticleEmitter.h"
@@ -44,9 +43,6 @@ void LocalBunnyPlayer::LinkSceneParts() {
         if (auto* camera = Engine::FindObjectOfType<FollowCamera>()) {
             camera->Target = &Object();
             cameraLinked = true;
-            // Until the in-game screen links its own, the controls' hearts follow this puppy.
-            if (auto* hearts = Engine::FindObjectOfType<HealthBar>(true); hearts && !hearts->LinkedPlayer.Get())
-                hearts->SetPlayer(this);
         }
     if (!InputSystem.Get()) InputSystem = Engine::FindObjectOfType<Pups::BixInputSystem>();
 }

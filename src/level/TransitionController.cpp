@@ -60,7 +60,7 @@ void TransitionController::TransitionEndedCallback() {
     Callback = nullptr;
     if (callback) callback();
     IsRunning = false;
-    Engine::Time::SetTimeScale(1);
+    pause.Release();
 }
 
 void TransitionController::TransitionFinished() {
@@ -70,9 +70,9 @@ void TransitionController::TransitionFinished() {
 
 Engine::Task TransitionController::WaitingTask() {
     co_await Engine::WaitForSeconds(0.1f);
-    if (IsRunning) Engine::Time::SetTimeScale(0);
+    if (IsRunning) pause.Hold();
     co_await Engine::WaitWhile([this] { return IsRunning; });
-    Engine::Time::SetTimeScale(1);
+    pause.Release();
 }
 
 Engine::Task TransitionController::SuctionTask(Engine::Handle<Engine::GameObject> sender) {

@@ -7,6 +7,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 #include "platform/core/Task.h"
+#include "platform/core/Time.h"
 
 namespace Engine {
 class Animator;
@@ -41,7 +42,8 @@ public:
     /// Starts the curtain; a second start before the first covered the
     /// screen replaces the pending callback.
     void StartTransition(Engine::GameObject* Sender, AnimTypeEnum AnimationType, std::function<void()> callback);
-    /// The covering point: runs the callback, then lets the game go on.
+    /// The covering point: runs the callback, then lets the game go on
+    /// (unless another window still holds it paused).
     void TransitionEndedCallback();
     /// The curtain's last frame (the animation's end event): ready for the next one.
     void TransitionFinished();
@@ -50,8 +52,13 @@ protected:
     void Awake() override;
     void Update() override;
 
+    /// Held from a moment after the start until the screen is covered.
+    bool HoldsPause() const { return pause.Held(); }
+
 private:
     Engine::Task WaitingTask();
     Engine::Task SuctionTask(Engine::Handle<Engine::GameObject> sender);
+
+    Engine::PauseHold pause;
 };
 } // namespace Pups

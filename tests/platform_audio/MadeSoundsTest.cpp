@@ -41,7 +41,7 @@ TEST(MadeSounds, EveryGameSoundExistsIsAudibleAndDoesNotClip) {
         {"slash", 0.1f, 0.5f},       {"pickup", 0.1f, 0.5f},          {"explosion", 0.5f, 2.0f},
         {"footsteps", 0.2f, 1.0f},   {"ui_click", 0.02f, 0.15f},      {"locked", 0.2f, 0.8f},
         {"unlocked", 0.3f, 1.0f},    {"death", 0.6f, 2.0f},           {"music_dungeon", 8.0f, 40.0f},
-        {"music_home", 8.0f, 40.0f}, {"music_gameover", 4.0f, 20.0f},
+        {"music_home", 8.0f, 40.0f}, {"music_gameover", 4.0f, 20.0f}, {"music_victory", 3.0f, 20.0f},
     };
     ASSERT_EQ(MadeSounds::Names().size(), std::size(sounds));
     for (const Expectation& e : sounds) {

@@ -6,10 +6,12 @@
 #include "gameplay/BixInputSystem.h"
 #include "gameplay/BixInputSystemButton.h"
 #include "gameplay/Cameras.h"
+#include "gameplay/GameBarCounter.h"
 #include "gameplay/HealthBar.h"
 #include "gameplay/LocalBunnyPlayer.h"
 #include "gameplay/MobileStick.h"
 #include "gameplay/SoundEmitter.h"
+#include "gameplay/content/GameFont.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/anim/ParticleEmitter.h"
@@ -22,6 +24,7 @@
 #include "platform/picture/Canvas.h"
 #include "platform/picture/Geometry.h"
 #include "platform/picture/Image.h"
+#include "platform/picture/PixelText.h"
 #include "platform/picture/RectTransform.h"
 #include "platform/picture/SpriteRenderer.h"
 #include "platform/picture/UiFactory.h"
@@ -218,6 +221,96 @@ BixInputSystemButton* MakeButton(Engine::GameObject& parent, const char* name, E
     return button;
 }
 
+Engine::SpritePtr AppleIcon(bool golden) {
+    Bitmap b(14, 14);
+    const Color skin = golden ? Color::FromHex("#f2c230") : Color::FromHex("#d8283c");
+    Art::FillCircle(b, 5, 8, 5, skin);
+    Art::FillCircle(b, 8, 8, 5, skin);
+    Art::FillRect(b, 6, 1, 2, 4, Color::FromHex("#6a4020"));
+    Art::FillEllipse(b, 8, 1, 5, 3, Color::FromHex("#4fb04a"));
+    b.Blend(4, 6, Art::Shade(skin, 1.6f)), b.Blend(4, 7, Art::Shade(skin, 1.6f)), b.Blend(5, 6, Art::Shade(skin, 1.6f));
+    Art::Outline(b, INK);
+    return Engine::Sprite::FromBitmap(Art::Upscale(b, 5));
+}
+
+Engine::SpritePtr KeyIcon() {
+    Bitmap b(16, 10);
+    const Color gold = Color::FromHex("#f0c53c");
+    Art::FillCircle(b, 4, 5, 4, gold);
+    Art::FillCircle(b, 4, 5, 1, Color::Clear());
+    Art::FillRect(b, 8, 4, 7, 2, gold);
+    Art::FillRect(b, 12, 6, 2, 3, gold);
+    Art::FillRect(b, 9, 6, 1, 2, gold);
+    Art::Outline(b, INK);
+    return Engine::Sprite::FromBitmap(Art::Upscale(b, 5));
+}
+
+Engine::SpritePtr PauseFace() {
+    Bitmap b = Disc(30, Color::FromHex("#5b4d8a"), Color::FromHex("#2b2340"), 0.9f);
+    const Color bar = Color::FromHex("#fffaf0");
+    Art::FillRect(b, 10, 9, 4, 12, bar);
+    Art::FillRect(b, 16, 9, 4, 12, bar);
+    Art::Outline(b, INK.WithAlpha(0.6f));
+    return Engine::Sprite::FromBitmap(Art::Upscale(b, 4));
+}
+
+/// A rounded dark plate behind the HUD's texts, so they read over any room.
+Engine::SpritePtr Plate() {
+    Bitmap b(24, 12);
+    const Color fill = Color::FromHex("#1a1328").WithAlpha(0.6f);
+    Art::FillRect(b, 2, 0, 20, 12, fill);
+    Art::FillRect(b, 0, 2, 24, 8, fill);
+    Art::FillRect(b, 1, 1, 22, 10, fill);
+    return Engine::Sprite::FromBitmap(Art::Upscale(b, 4));
+}
+
+Engine::PixelText* HudText(Engine::GameObject& parent, std::string name, const Engine::Ui::Placement& at,
+                           std::string text, float size, Engine::TextAlign align) {
+    auto* t = Engine::Ui::CreateElement(parent, std::move(name), at)->AddComponent<Engine::PixelText>();
+    t->Font = &GameFont();
+    t->Content = std::move(text);
+    t->FontSize = size;
+    t->Tint = Color::FromHex("#fff6e0");
+    t->Align = align;
+    return t;
+}
+
+/// Scale 1 at rest, a short swell on "Bop".
+Engine::AnimatorControllerPtr CounterController() {
+    static const Engine::AnimatorControllerPtr controller = [] {
+        auto c = std::make_shared<Engine::AnimatorController>();
+        c->AddTrigger("Bop");
+        c->AddState("Idle", ScaleClip("Idle", {{0, 1}, {0.1f, 1}}, true));
+        c->AddState("Bop", ScaleClip("Bop", {{0, 1}, {0.1f, 1.25f}, {0.22f, 1}}, false));
+        c->AddAnyStateTransition("Bop").When("Bop");
+        c->AddTransition("Bop", "Idle").AtExit();
+        return c;
+    }();
+    return controller;
+}
+
+/// An icon with a number beside it on a plate, top left under the hearts.
+GameBarCounter* MakeCounter(Engine::GameObject& parent, const char* name, float x, Engine::SpritePtr icon,
+                            bool withNumber) {
+    const float width = withNumber ? 170.0f : 96.0f;
+    Engine::GameObject* o = Engine::Ui::CreateElement(parent, name, {{0, 0}, {x, 128}, {width, 76}, {0, 0}});
+    Engine::Image* plate =
+        Engine::Ui::CreateImage(*o, "Plate", {{0, 0}, {0, 0}, {width, 76}, {0, 0}}, Color::White(), Plate());
+    plate->RaycastTarget = false;
+    Engine::Image* picture = Engine::Ui::CreateImage(
+        *o, "Icon", {{0, 0.5f}, {14, 0}, {withNumber ? 60.0f : 70.0f, withNumber ? 60.0f : 44.0f}, {0, 0.5f}},
+        Color::White(), std::move(icon));
+    picture->RaycastTarget = false;
+    auto* counter = o->AddComponent<GameBarCounter>();
+    auto* animator = o->AddComponent<Engine::Animator>();
+    animator->SetController(CounterController());
+    counter->Animator = animator;
+    if (withNumber)
+        counter->TextCounter =
+            HudText(*o, "Count", {{0, 0.5f}, {84, 2}, {80, 60}, {0, 0.5f}}, "0", 44, Engine::TextAlign::Left);
+    return counter;
+}
+
 void BuildControls(Engine::GameObject& root) {
     root.AddComponent<Engine::RectTransform>()->Stretch();
     root.AddComponent<Engine::Canvas>()->SortingOrder = 10;
@@ -252,14 +345,39 @@ void BuildControls(Engine::GameObject& root) {
 
     // Jumps and air jumps follow each other quickly; only the action waits.
     jump->Cooldown = 0;
+    // Shots left of the power-up the action button fires.
+    HudText(action->Object(), "AmmoCounter", {{1, 1}, {-10, -6}, {90, 50}, {1, 1}}, "", 40, Engine::TextAlign::Right);
 
     auto* input = root.AddComponent<BixInputSystem>();
     input->MoveStick = stick;
     input->UIJumpButton = jump;
     input->UIActionButton = action;
 
-    // Hearts, top left.
-    Engine::GameObject* bar = Engine::Ui::CreateElement(root, "HealthBar", {{0, 0}, {40, 36}, {600, 80}, {0, 0}});
+    // The puppy's face, top left, with its hearts beside it.
+    Engine::Image* face = Engine::Ui::CreateImage(root, "PlayerIconFrame", {{0, 0}, {24, 20}, {112, 112}, {0, 0}},
+                                                  Color::White(), Dot(40, Color::FromHex("#2b2340").WithAlpha(0.8f)));
+    face->RaycastTarget = false;
+    Engine::Image* icon =
+        Engine::Ui::CreateImage(face->Object(), "PlayerIcon", {{0.5f, 0.5f}, {0, 0}, {96, 96}}, Color::White());
+    icon->RaycastTarget = false;
+    icon->PreserveAspect = true;
+
+    // Apples, golden apples and, once found, the door key.
+    MakeCounter(root, "AppleCounter", 150, AppleIcon(false), true);
+    MakeCounter(root, "GoldenAppleCounter", 334, AppleIcon(true), true);
+    MakeCounter(root, "KeyCounter", 518, KeyIcon(), false)->Object().SetActive(false);
+
+    // The run's time, top centre.
+    Engine::Image* timePlate =
+        Engine::Ui::CreateImage(root, "TimePlate", {{0.5f, 0}, {0, 20}, {300, 84}, {0.5f, 0}}, Color::White(), Plate());
+    timePlate->RaycastTarget = false;
+    HudText(timePlate->Object(), "TimeLabel", {{0.5f, 0.5f}, {0, 2}, {300, 70}}, "", 52, Engine::TextAlign::Center);
+
+    // Pause, top right (the keyboard's Escape and the pad's Start do the same).
+    Engine::Ui::CreateButton(root, "PauseButton", {{1, 0}, {-84, 70}, {110, 110}}, "", Color::White(), PauseFace());
+
+    // Hearts, top left beside the face.
+    Engine::GameObject* bar = Engine::Ui::CreateElement(root, "HealthBar", {{0, 0}, {130, 36}, {600, 80}, {0, 0}});
     auto* health = bar->AddComponent<HealthBar>();
     (void)health;
     const auto full = Heart(true), empty = Heart(false);

@@ -194,6 +194,20 @@ AudioClipRef MusicGameOver(int rate) {
     return Finish(b, "music_gameover", 0.7f, 8000.0f);
 }
 
+AudioClipRef MusicVictory(int rate) {
+    // C major fanfare, bright and rising, ending on a held chord; played once.
+    Song song;
+    song.StepSeconds = 60.0f / 132.0f / 4.0f;
+    song.Steps = 48;
+    song.Loops = false;
+    song.Tracks.push_back(
+        {"C5:2 E5:2 G5:2 C6:2 -:2 G5:2 C6:4 | A5:2 B5:2 C6:2 D6:2 -:2 B5:2 D6:4 | E6:16", Lead(0.25f, 0.5f), 0.9f});
+    song.Tracks.push_back({"C3:8 F2:8 | G2:8 G2:8 | C3:16", Bass(0.4f), 0.95f});
+    song.Drums.push_back({"k...s...k.k.s...", 0.25f});
+    Buffer b = Render(song, rate);
+    return Finish(b, "music_victory", 0.7f, 8000.0f);
+}
+
 using Recipe = AudioClipRef (*)(int);
 
 const std::vector<std::pair<std::string_view, Recipe>>& Recipes() {
@@ -212,6 +226,7 @@ const std::vector<std::pair<std::string_view, Recipe>>& Recipes() {
         {"music_dungeon", MusicDungeon},
         {"music_home", MusicHome},
         {"music_gameover", MusicGameOver},
+        {"music_victory", MusicVictory},
     };
     return recipes;
 }

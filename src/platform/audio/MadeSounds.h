@@ -11,7 +11,8 @@ namespace Engine {
 // Effects: "jump", "grip", "hit", "slash", "pickup", "explosion",
 // "footsteps" (two steps, played again and again while walking), "ui_click",
 // "locked", "unlocked", "death". Music loops: "music_dungeon" (the runs),
-// "music_home" (menus); "music_gameover" plays once.
+// "music_home" (menus); "music_gameover" and "music_victory" (the end of a
+// run) play once.
 class MadeSounds {
 public:
     static const std::vector<std::string_view>& Names();

@@ -84,6 +84,7 @@ struct RuntimeState {
     std::unique_ptr<Scene> persistent;
     Scene* active = nullptr;
     Event<Scene&, LoadSceneMode> sceneLoaded;
+    SceneBuilder sceneOpening;
     Event<const std::string&> sceneUnloaded;
     std::vector<PendingLoad> loads;
     std::vector<PendingUnload> unloads;

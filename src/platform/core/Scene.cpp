@@ -111,7 +111,8 @@ void ApplyLoad(RuntimeState& s, int index, LoadSceneMode mode) {
     Handle<Scene> alive(scene);
     {
         BuildScope build;
-        s.registry[index].builder(*scene);
+        if (s.sceneOpening) s.sceneOpening(*scene);
+        if (alive) s.registry[index].builder(*scene);
     }
     if (alive) s.sceneLoaded.Invoke(*scene, mode);
 }
@@ -169,6 +170,10 @@ void SceneManager::Register(std::string name, SceneBuilder builder) {
         s.registry[existing].builder = std::move(builder);
     else
         s.registry.push_back({std::move(name), std::move(builder)});
+}
+
+void SceneManager::SetSceneOpening(SceneBuilder first) {
+    RequireState("SetSceneOpening").sceneOpening = std::move(first);
 }
 
 int SceneManager::SceneCountInBuildSettings() { return static_cast<int>(RequireState("SceneManager").registry.size()); }

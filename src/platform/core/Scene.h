@@ -144,6 +144,10 @@ private:
 class SceneManager {
 public:
     static void Register(std::string name, SceneBuilder builder);
+    /// Runs before the builder of every registered scene that loads from now
+    /// on, in the same build (for what every scene must hold first); setting
+    /// it again replaces it, empty removes it.
+    static void SetSceneOpening(SceneBuilder first);
     static int SceneCountInBuildSettings();
     /// "" when there is no such index.
     static std::string SceneNameAt(int buildIndex);
