@@ -48,12 +48,12 @@ public:
     /// The curtain's last frame (the animation's end event): ready for the next one.
     void TransitionFinished();
 
+    /// Held from a moment after the start until the screen is covered.
+    bool HoldsPause() const { return pause.Held(); }
+
 protected:
     void Awake() override;
     void Update() override;
-
-    /// Held from a moment after the start until the screen is covered.
-    bool HoldsPause() const { return pause.Held(); }
 
 private:
     Engine::Task WaitingTask();
