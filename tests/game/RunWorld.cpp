@@ -85,7 +85,9 @@ bool RunWorld::UntilPlaying() {
 
 BixGameSessionUI* RunWorld::Ui() const { return Engine::FindObjectOfType<BixGameSessionUI>(); }
 
-bool RunWorld::HomeLoaded() const { return Engine::SceneManager::GetActiveScene().Name() == BixGameSessionUI::HOME_SCENE; }
+bool RunWorld::HomeLoaded() const {
+    return Engine::SceneManager::GetActiveScene().Name() == BixGameSessionUI::HOME_SCENE;
+}
 
 void RunWorld::Kill(LocalBunnyPlayer& player) const {
     player.Health = 0;

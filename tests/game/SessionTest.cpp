@@ -23,7 +23,9 @@ using namespace Pups::Testing;
 namespace {
 constexpr int SECOND = 60; // frames
 
-std::string OverlayLabel(BixGameSessionUI& ui) { return ui.GameOverLabel.Get() ? ui.GameOverLabel.Get()->GetText() : ""; }
+std::string OverlayLabel(BixGameSessionUI& ui) {
+    return ui.GameOverLabel.Get() ? ui.GameOverLabel.Get()->GetText() : "";
+}
 
 bool Has(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -275,9 +277,9 @@ TEST(RunTime, LabelsShowMinutesAndSecondsAndHoursFromOneHourOn) {
         double seconds;
         const char* shown;
     } cases[] = {
-        {0, "00:00"},      {0.99, "00:00"},      {59, "00:59"},        {60, "01:00"},
-        {61, "01:01"},     {3599.5, "59:59"},    {3600, "01:00:00"},   {3725, "01:02:05"},
-        {-4, "00:00"},     {std::nan(""), "00:00"}, {360000, "100:00:00"},
+        {0, "00:00"},  {0.99, "00:00"},         {59, "00:59"},         {60, "01:00"},
+        {61, "01:01"}, {3599.5, "59:59"},       {3600, "01:00:00"},    {3725, "01:02:05"},
+        {-4, "00:00"}, {std::nan(""), "00:00"}, {360000, "100:00:00"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatRunTime(c.seconds), c.shown) << c.seconds;
 }
