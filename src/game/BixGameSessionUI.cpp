@@ -57,6 +57,8 @@ void BixGameSessionUI::Awake() {
     if (!Session.Get()) Session = Engine::FindObjectOfType<BixGameSession>();
 }
 
+void BixGameSessionUI::Start() { UnlockedPupScreenLink(); }
+
 IUnlockedPupScreen* BixGameSessionUI::UnlockedPupScreenLink() {
     if (!UnlockedPupScreen.Get())
         for (Engine::Component* c : Engine::FindObjectsOfType<Engine::Component>(true))

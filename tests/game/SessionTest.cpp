@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/BixResultScreen.h"
 #include "game/GameManager.h"
+#include "game/GamePlayScene.h"
 #include "game/PauseMenu.h"
 #include "gameplay/GameplayLinks.h"
 #include "gameplay/LocalBunnyPlayer.h"
@@ -140,6 +142,14 @@ TEST(RunEnd, DeathAndTimeOutEndTheRunAsALoss) {
             EXPECT_EQ(OverlayLabel(ui), "GAME OVER") << "shown as the puppy dies";
             EXPECT_EQ(session.State, BixGameSession::StateEnum::Playing) << "the countdown runs";
         }
+        ASSERT_TRUE(run.world->Until([&] { return session.State == BixGameSession::StateEnum::Finish; }, 5 * SECOND));
+        if (how == How::TimeOut) {
+            // Ended with the overlay down: it shows now, the record comes later.
+            ASSERT_NE(run.Ui(), nullptr);
+            EXPECT_TRUE(run.Ui()->OverlayShown());
+            EXPECT_EQ(OverlayLabel(*run.Ui()), "GAME OVER");
+            EXPECT_FALSE(run.Ui()->Recorded());
+        }
         ASSERT_TRUE(run.world->Until([&] { return run.HomeLoaded(); }, 8 * SECOND));
         const auto stored = run.Reread();
         EXPECT_EQ(stored->GetInt("MeleRosse"), 0);
@@ -203,6 +213,58 @@ TEST(RunEnd, ReplayedTutorialRecordsNothingAndShowsHome) {
     EXPECT_EQ(stored->GetInt("MeleRosse"), 0);
     EXPECT_EQ(run.QueuedResults(), 0);
     EXPECT_EQ(run.QueuedUnlocks(), 0);
+}
+
+// A puppy index the roster does not know (0 after an erase) still records the
+// run, under that index, without touching any puppy's experience.
+TEST(RunEnd, UnknownPuppyIsWarnedAboutAndTheRunStillRecorded) {
+    RunWorld run;
+    ASSERT_TRUE(run.UntilPlaying());
+    GameManager& manager = *GameManager::Singleton;
+    const std::int32_t current = LinkCurrentPuppy(manager, 40);
+    constexpr std::uint8_t UNKNOWN = 250;
+    ASSERT_FALSE(manager.Puppies.contains(UNKNOWN));
+    LocalBunnyPlayer& player = *run.world->Player();
+    player.PlayerIndex = UNKNOWN;
+    run.world->Session()->PlayerHasWon(&player);
+    ASSERT_TRUE(run.world->Until([&] { return run.HomeLoaded(); }, 4 * SECOND));
+    EXPECT_TRUE(run.log.Contains(Engine::LogLevel::Warning, "is not in the roster"));
+    EXPECT_EQ(manager.Storage.PlayersPuppies.at(current).Exp, 40);
+    EXPECT_EQ(run.Reread()->GetInt("TotalWin"), 1);
+    ASSERT_EQ(run.QueuedResults(), 1);
+    for (const auto& action : run.api->PendingActions())
+        if (action.Data && action.Data->find("\"RESULT\"") != std::string::npos) {
+            EXPECT_NE(action.Data->find("\"id_puppy\":250"), std::string::npos) << *action.Data;
+        }
+}
+
+// The overlay's buttons before the record: neither loses the run.
+TEST(RunEnd, OverlayButtonsRecordTheRunBeforeLeaving) {
+    enum class Button { Menu, Retry };
+    for (const Button button : {Button::Menu, Button::Retry}) {
+        SCOPED_TRACE(button == Button::Menu ? "menu" : "retry");
+        RunWorld run;
+        ASSERT_TRUE(run.UntilPlaying());
+        const BixGameSession* finished = run.world->Session();
+        run.world->Session()->PlayerHasWon(run.world->Player());
+        run.world->Frames(2);
+        auto* result = Engine::FindObjectOfType<BixResultScreen>();
+        ASSERT_NE(result, nullptr) << "the overlay is up";
+        ASSERT_FALSE(run.Ui()->Recorded());
+        if (button == Button::Menu)
+            result->GotoMenu();
+        else
+            result->Restart();
+        run.world->Frames(2);
+        EXPECT_EQ(Engine::SceneManager::GetActiveScene().Name(),
+                  button == Button::Menu ? BixGameSessionUI::HOME_SCENE : GAMEPLAY_SCENE);
+        EXPECT_EQ(run.Reread()->GetInt("TotalGames"), 1);
+        EXPECT_EQ(run.QueuedResults(), 1);
+        if (button == Button::Retry) {
+            EXPECT_NE(Engine::FindObjectOfType<BixGameSession>(), finished);
+            EXPECT_EQ(Engine::FindObjectOfType<BixGameSession>()->State, BixGameSession::StateEnum::Waiting);
+        }
+    }
 }
 
 // A scene change that does not follow at once must not record the run again.

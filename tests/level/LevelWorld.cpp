@@ -7,6 +7,7 @@
 #include "game/GameManager.h"
 #include "game/GamePlayScene.h"
 #include "game/LoadingScreen.h"
+#include "game/ProcessWide.h"
 #include "gameplay/LocalBunnyPlayer.h"
 #include "generation/KorvanDungeonGenerator.h"
 #include "level/KorvanDungeonGenerator.h"
@@ -47,6 +48,9 @@ LevelWorld::LevelWorld(std::optional<std::int32_t> seed, std::optional<std::vect
     options.Seed = seed;
     options.Dungeon = std::move(dungeon);
     options.MaxRooms = maxRooms;
+    // Runs these tests end are queued for the backend; none is sent from here.
+    if (!ProcessWideOptions::Next().Auth.IsReachable)
+        ProcessWideOptions::Next().Auth.IsReachable = [] { return false; };
     RegisterLevelScenes();
     Engine::SceneManager::LoadScene(GAMEPLAY_SCENE);
     probe = Dungeon()->AddComponent<ReadyProbe>();
