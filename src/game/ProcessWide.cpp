@@ -25,8 +25,11 @@ void EnsureProcessWideComponents(Engine::Scene& scene) {
     const ProcessWideOptions& options = ProcessWideOptions::Next();
     if (!GameManager::Singleton) {
         Engine::GameObject* manager = scene.CreateObject("GameManager");
-        manager->AddComponent<GameManager>(options.Roster ? options.Roster : IllustratedCharactersDatabase(),
-                                           options.Store);
+        auto* made = manager->AddComponent<GameManager>(
+            options.Roster ? options.Roster : IllustratedCharactersDatabase(), options.Store);
+        // Now rather than when the scene's build ends, so the scene's own
+        // builder can read the profile.
+        made->Initialize();
         Engine::DontDestroyOnLoad(manager);
     }
     if (!VandrelAuth::Instance) {

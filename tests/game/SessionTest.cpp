@@ -10,9 +10,11 @@
 #include "game/GameManager.h"
 #include "game/GamePlayScene.h"
 #include "game/PauseMenu.h"
+#include "game/ProcessWide.h"
 #include "gameplay/GameplayLinks.h"
 #include "gameplay/LocalBunnyPlayer.h"
 #include "level/TransitionController.h"
+#include "online/VandrelAuth.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/picture/Image.h"
@@ -474,4 +476,48 @@ TEST(PauseHolds, GameStandsStillWhileAnyWindowHoldsIt) {
         ASSERT_TRUE(run.world->Until([&] { return !curtain->IsRunning; }, 2 * SECOND));
         EXPECT_FALSE(Engine::WindowStack::AnyOpen());
     }
+}
+
+// The game manager and the sign-in exist before the first scene's own objects
+// are built, whatever scene comes first, and stay the same ones across loads;
+// the sign-in has the desktop account to sign in with.
+TEST(ProcessWide, ManagerAndSignInComeFirstAndOnce) {
+    const auto folder = std::filesystem::temp_directory_path() / ("pups-wide-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    {
+        Engine::LogCapture log;
+        Engine::SettingsStore store(folder / "settings.db");
+        VandrelApi::Settings settings = VandrelApi::DefaultSettings();
+        settings.Store = &store;
+        VandrelApi api(settings);
+        ProcessWideOptions& options = ProcessWideOptions::Next();
+        options.Store = &store;
+        options.Auth.Api = &api;
+        options.Auth.IsReachable = [] { return false; };
+        Engine::Runtime runtime;
+        runtime.SetHeadless(true);
+        InstallProcessWideStep();
+        bool seenAtBuild = false;
+        for (const char* name : {"First", "Second"})
+            Engine::SceneManager::Register(name, [&seenAtBuild](Engine::Scene&) {
+                seenAtBuild = GameManager::Singleton && Engine::FindObjectOfType<VandrelAuth>(true);
+            });
+        Engine::SceneManager::LoadScene("First");
+        EXPECT_TRUE(seenAtBuild);
+        GameManager* manager = GameManager::Singleton;
+        VandrelAuth* auth = VandrelAuth::Instance;
+        ASSERT_NE(auth, nullptr);
+        EXPECT_NE(auth->Platform, nullptr) << "signs in through the desktop account";
+        runtime.RunFrames(2, 1.0f / 60);
+        seenAtBuild = false;
+        Engine::SceneManager::LoadScene("Second");
+        runtime.RunFrames(2, 1.0f / 60);
+        EXPECT_TRUE(seenAtBuild);
+        EXPECT_EQ(GameManager::Singleton, manager);
+        EXPECT_EQ(VandrelAuth::Instance, auth);
+        EXPECT_EQ(Engine::FindObjectsOfType<GameManager>().size(), 1u);
+        EXPECT_EQ(Engine::FindObjectsOfType<VandrelAuth>().size(), 1u);
+        ProcessWideOptions::Next() = {};
+    }
+    std::filesystem::remove_all(folder);
 }

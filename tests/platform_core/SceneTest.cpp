@@ -250,3 +250,27 @@ TEST_F(SceneTest, ObjectsGoToTheActiveScene) {
 }
 
 } // namespace
+
+// What every scene must hold first is built before the scene's own objects,
+// in the same build (it awakes with them), for each load; set again it is
+// replaced, and empty it is gone.
+TEST_F(SceneTest, OpeningStepRunsBeforeEveryScenesBuilder) {
+    Strings seen;
+    SceneManager::SetSceneOpening([&seen](Scene& s) {
+        seen.push_back("opening " + s.Name() + " with " + std::to_string(s.RootObjects().size()) + " roots");
+        s.CreateObject("First")->AddComponent<Probe>("first");
+    });
+    SceneManager::LoadScene("IntroScene");
+    SceneManager::LoadScene("LoadingScene", LoadSceneMode::Additive);
+    EXPECT_EQ(seen, (Strings{"opening IntroScene with 0 roots", "opening LoadingScene with 0 roots"}));
+    EXPECT_EQ(TakeJournal(), (Strings{"first.Awake", "first.OnEnable", "IntroScene.Awake", "IntroScene.OnEnable",
+                                      "first.Awake", "first.OnEnable", "LoadingScene.Awake", "LoadingScene.OnEnable"}));
+    ASSERT_EQ(SceneManager::GetActiveScene().RootObjects().front()->Name(), "First");
+
+    SceneManager::SetSceneOpening([&seen](Scene& s) { seen.push_back("second " + s.Name()); });
+    SceneManager::LoadScene("VandrelHUD");
+    SceneManager::SetSceneOpening(nullptr);
+    SceneManager::LoadScene("GamePlayScene");
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen.back(), "second VandrelHUD");
+}
