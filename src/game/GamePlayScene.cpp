@@ -210,15 +210,26 @@ Engine::GameObject* ScreenPanel(Engine::GameObject& canvas, const char* name, En
     return &backdrop->Object();
 }
 
+/// An apple picture with the number of them beside it.
+Engine::PixelText* AppleCount(Engine::GameObject& parent, std::string name, Engine::Vector2 at, bool golden,
+                              float size) {
+    Engine::GameObject* pair = Engine::Ui::CreateElement(parent, std::move(name), {{0.5f, 0.5f}, at, {280, 90}});
+    Engine::Image* icon = Engine::Ui::CreateImage(*pair, "Icon", {{0.5f, 0.5f}, {-80, 0}, {size, size}},
+                                                  Engine::Color::White(), AppleCounterIcon(golden));
+    icon->RaycastTarget = false;
+    auto* count = GameText(*pair, "Count", {{0.5f, 0.5f}, {60, 2}, {160, 90}}, "0", size,
+                           Engine::Color::FromHex(golden ? "#ffd75e" : "#ff8a8a"));
+    count->Align = Engine::TextAlign::Left;
+    return count;
+}
+
 void BuildPauseMenu(Engine::GameObject& canvas, BixGameSessionUI& ui, Engine::GameObject& controls) {
     Engine::GameObject* window = ScreenPanel(canvas, "PauseMenu", {900, 620}, 0.55f);
     GameText(*window, "Title", {{0.5f, 0.5f}, {0, -210}, {800, 100}}, "PAUSE", 84, CREAM);
     auto* time =
         GameText(*window, "Time", {{0.5f, 0.5f}, {0, -110}, {800, 70}}, "", 56, Engine::Color::FromHex("#c9bdf0"));
-    auto* apples =
-        GameText(*window, "Apples", {{0.5f, 0.5f}, {-150, -20}, {280, 70}}, "0", 56, Engine::Color::FromHex("#ff8a8a"));
-    auto* golden = GameText(*window, "GoldenApples", {{0.5f, 0.5f}, {150, -20}, {280, 70}}, "0", 56,
-                            Engine::Color::FromHex("#ffd75e"));
+    auto* apples = AppleCount(*window, "Apples", {-150, -10}, false, 64);
+    auto* golden = AppleCount(*window, "GoldenApples", {150, -10}, true, 64);
     auto* menu = window->AddComponent<PauseMenu>();
     menu->DestMele = apples;
     menu->DestMeleOro = golden;
@@ -247,10 +258,8 @@ void BuildGameOver(Engine::GameObject& canvas, BixGameSessionUI& ui) {
     auto* label = GameText(*overlay, "Label", {{0.5f, 0.5f}, {0, -150}, {960, 140}}, "", 120, CREAM);
     auto* result = overlay->AddComponent<BixResultScreen>();
     Engine::GameObject* counts = Engine::Ui::CreateElement(*overlay, "Counts", {{0.5f, 0.5f}, {0, 10}, {700, 80}});
-    result->AppleLabel =
-        GameText(*counts, "Apples", {{0.5f, 0.5f}, {-150, 0}, {280, 80}}, "0", 60, Engine::Color::FromHex("#ff8a8a"));
-    result->GoldenAppleLabel = GameText(*counts, "GoldenApples", {{0.5f, 0.5f}, {150, 0}, {280, 80}}, "0", 60,
-                                        Engine::Color::FromHex("#ffd75e"));
+    result->AppleLabel = AppleCount(*counts, "Apples", {-150, 0}, false, 70);
+    result->GoldenAppleLabel = AppleCount(*counts, "GoldenApples", {150, 0}, true, 70);
     Engine::Handle<BixResultScreen> self(result);
     GameButton(*overlay, "Menu", {{0.5f, 0.5f}, {-190, 160}, {340, 110}}, "Menu", Engine::Color::FromHex("#5b4d8a"))
         ->OnClick.AddListener(result, [self] {

@@ -12,6 +12,7 @@
 #include "platform/core/Time.h"
 #include "platform/input/GameInput.h"
 #include "platform/picture/Graphic.h"
+#include "platform/picture/RectTransform.h"
 
 namespace Pups {
 void BixInputSystem::Start() {
@@ -73,9 +74,12 @@ void BixInputSystem::ShowControlsForTheLastInput() {
     constexpr float FADE_SECONDS = 0.25f;
     const float step = Engine::Time::UnscaledDeltaTime() / FADE_SECONDS;
     fade = controlsShown ? std::min(1.0f, fade + step) : std::max(0.0f, fade - step);
-    for (Engine::Component* control :
-         {static_cast<Engine::Component*>(MoveStick.Get()), static_cast<Engine::Component*>(UIJumpButton.Get()),
-          static_cast<Engine::Component*>(UIActionButton.Get())})
+    // The stick's pictures only: the stick itself sits on the HUD's root, and the
+    // hearts, counters and time stay shown whatever drives the game.
+    Engine::Component* stickPicture = nullptr;
+    if (MobileStick* stick = MoveStick.Get()) stickPicture = stick->Background.Get();
+    for (Engine::Component* control : {stickPicture, static_cast<Engine::Component*>(UIJumpButton.Get()),
+                                       static_cast<Engine::Component*>(UIActionButton.Get())})
         if (control)
             for (Engine::Graphic* g : control->Object().GetComponentsInChildren<Engine::Graphic>(true)) g->Fade = fade;
 }

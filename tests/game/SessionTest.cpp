@@ -11,12 +11,15 @@
 #include "game/GamePlayScene.h"
 #include "game/PauseMenu.h"
 #include "game/ProcessWide.h"
+#include "gameplay/GameBarCounter.h"
 #include "gameplay/GameplayLinks.h"
+#include "gameplay/HealthBar.h"
 #include "gameplay/LocalBunnyPlayer.h"
 #include "level/TransitionController.h"
 #include "online/VandrelAuth.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/picture/Graphic.h"
 #include "platform/picture/Image.h"
 #include "platform/picture/PixelText.h"
 #include "platform/picture/WindowStack.h"
@@ -376,6 +379,15 @@ TEST(RunHud, FollowsThePlayer) {
     EXPECT_EQ(shot->hearts, 1);
     EXPECT_NE(shot->time, before);
     EXPECT_EQ(shot->time.size(), 5u) << shot->time;
+
+    // Played with keys, the touch controls fade out; the HUD stays.
+    run.world->Key("Right", true);
+    run.world->Frames(SECOND / 2);
+    run.world->Key("Right", false);
+    for (Engine::Graphic* g : run.Ui()->PlayerHealthBar.Get()->Object().GetComponentsInChildren<Engine::Graphic>(true))
+        EXPECT_EQ(g->Fade, 1) << g->Object().Name();
+    EXPECT_EQ(run.Ui()->FinishTimeLabelUI.Get()->Fade, 1);
+    EXPECT_EQ(run.Ui()->UIAppleCounter.Get()->TextCounter.Get()->Fade, 1);
 
     run.world->Session()->EndsAt = Engine::Time::UtcNow() + std::chrono::seconds(90);
     run.world->Frames(1);

@@ -388,8 +388,8 @@ TEST(Controls, KeysAndPadsHideTheOnScreenControlsAndATouchShowsThem) {
     auto fades = [&] {
         std::vector<float> out;
         for (Engine::Component* c :
-             {static_cast<Engine::Component*>(input->MoveStick.Get()), static_cast<Engine::Component*>(jump),
-              static_cast<Engine::Component*>(input->UIActionButton.Get())})
+             {static_cast<Engine::Component*>(input->MoveStick.Get()->Background.Get()),
+              static_cast<Engine::Component*>(jump), static_cast<Engine::Component*>(input->UIActionButton.Get())})
             for (Engine::Graphic* g : c->Object().GetComponentsInChildren<Engine::Graphic>(true))
                 out.push_back(g->Fade);
         return out;

@@ -363,8 +363,8 @@ void BuildControls(Engine::GameObject& root) {
     icon->PreserveAspect = true;
 
     // Apples, golden apples and, once found, the door key.
-    MakeCounter(root, "AppleCounter", 150, AppleIcon(false), true);
-    MakeCounter(root, "GoldenAppleCounter", 334, AppleIcon(true), true);
+    MakeCounter(root, "AppleCounter", 150, AppleCounterIcon(false), true);
+    MakeCounter(root, "GoldenAppleCounter", 334, AppleCounterIcon(true), true);
     MakeCounter(root, "KeyCounter", 518, KeyIcon(), false)->Object().SetActive(false);
 
     // The run's time, top centre.
@@ -531,6 +531,11 @@ void BuildCamera(Engine::GameObject& root) {
     root.AddComponent<ParallaxCamera>();
 }
 } // namespace
+
+Engine::SpritePtr AppleCounterIcon(bool golden) {
+    static const Engine::SpritePtr red = AppleIcon(false), gold = AppleIcon(true);
+    return golden ? gold : red;
+}
 
 void RegisterGameplayContent() {
     TemplatePuppy();

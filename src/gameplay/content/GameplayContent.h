@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gameplay/content/PuppyArt.h"
+#include "platform/picture/Sprite.h"
 
 namespace Pups {
 /// How the puppy feels to play: the values the player template uses.
@@ -28,6 +29,9 @@ struct PlayerTunables {
     static constexpr float CameraLookAhead = 12.0f;
     static constexpr float CameraOffsetZ = -10.0f;
 };
+
+/// The HUD's apple pictures, for the windows that show the run's apples too.
+Engine::SpritePtr AppleCounterIcon(bool golden);
 
 /// Registers the gameplay object templates ("LocalBunnyPlayer",
 /// "PlayerSkull", "DeathParticles", "JumpPuff", "GameplayControls",
