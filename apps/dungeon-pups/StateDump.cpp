@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "game/BixGameSession.h"
+#include "game/BixGameSessionUI.h"
 #include "gameplay/LocalBunnyPlayer.h"
 #include "level/KorvanDungeonGenerator.h"
 #include "level/KorvanMinimapRenderer.h"
@@ -160,8 +161,14 @@ std::string DumpState(int frame, std::uint32_t runSeed) {
     state["actors"] = actors;
     // The scene holds no pick-up objects yet: apples and keys stay tile objects.
     state["pickups"] = Json::array();
-    // The heads-up display does not tell its state yet.
-    state["hud"] = nullptr;
+    if (const auto hud = BixGameSessionUI::HudSnapshot())
+        state["hud"] = {{"time", hud->time},
+                        {"apples", hud->apples},
+                        {"golden_apples", hud->golden_apples},
+                        {"key", hud->key},
+                        {"hearts", hud->hearts}};
+    else
+        state["hud"] = nullptr;
     if (const auto* minimap = Engine::FindObjectOfType<KorvanMinimapRenderer>())
         state["minimap"] = {{"rooms", minimap->BuiltRoomCount()}, {"shown", minimap->RevealedRoomNames()}};
     else
