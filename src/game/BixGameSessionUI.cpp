@@ -69,9 +69,19 @@ IUnlockedPupScreen* BixGameSessionUI::UnlockedPupScreenLink() {
     return dynamic_cast<IUnlockedPupScreen*>(UnlockedPupScreen.Get());
 }
 
-void BixGameSessionUI::RequestExit() { Engine::SceneManager::LoadScene(HOME_SCENE); }
+void BixGameSessionUI::LoadHome() {
+    for (int i = 0; i < Engine::SceneManager::SceneCountInBuildSettings(); ++i)
+        if (Engine::SceneManager::SceneNameAt(i) == HOME_SCENE) {
+            Engine::SceneManager::LoadScene(HOME_SCENE);
+            return;
+        }
+    // A build without the menus (tools, some tests): the run stays on its overlay.
+    Engine::Log::Warning(std::string("No home scene ") + HOME_SCENE + " to go back to; the run stays here");
+}
 
-void BixGameSessionUI::ExitGame() { Engine::SceneManager::LoadScene(HOME_SCENE); }
+void BixGameSessionUI::RequestExit() { LoadHome(); }
+
+void BixGameSessionUI::ExitGame() { LoadHome(); }
 
 bool BixGameSessionUI::IsWinner() const {
     const BixGameSession* session = Session.Get();
@@ -181,7 +191,7 @@ bool BixGameSessionUI::RecordRun(bool loadHome) {
     // The scene change may come frames later; the record must not repeat.
     recorded = true;
     RecordSteps();
-    if (loadHome) Engine::SceneManager::LoadScene(HOME_SCENE);
+    if (loadHome) LoadHome();
     return true;
 }
 

@@ -83,6 +83,8 @@ public:
     /// The freed-puppy screen, or null while the scene has none.
     IUnlockedPupScreen* UnlockedPupScreenLink();
 
+    /// Loads the home scene (a warning, and nothing else, when the build has none).
+    static void LoadHome();
     void RequestExit();
     void ExitGame();
     bool IsWinner() const;

@@ -23,7 +23,7 @@ void BixResultScreen::GotoMenu() {
         analytics->LogEvent(VandrelFirebase::EVENT_LEVEL_END, VandrelFirebase::PARAMETER_SUCCESS, 0);
     // Leaving before the run was recorded would lose it.
     if (BixGameSessionUI* ui = Engine::FindObjectOfType<BixGameSessionUI>(); ui && ui->RecordRun()) return;
-    Engine::SceneManager::LoadScene(BixGameSessionUI::HOME_SCENE);
+    BixGameSessionUI::LoadHome();
 }
 
 void BixResultScreen::Restart() {
