@@ -14,17 +14,6 @@
 
 namespace Pups {
 
-std::string FormatRunTime(double seconds) {
-    const auto total = static_cast<long long>(std::max(0.0, std::floor(seconds)));
-    const long long h = total / 3600, m = total / 60 % 60, s = total % 60;
-    char text[32];
-    if (h > 0)
-        std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", h, m, s);
-    else
-        std::snprintf(text, sizeof text, "%02lld:%02lld", m, s);
-    return text;
-}
-
 void EndGameSummaryController::Start() {
     if (!Manager)
         for (Engine::Component* c : Object().Components())

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/BixGameSessionUI.h" // FormatRunTime: the summary shows times as the HUD does
 #include "platform/core/Component.h"
 #include "platform/core/Event.h"
 #include "platform/core/Handle.h"
@@ -16,10 +17,6 @@ namespace Pups {
 class BixGameSession;
 class IPuppyInformation;
 class UIPuppyButtonController;
-
-/// A run's length as the summary shows it: "MM:SS", or "HH:MM:SS" from one
-/// hour on. Negative seconds read as 0.
-std::string FormatRunTime(double seconds);
 
 /// The end-of-run summary: victory or game over, the run's apples and time,
 /// and the puppy's experience bar filling from where the run started.
