@@ -367,9 +367,10 @@ void BuildControls(Engine::GameObject& root) {
     MakeCounter(root, "GoldenAppleCounter", 334, AppleCounterIcon(true), true);
     MakeCounter(root, "KeyCounter", 518, KeyIcon(), false)->Object().SetActive(false);
 
-    // The run's time, top centre.
+    // The run's time, top right under the map and pause buttons: the top
+    // centre is where a room's ceiling hole shows.
     Engine::Image* timePlate =
-        Engine::Ui::CreateImage(root, "TimePlate", {{0.5f, 0}, {0, 20}, {300, 84}, {0.5f, 0}}, Color::White(), Plate());
+        Engine::Ui::CreateImage(root, "TimePlate", {{1, 0}, {-30, 178}, {300, 84}, {1, 0}}, Color::White(), Plate());
     timePlate->RaycastTarget = false;
     HudText(timePlate->Object(), "TimeLabel", {{0.5f, 0.5f}, {0, 2}, {300, 70}}, "", 52, Engine::TextAlign::Center);
 
