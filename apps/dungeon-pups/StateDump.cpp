@@ -145,8 +145,7 @@ std::string DumpState(int frame, std::uint32_t runSeed) {
         pj["start_exp"] = player->StartExp;
         pj["unlocked_puppies"] = player->UnlockedPuppies;
         pj["power_up"] = player->PowerUp ? Json(ClassOf(*player->PowerUp)) : Json(nullptr);
-        // Power-ups count no ammunition yet.
-        pj["ammo"] = nullptr;
+        pj["ammo"] = player->PowerUp ? Json(player->PowerUp->Ammo) : Json(nullptr);
         state["player"] = pj;
     } else {
         state["player"] = nullptr;

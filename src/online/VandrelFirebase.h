@@ -27,6 +27,12 @@ public:
     virtual bool Ready() const = 0;
     /// Reports the screen shown now, with the active scene's name as its class.
     virtual void SetCurrentScreen(const std::string& ScreenName) = 0;
+    /// Reports a screen by its view's class name with every "Controller" taken out.
+    void SetCurrentScreenFromController(std::string ControllerClass) {
+        for (std::size_t at; (at = ControllerClass.find("Controller")) != std::string::npos;)
+            ControllerClass.erase(at, 10);
+        SetCurrentScreen(ControllerClass);
+    }
     virtual void LogEvent(const std::string& Name) = 0;
     virtual void LogEvent(const std::string& Name, const std::string& ParamName, std::int32_t ParamValue) = 0;
     virtual void LogEvent(const std::string& Name, const std::string& ParamName, std::int64_t ParamValue) = 0;

@@ -5,6 +5,7 @@
 
 #include "game/BixGameSession.h"
 #include "game/GameManager.h"
+#include "online/VandrelFirebase.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -13,6 +14,11 @@
 #include "screens/UIPuppyButtonController.h"
 
 namespace Pups {
+
+void EndGameSummaryController::OnEnable() {
+    if (VandrelFirebase* analytics = VandrelFirebase::Instance())
+        analytics->SetCurrentScreenFromController("EndGameSummaryController");
+}
 
 void EndGameSummaryController::Start() {
     if (!Manager)

@@ -56,6 +56,7 @@ public:
 
 protected:
     void Start() override;
+    void OnEnable() override;
 };
 
 /// The summary's provider: the run carried over from the gameplay scene and

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "game/GameManager.h"
+#include "online/VandrelFirebase.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/picture/Image.h"
@@ -31,6 +32,8 @@ void UnlockedPupScreenController::OpenFor(std::int32_t puppyServerIndex) {
 void UnlockedPupScreenController::Close() { Object().SetActive(false); }
 
 void UnlockedPupScreenController::OnEnable() {
+    if (VandrelFirebase* analytics = VandrelFirebase::Instance())
+        analytics->SetCurrentScreenFromController("UnlockedPupScreenController");
     pause.Hold();
     Engine::WindowStack::Opened(*this, [handle = Engine::Handle<UnlockedPupScreenController>(this)] {
         if (UnlockedPupScreenController* screen = handle.Get()) screen->Close();
