@@ -2,6 +2,7 @@
 
 #include "BackendStore.h"
 #include "ConnectionServer.h"
+#include "RequestLog.h"
 
 #include <atomic>
 #include <cstddef>
@@ -31,7 +32,8 @@ struct ServerOptions {
     std::size_t MaxBodyBytes = 4 * 1024 * 1024;
     ConnectionLimits Connections;
     FaultPlan Faults;
-    // One line per request; standard error when empty.
+    // One line per request, written by a thread of its own; standard error
+    // when empty.
     std::function<void(const std::string&)> Log;
 };
 
@@ -68,13 +70,14 @@ private:
 
     BackendStore& store_;
     ServerOptions options_;
+    // Outlives the server, whose handlers log.
+    std::unique_ptr<RequestLog> log_;
     std::unique_ptr<ConnectionServer> server_;
     std::thread thread_;
     int port_ = 0;
     std::mutex faultMutex_;
     FaultPlan faults_;
     int faultsGiven_ = 0;
-    std::mutex logMutex_;
 };
 
 // Decodes two hexadecimal digits per byte; nullopt for anything else.

@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
         sigaddset(&signals, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-        BackendStore store(StoreOptions{db, pool, false, {}, {}});
+        BackendStore store(StoreOptions{db, pool, false, {}, {}, {}});
         store.StartPruning(std::chrono::hours(1));
         BackendServer server(store, options);
         if (!server.Bind()) {
