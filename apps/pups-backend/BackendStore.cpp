@@ -532,6 +532,12 @@ Answer BackendStore::Apply(Endpoint endpoint, const std::string& packetId, const
         storage_->Use([&](Connection& db) { seen = StoredAnswer(db, packetId); });
         if (seen) return *seen;
     }
+    // Outside the transaction: the one writer's time goes to the database only.
+    std::optional<Request> parsed;
+    std::optional<std::string> unusable;
+    try {
+        parsed = Parse(endpoint, body);
+    } catch (const BadPacket& bad) { unusable = bad.Reason; }
     Answer answer;
     std::optional<std::string> refused;
     Write([&](Connection& db) {
@@ -542,8 +548,10 @@ Answer BackendStore::Apply(Endpoint endpoint, const std::string& packetId, const
         }
         answer = Answer{};
         std::optional<std::string> owner;
-        try {
-            const Request request = Parse(endpoint, body);
+        if (unusable)
+            answer = KeepDeadLetter(db, packetId, path, body, *unusable, now);
+        else {
+            const Request& request = *parsed;
             owner = request.PlayerId;
             if (endpoint == Endpoint::Delete)
                 answer.Body = DeletePlayer(db, request.PlayerId);
@@ -556,7 +564,7 @@ Answer BackendStore::Apply(Endpoint endpoint, const std::string& packetId, const
                 answer.Body = PlayerRecord(db, wallet.Player, false).dump();
             } else
                 answer.Body = PlayerRecord(db, UpdatePlayer(db, endpoint, request, now), false).dump();
-        } catch (const BadPacket& bad) { answer = KeepDeadLetter(db, packetId, path, body, bad.Reason, now); }
+        }
         if (oneWriter_)
             KeepAnswer(db, packetId, path, answer, owner, now);
         else

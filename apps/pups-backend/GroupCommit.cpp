@@ -44,6 +44,11 @@ std::size_t GroupCommit::Batches() const {
     return batches_;
 }
 
+std::size_t GroupCommit::Waiting() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
 void GroupCommit::Run() {
     std::size_t lastBatch = 0;
     for (;;) {

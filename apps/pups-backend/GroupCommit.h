@@ -37,8 +37,9 @@ public:
     // or the commit's failure (nothing of the batch applied).
     void Write(const std::function<void(Connection&)>& work);
 
-    // Transactions committed so far (tests, benchmarks).
+    // Transactions committed so far, and changes waiting for the next one.
     std::size_t Batches() const;
+    std::size_t Waiting() const;
 
 private:
     struct Pending;

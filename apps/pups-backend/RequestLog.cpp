@@ -1,8 +1,14 @@
 #include "RequestLog.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace Pups::Backend {
+namespace {
+constexpr auto PERIOD = std::chrono::milliseconds(20);
+constexpr std::size_t WAKE_BYTES = 64 * 1024;
+} // namespace
+
 RequestLog::RequestLog(Sink sink, std::size_t maxPendingBytes)
     : sink_(std::move(sink)), maxPendingBytes_(maxPendingBytes) {
     thread_ = std::thread([this] { Run(); });
@@ -28,6 +34,9 @@ void RequestLog::Add(std::string line) {
         }
         pendingBytes_ += line.size();
         pending_.push_back(std::move(line));
+        // Below that the writer comes by itself within PERIOD: a request
+        // pays for no wake-up.
+        if (pendingBytes_ < WAKE_BYTES) return;
     }
     wake_.notify_one();
 }
@@ -35,7 +44,10 @@ void RequestLog::Add(std::string line) {
 void RequestLog::Flush() {
     std::unique_lock lock(mutex_);
     const std::uint64_t target = added_;
+    ++flushes_;
+    wake_.notify_one();
     written_.wait(lock, [&] { return done_ >= target; });
+    --flushes_;
 }
 
 void RequestLog::Write(const std::vector<std::string>& lines) {
@@ -53,8 +65,14 @@ void RequestLog::Write(const std::vector<std::string>& lines) {
 void RequestLog::Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !pending_.empty() || dropped_ > 0; });
-        if (pending_.empty() && dropped_ == 0) return;
+        wake_.wait_for(lock, PERIOD, [this] {
+            const bool waiting = !pending_.empty() || dropped_ > 0;
+            return stopping_ || pendingBytes_ >= WAKE_BYTES || (flushes_ > 0 && waiting);
+        });
+        if (pending_.empty() && dropped_ == 0) {
+            if (stopping_) return;
+            continue;
+        }
         std::vector<std::string> lines;
         lines.swap(pending_);
         pendingBytes_ = 0;

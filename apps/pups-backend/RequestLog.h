@@ -10,8 +10,8 @@
 #include <vector>
 
 namespace Pups::Backend {
-// Lines written by a thread of their own, so a slow terminal, pipe or disk
-// never holds up the request that logs. Lines past `maxPendingBytes` waiting
+// Lines written by a thread of their own, in batches every few milliseconds,
+// so a slow terminal, pipe or disk never holds up the request that logs. Lines past `maxPendingBytes` waiting
 // to be written are dropped, and their number logged once the log catches up.
 class RequestLog {
 public:
@@ -43,6 +43,7 @@ private:
     std::uint64_t added_ = 0;
     std::uint64_t done_ = 0;
     std::uint64_t dropped_ = 0;
+    int flushes_ = 0;
     bool stopping_ = false;
     std::thread thread_;
 };
