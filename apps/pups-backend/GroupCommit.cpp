@@ -1,5 +1,6 @@
 #include "GroupCommit.h"
 
+#include <algorithm>
 #include <exception>
 #include <semaphore>
 
@@ -58,11 +59,13 @@ void GroupCommit::Run() {
             arrived_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
             // What is queued at the stop is still applied: its senders wait for an answer.
             if (queue_.empty()) return;
-            // A lone client gets its commit at once; only when others wrote
-            // alongside is it worth waiting for them.
-            if (lastBatch > 1 && queue_.size() < limits_.MaxBatch)
+            // As many writers as last time are likely to come again, their
+            // answers having gone out together: wait for them, within the
+            // window. A lone client gets its commit at once.
+            const std::size_t expected = std::min(lastBatch, limits_.MaxBatch);
+            if (queue_.size() < expected)
                 arrived_.wait_until(lock, queue_.front()->Arrived + limits_.Window,
-                                    [&] { return stopping_ || queue_.size() >= limits_.MaxBatch; });
+                                    [&] { return stopping_ || queue_.size() >= expected; });
             while (!queue_.empty() && batch.size() < limits_.MaxBatch) {
                 batch.push_back(queue_.front());
                 queue_.pop_front();

@@ -15,8 +15,8 @@ namespace Pups::Backend {
 struct GroupLimits {
     // Changes applied in one transaction at most.
     std::size_t MaxBatch = 64;
-    // Under load, how long the writer waits from a batch's first change for
-    // more to arrive; a lone change is never held back.
+    // How long the writer waits, from a batch's first change, for as many
+    // changes as the last batch had; a lone writer is never held back.
     std::chrono::microseconds Window{1000};
 };
 
