@@ -218,6 +218,8 @@ protected:
             // Most reads find their bytes there already: poll only when not.
             const ssize_t n = FillNow(into, size);
             if (n >= 0 || !WouldBlock()) return n;
+            // Never wait for the client while it waits for us ("100 Continue").
+            if (!output_.empty() && !FlushOutput()) return -1;
             if (!WaitFor(fd_, POLLIN, deadline)) {
                 timedOut_ = true;
                 return -1;
