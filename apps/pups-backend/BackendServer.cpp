@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <thread>
 
@@ -64,7 +63,10 @@ std::optional<std::string> DecodeHex(const std::string& text) {
 }
 
 BackendServer::BackendServer(BackendStore& store, ServerOptions options)
-    : store_(store), options_(std::move(options)), faults_(options_.Faults) {
+    : store_(store),
+      options_(std::move(options)),
+      log_(options_.Log ? nullptr : std::make_unique<RequestLog>(nullptr)),
+      faults_(options_.Faults) {
     options_.Connections.MaxBodyBytes = FramedBodyBound(options_.MaxBodyBytes);
     server_ = std::make_unique<ConnectionServer>(options_.Connections);
     server_->set_payload_max_length(options_.MaxBodyBytes);
@@ -100,12 +102,7 @@ BackendServer::BackendServer(BackendStore& store, ServerOptions options)
             }
             response.status = unavailable ? 503 : 500;
             response.set_content(unavailable ? "database unavailable" : "internal error", "text/plain");
-            std::lock_guard lock(logMutex_);
-            const std::string line = "error: " + Printable(what);
-            if (options_.Log)
-                options_.Log(line);
-            else
-                std::cerr << line << std::endl;
+            WriteLog("error: " + Printable(what));
         });
     server_->set_logger(
         [this](const httplib::Request& request, const httplib::Response& response) { LogRequest(request, response); });
@@ -205,7 +202,10 @@ bool BackendServer::ReadBody(const httplib::Request& request, httplib::Response&
     return false;
 }
 
-void BackendServer::Run() { server_->listen_after_bind(); }
+void BackendServer::Run() {
+    server_->listen_after_bind();
+    if (log_) log_->Flush();
+}
 
 bool BackendServer::Start() {
     if (!Bind()) return false;
@@ -230,6 +230,7 @@ bool BackendServer::Start() {
 void BackendServer::Stop() {
     server_->stop();
     if (thread_.joinable()) thread_.join();
+    if (log_) log_->Flush();
 }
 
 void BackendServer::SetFaults(const FaultPlan& faults) {
@@ -348,6 +349,15 @@ void BackendServer::Handle(const httplib::Request& request, httplib::Response& r
     response.status = 404;
 }
 
+void BackendServer::WriteLog(std::string line) {
+    if (log_) {
+        log_->Add(std::move(line));
+        return;
+    }
+    std::lock_guard lock(logMutex_);
+    options_.Log(line);
+}
+
 void BackendServer::LogRequest(const httplib::Request& request, const httplib::Response& response) {
     long long micros = -1;
     if (requestStart != Steady::time_point{})
@@ -362,10 +372,6 @@ void BackendServer::LogRequest(const httplib::Request& request, const httplib::R
                        Printable(request.method) + " " + Printable(request.path) + " " +
                        std::to_string(response.status) + " " + std::to_string(response.body.size()) + "B " + timing;
     if (request.has_header("PacketId")) line += " packet=" + Printable(request.get_header_value("PacketId"));
-    std::lock_guard lock(logMutex_);
-    if (options_.Log)
-        options_.Log(line);
-    else
-        std::cerr << line << '\n';
+    WriteLog(std::move(line));
 }
 } // namespace Pups::Backend

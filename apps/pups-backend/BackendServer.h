@@ -2,6 +2,7 @@
 
 #include "BackendStore.h"
 #include "ConnectionServer.h"
+#include "RequestLog.h"
 
 #include <atomic>
 #include <cstddef>
@@ -31,7 +32,10 @@ struct ServerOptions {
     std::size_t MaxBodyBytes = 4 * 1024 * 1024;
     ConnectionLimits Connections;
     FaultPlan Faults;
-    // One line per request; standard error when empty.
+    // One line per request, called on the request's thread (tests read the
+    // lines as they come). When empty, standard error through a buffer that
+    // a thread of its own writes, so a slow terminal or disk never holds up
+    // a request.
     std::function<void(const std::string&)> Log;
 };
 
@@ -64,17 +68,20 @@ private:
     void Handle(const httplib::Request& request, httplib::Response& response);
     bool InjectFault(const std::string& relativePath, httplib::Response& response);
     void LogRequest(const httplib::Request& request, const httplib::Response& response);
+    void WriteLog(std::string line);
     std::string RelativePath(const std::string& path) const;
 
     BackendStore& store_;
     ServerOptions options_;
+    // Outlives the server, whose handlers log; only without options_.Log.
+    std::unique_ptr<RequestLog> log_;
+    std::mutex logMutex_;
     std::unique_ptr<ConnectionServer> server_;
     std::thread thread_;
     int port_ = 0;
     std::mutex faultMutex_;
     FaultPlan faults_;
     int faultsGiven_ = 0;
-    std::mutex logMutex_;
 };
 
 // Decodes two hexadecimal digits per byte; nullopt for anything else.

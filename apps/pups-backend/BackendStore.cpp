@@ -121,6 +121,43 @@ Request Parse(Endpoint endpoint, const std::string& body) {
     return request;
 }
 
+// A database text holds UTF-8 only (PostgreSQL refuses anything else), and
+// no zero character.
+bool StorableText(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == 0) return false;
+        if (byte < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        char32_t code = 0;
+        if (byte >= 0xc2 && byte <= 0xdf) {
+            length = 2;
+            code = byte & 0x1f;
+        } else if (byte >= 0xe0 && byte <= 0xef) {
+            length = 3;
+            code = byte & 0x0f;
+        } else if (byte >= 0xf0 && byte <= 0xf4) {
+            length = 4;
+            code = byte & 0x07;
+        } else
+            return false;
+        if (i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3f);
+        }
+        // Overlong forms, surrogates and past the last code point.
+        static constexpr char32_t LEAST[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < LEAST[length] || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) return false;
+        i += length;
+    }
+    return true;
+}
+
 std::optional<std::string> PlayerIdOf(const std::string& body) {
     const json object = json::parse(body, nullptr, false);
     if (object.is_object()) {
@@ -403,10 +440,12 @@ BackendStore::BackendStore(StoreOptions options)
       log_(std::move(options.Log)) {
     if (!options.ReadOnly) Migrate(*storage_);
     storage_->Use([&](Connection& db) { oneWriter_ = db.OneWriter(); });
+    if (oneWriter_ && !options.ReadOnly)
+        writer_ = std::make_unique<GroupCommit>(OpenWriter(options.Address), options.Group);
 }
 
 BackendStore::BackendStore(const std::string& address, Clock clock, bool readOnly)
-    : BackendStore(StoreOptions{address, 0, readOnly, std::move(clock), {}}) {}
+    : BackendStore(StoreOptions{address, 0, readOnly, std::move(clock), {}, {}}) {}
 
 BackendStore::~BackendStore() {
     {
@@ -430,6 +469,15 @@ void BackendStore::Log(const std::string& line) const {
 
 const std::string& BackendStore::Engine() const { return storage_->Engine(); }
 
+std::size_t BackendStore::Batches() const { return writer_ ? writer_->Batches() : 0; }
+
+void BackendStore::Write(const std::function<void(Connection&)>& work) {
+    if (writer_)
+        writer_->Write(work);
+    else
+        storage_->Transact(work);
+}
+
 int BackendStore::PrunePackets() {
     // Small batches, each its own transaction: the deletes never hold the
     // requests up for long, however many packets have aged.
@@ -437,7 +485,7 @@ int BackendStore::PrunePackets() {
     const std::int64_t cutoff = UnixTime(Now() - std::chrono::hours(24 * PACKET_RETENTION_DAYS));
     int total = 0;
     for (std::int64_t deleted = BATCH; deleted == BATCH;) {
-        storage_->Transact([&](Connection& db) {
+        Write([&](Connection& db) {
             deleted = db.Run(R"sql(
                     DELETE FROM packets WHERE packet_id IN
                         (SELECT packet_id FROM packets WHERE received_at < $1 LIMIT $2))sql",
@@ -468,15 +516,31 @@ void BackendStore::StartPruning(std::chrono::milliseconds interval) {
 Answer BackendStore::Apply(Endpoint endpoint, const std::string& packetId, const std::string& body) {
     const char* path = PathOf(endpoint);
     const auto now = Now();
+    if (!StorableText(packetId)) {
+        // The id cannot be stored, so a repeat could not be recognised:
+        // nothing of the body is applied, and the client's queue moves on
+        // instead of sending it for ever.
+        Answer answer;
+        Write([&](Connection& db) {
+            answer = KeepDeadLetter(db, "", path, body, "\"PacketId\" is not UTF-8 text", now);
+        });
+        return answer;
+    }
     if (oneWriter_) {
         // Most repeats come after the first commit: no write lock to wait for.
         std::optional<Answer> seen;
         storage_->Use([&](Connection& db) { seen = StoredAnswer(db, packetId); });
         if (seen) return *seen;
     }
+    // Outside the transaction: the one writer's time goes to the database only.
+    std::optional<Request> parsed;
+    std::optional<std::string> unusable;
+    try {
+        parsed = Parse(endpoint, body);
+    } catch (const BadPacket& bad) { unusable = bad.Reason; }
     Answer answer;
     std::optional<std::string> refused;
-    storage_->Transact([&](Connection& db) {
+    Write([&](Connection& db) {
         refused.reset();
         if (auto seen = oneWriter_ ? StoredAnswer(db, packetId) : ClaimPacket(db, packetId, path, now)) {
             answer = *seen;
@@ -484,8 +548,10 @@ Answer BackendStore::Apply(Endpoint endpoint, const std::string& packetId, const
         }
         answer = Answer{};
         std::optional<std::string> owner;
-        try {
-            const Request request = Parse(endpoint, body);
+        if (unusable)
+            answer = KeepDeadLetter(db, packetId, path, body, *unusable, now);
+        else {
+            const Request& request = *parsed;
             owner = request.PlayerId;
             if (endpoint == Endpoint::Delete)
                 answer.Body = DeletePlayer(db, request.PlayerId);
@@ -498,7 +564,7 @@ Answer BackendStore::Apply(Endpoint endpoint, const std::string& packetId, const
                 answer.Body = PlayerRecord(db, wallet.Player, false).dump();
             } else
                 answer.Body = PlayerRecord(db, UpdatePlayer(db, endpoint, request, now), false).dump();
-        } catch (const BadPacket& bad) { answer = KeepDeadLetter(db, packetId, path, body, bad.Reason, now); }
+        }
         if (oneWriter_)
             KeepAnswer(db, packetId, path, answer, owner, now);
         else
@@ -509,7 +575,7 @@ Answer BackendStore::Apply(Endpoint endpoint, const std::string& packetId, const
 }
 
 void BackendStore::StoreDungeon(const std::string& bytes) {
-    storage_->Transact([&](Connection& db) {
+    Write([&](Connection& db) {
         db.Run("INSERT INTO dungeons(bytes, received_at) VALUES($1, $2)", {Blob{bytes}, FormatIsoTime(Now())});
     });
 }

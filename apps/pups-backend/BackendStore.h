@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GroupCommit.h"
 #include "Storage.h"
 
 #include <nlohmann/json.hpp>
@@ -41,6 +42,8 @@ struct StoreOptions {
     Clock Now;
     // Refused unlocks and pruning; standard error when empty.
     std::function<void(const std::string&)> Log;
+    // How an engine with one write lock batches its changes.
+    GroupLimits Group;
 };
 
 // The backend's player records. Every change, the packet id that caused it
@@ -77,15 +80,21 @@ public:
     // Throws StorageUnavailable when the database cannot be reached.
     Health CheckHealth();
     const std::string& Engine() const;
+    // Transactions the one writer committed; 0 on an engine without one.
+    std::size_t Batches() const;
 
 private:
     std::chrono::system_clock::time_point Now() const;
     void Log(const std::string& line) const;
+    // A change, in a transaction of its own or in the one writer's next batch.
+    void Write(const std::function<void(Connection&)>& work);
 
     std::unique_ptr<Storage> storage_;
     // Repeats are answered from a plain read and a new packet row is written
     // once, with its answer, at the end.
     bool oneWriter_ = false;
+    // The one writer; the pool is left to readers, which never wait for it.
+    std::unique_ptr<GroupCommit> writer_;
     Clock clock_;
     std::function<void(const std::string&)> log_;
     std::mutex pruneMutex_;

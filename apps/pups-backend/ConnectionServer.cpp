@@ -98,8 +98,19 @@ public:
     }
 
     bool Buffered() const { return next_ < end_; }
-    // Whether a read would not wait (data, or the end of the stream).
-    virtual bool ReadyNow() const = 0;
+    // Whether a read would not wait (data, or the end of the stream); takes
+    // in what has arrived, in the one system call that finds out.
+    bool Prefetch() {
+        if (Buffered() || ended_) return true;
+        const ssize_t filled = FillNow(buffer_.data(), buffer_.size());
+        if (filled == 0) ended_ = true;
+        if (filled <= 0) return filled == 0 || !WouldBlock();
+        next_ = 0;
+        end_ = static_cast<std::size_t>(filled);
+        return true;
+    }
+    // Sends what the answer wrote; false when the connection failed.
+    virtual bool FlushOutput() = 0;
     bool TimedOut() const { return timedOut_; }
     bool Ended() const { return ended_; }
     bool OverLimit() const { return overLimit_; }
@@ -135,6 +146,9 @@ protected:
     // Reads what is there, waiting until `deadline` at most; 0 at the end of
     // the stream, -1 on an error or when the deadline passed (setting timedOut_).
     virtual ssize_t Fill(char* into, std::size_t size, Steady::time_point deadline) = 0;
+    // The same without waiting: -1 with WouldBlock() when nothing has come.
+    virtual ssize_t FillNow(char* into, std::size_t size) = 0;
+    static bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK; }
 
     const ConnectionLimits& limits_;
     bool timedOut_ = false;
@@ -156,26 +170,42 @@ class SocketStream final : public ConnectionServer::RequestStream {
 public:
     SocketStream(int fd, const ConnectionLimits& limits) : RequestStream(limits), fd_(fd) {}
 
-    bool ReadyNow() const override {
+    bool is_readable() const override {
+        if (Buffered()) return true;
         pollfd entry{fd_, POLLIN, 0};
         return ::poll(&entry, 1, 0) != 0;
     }
-    bool is_readable() const override { return Buffered() || ReadyNow(); }
-    bool is_writable() const override { return WaitFor(fd_, POLLOUT, Steady::now() + limits_.ReadTimeout); }
+    bool is_writable() const override {
+        return output_.size() < OUTPUT_BYTES || WaitFor(fd_, POLLOUT, Steady::now() + limits_.ReadTimeout);
+    }
 
+    // An answer's head and body are written apart; gathered, they leave in
+    // one packet and one system call.
     ssize_t write(const char* data, size_t size) override {
+        output_.append(data, size);
+        if (output_.size() >= OUTPUT_BYTES && !FlushOutput()) return -1;
+        return static_cast<ssize_t>(size);
+    }
+
+    bool FlushOutput() override {
         const auto deadline = Steady::now() + limits_.ReadTimeout;
         std::size_t sent = 0;
-        while (sent < size) {
-            if (!WaitFor(fd_, POLLOUT, deadline)) return -1;
-            const ssize_t n = ::send(fd_, data + sent, size - sent, MSG_NOSIGNAL);
-            if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN) continue;
-                return -1;
+        bool failed = false;
+        while (sent < output_.size()) {
+            const ssize_t n = ::send(fd_, output_.data() + sent, output_.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n >= 0) {
+                sent += static_cast<std::size_t>(n);
+                continue;
             }
-            sent += static_cast<std::size_t>(n);
+            if (errno == EINTR) continue;
+            // Wait only when the socket's buffer is full.
+            if (!WouldBlock() || !WaitFor(fd_, POLLOUT, deadline)) {
+                failed = true;
+                break;
+            }
         }
-        return static_cast<ssize_t>(size);
+        output_.clear();
+        return !failed;
     }
 
     void get_remote_ip_and_port(std::string& ip, int& port) const override { Address(fd_, true, ip, port); }
@@ -185,18 +215,29 @@ public:
 protected:
     ssize_t Fill(char* into, std::size_t size, Steady::time_point deadline) override {
         for (;;) {
+            // Most reads find their bytes there already: poll only when not.
+            const ssize_t n = FillNow(into, size);
+            if (n >= 0 || !WouldBlock()) return n;
+            // Never wait for the client while it waits for us ("100 Continue").
+            if (!output_.empty() && !FlushOutput()) return -1;
             if (!WaitFor(fd_, POLLIN, deadline)) {
                 timedOut_ = true;
                 return -1;
             }
-            const ssize_t n = ::recv(fd_, into, size, 0);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        }
+    }
+    ssize_t FillNow(char* into, std::size_t size) override {
+        for (;;) {
+            const ssize_t n = ::recv(fd_, into, size, MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) continue;
             return n;
         }
     }
 
 private:
+    static constexpr std::size_t OUTPUT_BYTES = 64 * 1024;
     int fd_;
+    std::string output_;
 };
 
 class MemoryStream final : public ConnectionServer::RequestStream {
@@ -205,9 +246,9 @@ public:
 
     const std::string& Output() const { return output_; }
 
-    bool ReadyNow() const override { return position_ < input_.size(); }
-    bool is_readable() const override { return Buffered() || ReadyNow(); }
+    bool is_readable() const override { return Buffered() || position_ < input_.size(); }
     bool is_writable() const override { return true; }
+    bool FlushOutput() override { return true; }
     ssize_t write(const char* data, size_t size) override {
         output_.append(data, size);
         return static_cast<ssize_t>(size);
@@ -226,6 +267,7 @@ protected:
         position_ += count;
         return static_cast<ssize_t>(count);
     }
+    ssize_t FillNow(char* into, std::size_t size) override { return Fill(into, size, {}); }
 
 private:
     const std::string& input_;
@@ -432,7 +474,7 @@ bool ConnectionServer::process_and_close_socket(socket_t sock) {
 bool ConnectionServer::AnswerReady(RequestStream& stream, std::size_t& served, bool listening) {
     for (;;) {
         if (listening && svr_sock_ == INVALID_SOCKET) return false;
-        if (!stream.Buffered() && !stream.ReadyNow()) return true;
+        if (!stream.Prefetch()) return true;
         ConnectionState state{false, &stream};
         current = &state;
         stream.StartRequest();
@@ -442,7 +484,8 @@ bool ConnectionServer::AnswerReady(RequestStream& stream, std::size_t& served, b
         const bool answered =
             process_request(stream, last, clientCloses, [&stream](httplib::Request&) { stream.HeadersRead(); });
         current = nullptr;
-        if (!answered || clientCloses || last || state.Close || stream.TimedOut() || stream.Ended() ||
+        const bool sent = stream.FlushOutput();
+        if (!answered || !sent || clientCloses || last || state.Close || stream.TimedOut() || stream.Ended() ||
             stream.OverLimit())
             return false;
     }

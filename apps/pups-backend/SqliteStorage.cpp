@@ -2,19 +2,90 @@
 
 #include "Sqlite.h"
 
+#include <condition_variable>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace Pups::Backend {
 namespace {
+// SQLite copies the write-ahead log back into the file in the commit that
+// crosses the threshold, with that commit's connection: every writer waits
+// behind the copy and its fsync. Done here, on a connection and thread of its
+// own, the copy runs beside the writer.
+class Checkpointer {
+public:
+    // The threshold SQLite itself uses.
+    static constexpr int PAGES = 1000;
+
+    explicit Checkpointer(const std::string& file) : db_(file, false) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    static int AfterCommit(void* self, sqlite3*, const char*, int pages) {
+        if (pages >= PAGES) static_cast<Checkpointer*>(self)->Request();
+        return SQLITE_OK;
+    }
+
+private:
+    void Request() {
+        {
+            std::lock_guard lock(mutex_);
+            requested_ = true;
+        }
+        wake_.notify_one();
+    }
+
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || requested_; });
+            if (stopping_) return;
+            requested_ = false;
+            lock.unlock();
+            // Passive: never waits for the writer or the readers; what it
+            // cannot copy now it copies next time.
+            sqlite3_wal_checkpoint_v2(db_.Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+    }
+
+    Database db_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool requested_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 class SqliteConnection : public Connection {
 public:
-    SqliteConnection(const std::string& file, bool readOnly) : db_(file, readOnly) {
+    SqliteConnection(const std::string& file, bool readOnly, bool checkpointAside) : db_(file, readOnly) {
         db_.Execute("PRAGMA foreign_keys=ON");
         if (readOnly) return;
         db_.Execute("PRAGMA journal_mode=WAL");
         // WAL with NORMAL keeps every commit atomic and durable against a crash
         // of the process; only a power cut can lose the last commits.
         db_.Execute("PRAGMA synchronous=NORMAL");
+        if (checkpointAside) {
+            checkpointer_ = std::make_unique<Checkpointer>(file);
+            // Replaces SQLite's own checkpoint in the commit.
+            sqlite3_wal_hook(db_.Handle(), &Checkpointer::AfterCommit, checkpointer_.get());
+        }
+    }
+    ~SqliteConnection() override {
+        if (checkpointer_) sqlite3_wal_hook(db_.Handle(), nullptr, nullptr);
     }
 
     Rows Run(std::string_view sql, const std::vector<Param>& params) override {
@@ -76,10 +147,11 @@ private:
 
     Database db_;
     std::map<std::string, std::string, std::less<>> translated_;
+    std::unique_ptr<Checkpointer> checkpointer_;
 };
 } // namespace
 
-std::unique_ptr<Connection> OpenSqlite(const std::string& file, bool readOnly) {
-    return std::make_unique<SqliteConnection>(file, readOnly);
+std::unique_ptr<Connection> OpenSqlite(const std::string& file, bool readOnly, bool checkpointAside) {
+    return std::make_unique<SqliteConnection>(file, readOnly, checkpointAside);
 }
 } // namespace Pups::Backend

@@ -159,9 +159,15 @@ std::unique_ptr<Storage> OpenStorage(const std::string& address, int poolSize, b
     if (parsed.Engine == "postgresql")
         return Pooled(
             "postgresql", [target = parsed.Target] { return OpenPostgres(target); }, poolSize > 0 ? poolSize : 8);
-    // SQLite takes one writer at a time anyway; more connections only help readers.
+    // Readers only: SQLite's changes go through the one writer of OpenWriter.
     return Pooled(
         "sqlite", [target = parsed.Target, readOnly] { return OpenSqlite(target, readOnly); },
-        poolSize > 0 ? poolSize : 1);
+        poolSize > 0 ? poolSize : 4);
+}
+
+std::unique_ptr<Connection> OpenWriter(const std::string& address) {
+    const StorageAddress parsed = ParseStorageAddress(address);
+    if (parsed.Engine == "postgresql") return OpenPostgres(parsed.Target);
+    return OpenSqlite(parsed.Target, false, true);
 }
 } // namespace Pups::Backend

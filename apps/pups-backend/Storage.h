@@ -128,6 +128,9 @@ StorageAddress ParseStorageAddress(const std::string& address);
 std::string MaskedAddress(const std::string& address);
 
 // Opens the database of `address` with `poolSize` connections (0: the
-// engine's default). Read-only applies to SQLite files (show).
+// engine's default: 8 on PostgreSQL, 4 readers on SQLite). Read-only applies to SQLite files (show).
 std::unique_ptr<Storage> OpenStorage(const std::string& address, int poolSize = 0, bool readOnly = false);
+// A connection outside any pool, for a store's one writer; on SQLite it also
+// takes the checkpoints out of the commits.
+std::unique_ptr<Connection> OpenWriter(const std::string& address);
 } // namespace Pups::Backend

@@ -27,7 +27,8 @@ Serves the Dungeon Pups backend over HTTP, storing players in SQLite or PostgreS
                        $PUPS_BACKEND_DB, else $PUPS_DATA_DIR/backend.sqlite, else
                        $XDG_DATA_HOME/dungeon-pups/backend.sqlite, else
                        ~/.local/share/dungeon-pups/backend.sqlite)
-  --db-pool N          connections to the database (default 1 for SQLite, 8 for PostgreSQL)
+  --db-pool N          connections to the database: on PostgreSQL all of them (default 8); on
+                       SQLite the readers beside the one writer (default 4)
   --base-path PATH     path the endpoints live under, ending in "api/" (default /api/)
   --min-version V      answer "UPDATE" to clients below V (numbers compared one by one)
   --max-body BYTES     larger bodies are refused with 413 (default 4194304)
@@ -182,7 +183,7 @@ int main(int argc, char** argv) {
         sigaddset(&signals, SIGTERM);
         pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-        BackendStore store(StoreOptions{db, pool, false, {}, {}});
+        BackendStore store(StoreOptions{db, pool, false, {}, {}, {}});
         store.StartPruning(std::chrono::hours(1));
         BackendServer server(store, options);
         if (!server.Bind()) {

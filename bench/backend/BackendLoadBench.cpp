@@ -52,6 +52,15 @@ LoadServer& Server() {
 std::atomic<long> packetCounter{0};
 
 void ReportLatency(benchmark::State& state, std::vector<double>& micros) {
+    if (state.thread_index() == 0) {
+        // Requests per transaction of the one writer.
+        static std::size_t lastBatches = 0;
+        const std::size_t batches = Server().store->Batches();
+        if (batches > lastBatches)
+            state.counters["per_commit"] = benchmark::Counter(
+                static_cast<double>(state.iterations() * state.threads()) / static_cast<double>(batches - lastBatches));
+        lastBatches = batches;
+    }
     if (micros.empty()) return;
     std::sort(micros.begin(), micros.end());
     const auto at = [&](double q) {
@@ -112,8 +121,10 @@ void BM_RepeatedPacket(benchmark::State& state) {
 }
 } // namespace
 
-BENCHMARK(BM_VersionCheck)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
-BENCHMARK(BM_GameResult)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
-BENCHMARK(BM_RepeatedPacket)->Threads(1)->Threads(4)->Threads(8)->UseRealTime();
+// 64 and 256: many players' queues draining at once, each on its own
+// keep-alive connection; no connection may starve the others.
+BENCHMARK(BM_VersionCheck)->Threads(1)->Threads(8)->Threads(64)->Threads(256)->UseRealTime();
+BENCHMARK(BM_GameResult)->Threads(1)->Threads(8)->Threads(64)->Threads(256)->UseRealTime();
+BENCHMARK(BM_RepeatedPacket)->Threads(1)->Threads(8)->Threads(64)->Threads(256)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -38,7 +38,7 @@ Starts pups-backend server processes on one database and measures them under loa
   --engines LIST           sqlite,postgresql (default both)
   --processes LIST         server processes on PostgreSQL (default 1,2,4)
   --sqlite-processes LIST  server processes on the one SQLite file (default 1)
-  --clients N              client connections in all, spread over the processes (default 12)
+  --clients N              client connections in all, spread over the processes (default 48)
   --seconds S              measured time of each workload (default 3)
   --warmup S               unmeasured time before it (default 0.5)
   --rounds N               the whole matrix N times, interleaved, figures pooled (default 1)
@@ -52,7 +52,10 @@ struct Options {
     std::vector<std::string> Engines{"sqlite", "postgresql"};
     std::vector<int> Processes{1, 2, 4};
     std::vector<int> SqliteProcesses{1};
-    int Clients = 12;
+    // Each client waits for its answer before the next request, so the
+    // clients bound the requests in flight: with as few as one process's
+    // pool, more processes could not show what they add.
+    int Clients = 48;
     double Seconds = 3;
     double Warmup = 0.5;
     int Rounds = 1;

@@ -296,6 +296,25 @@ TEST_F(HostileClientTest, PipelinedRequestsAreAllAnsweredInOrder) {
     }
 }
 
+// The server gathers an answer's writes; one that asks the client for its
+// body must still go out before the server waits for that body.
+TEST_F(HostileClientTest, ContinueGoesOutBeforeTheBodyIsAwaited) {
+    Start();
+    RawConnection connection(server->Port());
+    ASSERT_TRUE(connection.Connected());
+    const std::string body = Body({{"player_id", "p-continue"}});
+    const std::string request = Post("/api/players/session", body, "Expect: 100-continue\r\n");
+    connection.Send(request.substr(0, request.size() - body.size()));
+    const auto asked = connection.Answers(1);
+    ASSERT_EQ(asked.size(), 1u) << connection.Received();
+    EXPECT_EQ(asked[0].Status, 100);
+    connection.Send(body);
+    const auto answers = connection.Answers(2);
+    ASSERT_EQ(answers.size(), 2u) << connection.Received();
+    EXPECT_EQ(answers[1].Status, 200);
+    EXPECT_EQ(json::parse(answers[1].Body)["player_id"], "p-continue");
+}
+
 TEST_F(HostileClientTest, AnAnswerOf400ClosesTheConnection) {
     Start();
     struct Case {

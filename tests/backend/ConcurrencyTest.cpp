@@ -72,3 +72,69 @@ TEST_P(EngineTest, ReadsADatabaseAnotherServerWrites) {
     EXPECT_EQ(second->CheckHealth().Engine, GetParam());
 }
 } // namespace BackendTest
+
+namespace BackendTest {
+// One server's clients all at once, as its writer batches them: the same
+// packet from every one is still applied once, and all get its answer.
+TEST_P(EngineTest, SamePacketFromManyClientsOfOneServerIsAppliedOnce) {
+    constexpr int CLIENTS = 16, ROUNDS = 10;
+    for (int round = 1; round <= ROUNDS; ++round) {
+        const std::string packet = "S8\t" + std::to_string(round);
+        const std::string body = Body({{"player_id", "p1"}, {"history", Result(1, 3, 0)}});
+        std::barrier start(CLIENTS);
+        std::vector<Answer> answers(CLIENTS);
+        std::vector<std::thread> clients;
+        for (int c = 0; c < CLIENTS; ++c)
+            clients.emplace_back([&, c] {
+                start.arrive_and_wait();
+                answers[static_cast<std::size_t>(c)] = store->Apply(Endpoint::ClientMe, packet, body);
+            });
+        for (auto& client : clients) client.join();
+        EXPECT_EQ(std::count_if(answers.begin(), answers.end(), [](const Answer& a) { return !a.Repeated; }), 1)
+            << "round " << round;
+        for (const Answer& answer : answers) EXPECT_EQ(answer.Body, answers[0].Body) << "round " << round;
+    }
+    const json player = store->Show(std::string("p1"))["players"][0];
+    EXPECT_EQ(player["stats"]["total_games"], ROUNDS);
+    EXPECT_EQ(player["stats"]["apple"], 3 * ROUNDS);
+}
+
+// A packet id the database cannot hold as text would fail on one engine and
+// not the other, and a failure makes the client send it for ever: it goes
+// to the dead letters on both, with nothing of its body applied.
+TEST_P(EngineTest, PacketIdThatIsNotUtf8TextGoesToDeadLetters) {
+    const struct {
+        const char* name;
+        std::string packet;
+        bool dead;
+    } cases[] = {
+        {"a lone continuation byte", "S1\t\x80", true},
+        {"a Latin-1 byte", "S1\tcaf\xe9", true},
+        {"a cut-off sequence", "S1\t\xe2\x82", true},
+        {"an overlong slash", "S1\t\xc0\xaf", true},
+        {"a surrogate", "S1\t\xed\xa0\x80", true},
+        {"past the last code point", "S1\t\xf4\x90\x80\x80", true},
+        {"accents and an emoji", "S1\tcaf\xc3\xa9 \xf0\x9f\x90\xb6", false},
+    };
+    int dead = 0;
+    for (const auto& c : cases) {
+        const std::string player = std::string("player ") + c.name;
+        const std::string body = Body({{"player_id", player}, {"history", Result(1, 5, 0)}});
+        const Answer first = store->Apply(Endpoint::ClientMe, c.packet, body);
+        const Answer again = store->Apply(Endpoint::ClientMe, c.packet, body);
+        EXPECT_EQ(first.Status, 200) << c.name;
+        EXPECT_EQ(first.DeadLetter, c.dead) << c.name;
+        EXPECT_EQ(again.Repeated, !c.dead) << c.name;
+        const json shown = store->Show(player)["players"];
+        if (c.dead) {
+            dead += 2;
+            EXPECT_TRUE(shown.empty()) << c.name;
+            EXPECT_EQ(first.Body, R"({"dead_letter":true,"reason":"\"PacketId\" is not UTF-8 text"})") << c.name;
+        } else {
+            ASSERT_EQ(shown.size(), 1u) << c.name;
+            EXPECT_EQ(shown[0]["stats"]["total_games"], 1) << c.name;
+        }
+    }
+    EXPECT_EQ(store->Show(std::nullopt)["dead_letters"], dead);
+}
+} // namespace BackendTest

@@ -13,11 +13,15 @@ namespace BackendTest {
 void EngineTest::SetUp() {
     if (GetParam() == "postgresql") { PUPS_REQUIRE_CLUSTER(cluster); }
     address = NewAddress();
-    store = std::make_unique<BackendStore>(StoreOptions{address, 0, false, [this] { return now; },
+    store = std::make_unique<BackendStore>(StoreOptions{address,
+                                                        0,
+                                                        false,
+                                                        [this] { return now; },
                                                         [this](const std::string& line) {
                                                             std::lock_guard lock(logMutex);
                                                             logLines.push_back(line);
-                                                        }});
+                                                        },
+                                                        {}});
 }
 
 std::string EngineTest::NewAddress() {
@@ -27,7 +31,7 @@ std::string EngineTest::NewAddress() {
 }
 
 std::unique_ptr<BackendStore> EngineTest::OpenAgain() const {
-    return std::make_unique<BackendStore>(StoreOptions{address, 0, false, [this] { return now; }, {}});
+    return std::make_unique<BackendStore>(StoreOptions{address, 0, false, [this] { return now; }, {}, {}});
 }
 
 namespace {

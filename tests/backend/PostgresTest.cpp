@@ -89,7 +89,7 @@ void ExpectEachAppliedOnce(BackendStore& store, int players, int packets) {
 
 TEST(BackendFaults, DatabaseGoingAwayMidLoadGives503AndNothingTwice) {
     PUPS_REQUIRE_CLUSTER(cluster);
-    BackendStore store(StoreOptions{cluster->NewDatabase(), 4, false, {}, [](const std::string&) {}});
+    BackendStore store(StoreOptions{cluster->NewDatabase(), 4, false, {}, [](const std::string&) {}, {}});
     ServerOptions options;
     options.Port = 0;
     options.Log = [](const std::string&) {};

@@ -136,7 +136,9 @@ TEST(BackendStop, PacketIdsArePrunedInTheBackground) {
     auto now = std::chrono::system_clock::now();
     std::mutex clockMutex;
     std::vector<std::string> lines;
-    BackendStore store(StoreOptions{db.File(), 0, false,
+    BackendStore store(StoreOptions{db.File(),
+                                    0,
+                                    false,
                                     [&] {
                                         std::lock_guard lock(clockMutex);
                                         return now;
@@ -144,7 +146,8 @@ TEST(BackendStop, PacketIdsArePrunedInTheBackground) {
                                     [&](const std::string& line) {
                                         std::lock_guard lock(clockMutex);
                                         lines.push_back(line);
-                                    }});
+                                    },
+                                    {}});
     store.Apply(Endpoint::Session, "S1\t1", Body({{"player_id", "p1"}}));
     {
         std::lock_guard lock(clockMutex);
