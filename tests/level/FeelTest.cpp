@@ -14,18 +14,6 @@
 #include "platform/picture/PictureSystem.h"
 
 namespace Pups::Testing {
-namespace {
-// Seed 1's first room is seen whole, so the camera stands still and only the
-// puppy moves: count the band of rows it runs along, below the torches,
-// whose flicker would change pixels in a frame where nothing moved.
-long ChangedPixelsAlongTheFloor(const Engine::Bitmap& a, const Engine::Bitmap& b) {
-    long changed = 0;
-    const int w = a.Width();
-    for (int y = a.Height() * 80 / 100; y < a.Height() * 95 / 100; ++y)
-        for (int x = 0; x < w; ++x) changed += !(a.Data()[y * w + x] == b.Data()[y * w + x]);
-    return changed;
-}
-} // namespace
 
 TEST(Feel, ShortTapsJumpAtEveryPhaseOfFramesAgainstSteps) {
     LevelWorld world(1);
@@ -43,21 +31,9 @@ TEST(Feel, EveryDrawnFrameOfASteadyRunMovesThePicture) {
     auto graphics = Engine::Graphics::CreateOffscreen(960, 540);
     Engine::PictureSystem picture(*graphics);
     ASSERT_TRUE(world.UntilReady());
-    world.Frames(90);
-    world.Key("Right", true);
-    world.Frames(30);
-    std::vector<long> changes;
-    Engine::Bitmap last;
-    // Two rounds of the six frames in which 60 frames meet 50 steps: one of
-    // each six runs no step and moves only by the drawing between steps.
-    for (int i = 0; i <= 12; ++i) {
-        picture.RequestCapture();
-        world.Frames(1);
-        Engine::Bitmap frame = picture.CapturedFrame().value_or(Engine::Bitmap());
-        ASSERT_FALSE(frame.Empty());
-        if (!last.Empty()) changes.push_back(ChangedPixelsAlongTheFloor(last, frame));
-        last = std::move(frame);
-    }
+    const std::vector<long> changes =
+        FloorChangesOfASteadyRun(world, picture, [&](bool down) { world.Key("Right", down); });
+    ASSERT_EQ(changes.size(), 12u);
     std::vector<long> sorted = changes;
     std::sort(sorted.begin(), sorted.end());
     const long median = sorted[sorted.size() / 2];

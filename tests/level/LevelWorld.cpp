@@ -156,4 +156,29 @@ std::int32_t FindSeedWithWalkableDoor() {
     }
     throw std::runtime_error("no seed below 400 has a walkable door in the start room");
 }
+std::vector<long> FloorChangesOfASteadyRun(LevelWorld& world, Engine::PictureSystem& picture,
+                                           const std::function<void(bool down)>& right) {
+    auto floorChanges = [](const Engine::Bitmap& a, const Engine::Bitmap& b) {
+        long changed = 0;
+        const int w = a.Width();
+        for (int y = a.Height() * 80 / 100; y < a.Height() * 95 / 100; ++y)
+            for (int x = 0; x < w; ++x) changed += !(a.Data()[y * w + x] == b.Data()[y * w + x]);
+        return changed;
+    };
+    world.Frames(90);
+    right(true);
+    world.Frames(30);
+    std::vector<long> changes;
+    Engine::Bitmap last;
+    for (int i = 0; i <= 12; ++i) {
+        picture.RequestCapture();
+        world.Frames(1);
+        Engine::Bitmap frame = picture.CapturedFrame().value_or(Engine::Bitmap());
+        if (frame.Empty()) break;
+        if (!last.Empty()) changes.push_back(floorChanges(last, frame));
+        last = std::move(frame);
+    }
+    right(false);
+    return changes;
+}
 } // namespace Pups::Testing

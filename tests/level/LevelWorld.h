@@ -13,6 +13,7 @@
 #include "dungeon/Dungeon.h"
 #include "platform/core/Engine.h"
 #include "platform/input/GameInput.h"
+#include "platform/picture/PictureSystem.h"
 
 namespace Pups {
 class BixGameSession;
@@ -80,6 +81,15 @@ public:
 /// frames in which 60 frames a second meet 50 physics steps; returns how
 /// many of the taps made it jump.
 int TapsThatJump(LevelWorld& world, int taps, int held, const std::function<void(bool down)>& key);
+
+/// Holds `right` down in seed 1's first room and returns, for each of 12
+/// drawn frames (two rounds of the six in which 60 frames meet 50 steps),
+/// how many pixels of the floor band the puppy runs along changed from the
+/// frame before. That room is seen whole, so the camera stands still and
+/// only the puppy moves; the band lies below the torches, whose flicker
+/// would change pixels in a frame where nothing moved.
+std::vector<long> FloorChangesOfASteadyRun(LevelWorld& world, Engine::PictureSystem& picture,
+                                           const std::function<void(bool down)>& right);
 
 /// The first seed from 1 up whose start room has a doorway in its left
 /// wall one row above the floor, so walking left reaches it.

@@ -4,7 +4,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "LevelWorld.h"
 #include "gameplay/LocalBunnyPlayer.h"
@@ -82,38 +85,63 @@ TEST(StartRoomPicture, ShowsTheDungeonAndThePuppyWhereItStands) {
     EXPECT_NEAR(sy / static_cast<double>(changed), at.y * scale, 120 * scale);
 }
 
-TEST(WindowedPlay, ShortTapsOfTheSpaceKeyAllJump) {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        GTEST_SKIP() << "no display (the CI step runs this under xvfb-run)";
-    MemorySettings settings;
-    Engine::WindowOptions options;
-    options.Settings = &settings;
-    options.VSync = false;
-    LevelWorld world(1);
-    world.runtime.SetHeadless(false);
-    std::unique_ptr<Engine::Window> window = Engine::Window::Open(options);
-    ASSERT_TRUE(window);
-    SDL_SetWindowSize(window->Native(), 640, 360);
-    Engine::PictureSystem picture(window->GetGraphics());
-    // Keys come through the window's own events, as a player's do.
-    world.input.reset();
-    world.input = std::make_unique<Engine::GameInput>(world.runtime, window.get(), &picture.Events(),
-                                                      Engine::InputSystem::Options{.Gamepads = false});
-    ASSERT_TRUE(world.UntilReady());
-    world.Frames(90);
-    auto key = [&](bool down) {
+// Seed 1 played in a real window at 60 frames a second, keys coming through
+// the window's own events as a player's do.
+class WindowedPlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+            GTEST_SKIP() << "no display (the CI step runs this under xvfb-run)";
+        Engine::WindowOptions options;
+        options.Settings = &settings;
+        options.VSync = false;
+        world = std::make_unique<LevelWorld>(1);
+        world->runtime.SetHeadless(false);
+        window = Engine::Window::Open(options);
+        ASSERT_TRUE(window);
+        SDL_SetWindowSize(window->Native(), 640, 360);
+        picture = std::make_unique<Engine::PictureSystem>(window->GetGraphics());
+        world->input.reset();
+        world->input = std::make_unique<Engine::GameInput>(world->runtime, window.get(), &picture->Events(),
+                                                           Engine::InputSystem::Options{.Gamepads = false});
+        ASSERT_TRUE(world->UntilReady());
+    }
+    void TearDown() override {
+        // The input listens on the window, which goes first.
+        if (world) world->input.reset();
+    }
+    void Key(SDL_Scancode code, SDL_Keycode sym, bool down) {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.windowID = SDL_GetWindowID(window->Native());
-        e.key.keysym.scancode = SDL_SCANCODE_SPACE;
-        e.key.keysym.sym = SDLK_SPACE;
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = sym;
         e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         window->HandleEvent(e);
-    };
+    }
+
+    MemorySettings settings;
+    std::unique_ptr<LevelWorld> world;
+    std::unique_ptr<Engine::Window> window;
+    std::unique_ptr<Engine::PictureSystem> picture;
+};
+
+TEST_F(WindowedPlay, ShortTapsOfTheSpaceKeyAllJump) {
+    world->Frames(90);
     // Taps of 100 ms, six frames at 60 a second, at every phase of the frames against the steps.
     const int taps = 12;
-    EXPECT_EQ(TapsThatJump(world, taps, 6, key), taps);
-    // The input listens on the window, which goes first at the end of this scope.
-    world.input.reset();
+    EXPECT_EQ(TapsThatJump(*world, taps, 6, [&](bool down) { Key(SDL_SCANCODE_SPACE, SDLK_SPACE, down); }), taps);
+}
+
+TEST_F(WindowedPlay, EveryDrawnFrameOfASteadyRunMoves) {
+    const std::vector<long> changes =
+        FloorChangesOfASteadyRun(*world, *picture, [&](bool down) { Key(SDL_SCANCODE_RIGHT, SDLK_RIGHT, down); });
+    ASSERT_EQ(changes.size(), 12u);
+    std::vector<long> sorted = changes;
+    std::sort(sorted.begin(), sorted.end());
+    const long median = sorted[sorted.size() / 2];
+    ASSERT_GT(median, 60) << "the puppy is drawn moving while it runs";
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        EXPECT_GT(changes[i], median / 5) << "frame " << i + 1 << " of the run barely moved";
 }
 } // namespace Pups::Testing
