@@ -33,15 +33,7 @@ TEST(Feel, EveryDrawnFrameOfASteadyRunMovesThePicture) {
     ASSERT_TRUE(world.UntilReady());
     const std::vector<long> changes =
         FloorChangesOfASteadyRun(world, picture, [&](bool down) { world.Key("Right", down); });
-    ASSERT_EQ(changes.size(), 12u);
-    std::vector<long> sorted = changes;
-    std::sort(sorted.begin(), sorted.end());
-    const long median = sorted[sorted.size() / 2];
-    ASSERT_GT(median, 300) << "the puppy is drawn moving while it runs";
-    // A frame that moves a small sprite by one pixel less than the one
-    // before changes far fewer pixels; one that stands still changes none.
-    for (std::size_t i = 0; i < changes.size(); ++i)
-        EXPECT_GT(changes[i], median / 5) << "frame " << i + 1 << " of the run barely moved";
+    ExpectEveryFrameMoved(changes, 300);
 }
 // Seeds 1 and 42 start in a one-cell room with a hole in its ceiling: from
 // the floor the player sees it, and every brick of the room, and no void.

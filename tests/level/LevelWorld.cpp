@@ -1,5 +1,8 @@
 #include "LevelWorld.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <stdexcept>
 
 #include "dungeon/Room.h"
@@ -180,5 +183,14 @@ std::vector<long> FloorChangesOfASteadyRun(LevelWorld& world, Engine::PictureSys
     }
     right(false);
     return changes;
+}
+void ExpectEveryFrameMoved(const std::vector<long>& changes, long least) {
+    ASSERT_EQ(changes.size(), 12u);
+    std::vector<long> sorted = changes;
+    std::sort(sorted.begin(), sorted.end());
+    const long median = sorted[sorted.size() / 2];
+    ASSERT_GT(median, least) << "the puppy is drawn moving while it runs";
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        EXPECT_GT(changes[i], median / 5) << "frame " << i + 1 << " of the run barely moved";
 }
 } // namespace Pups::Testing

@@ -88,6 +88,11 @@ int TapsThatJump(LevelWorld& world, int taps, int held, const std::function<void
 /// frame before. That room is seen whole, so the camera stands still and
 /// only the puppy moves; the band lies below the torches, whose flicker
 /// would change pixels in a frame where nothing moved.
+/// Checks those changes: the median above `least` (the puppy is drawn
+/// moving) and every frame above a fifth of it. A frame that moves a small
+/// sprite by one pixel less than the one before changes far fewer pixels;
+/// one that stands still changes none.
+void ExpectEveryFrameMoved(const std::vector<long>& changes, long least);
 std::vector<long> FloorChangesOfASteadyRun(LevelWorld& world, Engine::PictureSystem& picture,
                                            const std::function<void(bool down)>& right);
 

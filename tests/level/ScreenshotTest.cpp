@@ -13,6 +13,7 @@
 #include "gameplay/LocalBunnyPlayer.h"
 #include "platform/art/Color.h"
 #include "platform/picture/Camera.h"
+#include "platform/picture/Canvas.h"
 #include "platform/picture/Geometry.h"
 #include "platform/picture/PictureSystem.h"
 #include "platform/picture/SpriteRenderer.h"
@@ -64,18 +65,21 @@ TEST(StartRoomPicture, ShowsTheDungeonAndThePuppyWhereItStands) {
     EXPECT_GT(mossPixels, 500);
 
     // Hide the puppy: what changes is the puppy, around its place on screen.
+    // The heads-up display goes first, as its clock moves on between the two.
+    for (Engine::Canvas* canvas : Engine::FindObjectsOfType<Engine::Canvas>()) canvas->Object().SetActive(false);
+    const Engine::Bitmap before = Capture(picture, world);
     LocalBunnyPlayer* player = world.Player();
     ASSERT_NE(player, nullptr);
     for (auto* r : player->Object().GetComponentsInChildren<Engine::SpriteRenderer>()) r->SetEnabled(false);
     const Engine::Bitmap without = Capture(picture, world);
-    ASSERT_EQ(without.Width(), with.Width());
+    ASSERT_EQ(without.Width(), before.Width());
     const Engine::Vector2 at = Engine::Camera::Main()->WorldToScreenPoint(player->GetTransform().Position());
-    const float scale = static_cast<float>(with.Width()) / Engine::REFERENCE_WIDTH;
+    const float scale = static_cast<float>(before.Width()) / Engine::REFERENCE_WIDTH;
     long changed = 0;
     double sx = 0, sy = 0;
     for (int y = 0; y < with.Height(); ++y)
         for (int x = 0; x < with.Width(); ++x)
-            if (Near(with.Get(x, y), without.Get(x, y)) > 30) {
+            if (Near(before.Get(x, y), without.Get(x, y)) > 30) {
                 ++changed;
                 sx += x;
                 sy += y;
@@ -136,12 +140,7 @@ TEST_F(WindowedPlay, ShortTapsOfTheSpaceKeyAllJump) {
 TEST_F(WindowedPlay, EveryDrawnFrameOfASteadyRunMoves) {
     const std::vector<long> changes =
         FloorChangesOfASteadyRun(*world, *picture, [&](bool down) { Key(SDL_SCANCODE_RIGHT, SDLK_RIGHT, down); });
-    ASSERT_EQ(changes.size(), 12u);
-    std::vector<long> sorted = changes;
-    std::sort(sorted.begin(), sorted.end());
-    const long median = sorted[sorted.size() / 2];
-    ASSERT_GT(median, 60) << "the puppy is drawn moving while it runs";
-    for (std::size_t i = 0; i < changes.size(); ++i)
-        EXPECT_GT(changes[i], median / 5) << "frame " << i + 1 << " of the run barely moved";
+    // A smaller picture than the offscreen test's: fewer pixels change.
+    ExpectEveryFrameMoved(changes, 60);
 }
 } // namespace Pups::Testing
