@@ -3,6 +3,7 @@
 #include "RequestCheck.h"
 #include "Schema.h"
 
+#include <atomic>
 #include <ctime>
 #include <iostream>
 #include <limits>
@@ -434,8 +435,19 @@ std::string FormatPlainTime(std::chrono::system_clock::time_point time) {
     return text;
 }
 
+namespace {
+// ":memory:" gives every connection a database of its own, so the writer's
+// changes would never reach the readers: each store gets one named
+// in-memory database that all its connections share.
+std::string OneMemoryDatabase(const std::string& address) {
+    if (address != ":memory:") return address;
+    static std::atomic<int> next{0};
+    return "file:pups-memory-" + std::to_string(++next) + "?mode=memory&cache=shared";
+}
+} // namespace
+
 BackendStore::BackendStore(StoreOptions options)
-    : storage_(OpenStorage(options.Address, options.Pool, options.ReadOnly)),
+    : storage_(OpenStorage(options.Address = OneMemoryDatabase(options.Address), options.Pool, options.ReadOnly)),
       clock_(std::move(options.Now)),
       log_(std::move(options.Log)) {
     if (!options.ReadOnly) Migrate(*storage_);

@@ -189,3 +189,14 @@ TEST_F(BackendStoreTest, DataOutlivesTheConnection) {
     EXPECT_EQ(shown["players"][0]["google_id"], "g-77");
     EXPECT_FALSE(shown["players"][0]["last_login"].is_null());
 }
+
+// The writer and the readers are connections of their own: in memory they
+// must still see one database.
+TEST(BackendStoreInMemory, WhatTheWriterStoresTheReadersSeeAndEachStoreIsItsOwn) {
+    BackendStore first(":memory:");
+    first.StoreDungeon(std::string("\0\x01\x02", 3));
+    first.Apply(Endpoint::ClientMe, "S1\t1", Body({{"player_id", "device-1"}, {"history", Result(1, 7, 2)}}));
+    EXPECT_EQ(first.Show("device-1")["players"][0]["stats"]["total_games"], 1);
+    BackendStore second(":memory:");
+    EXPECT_TRUE(second.Show("device-1")["players"].empty());
+}
