@@ -24,10 +24,19 @@ SDL_Color ToSdlColor(const Color& c) {
     return {p.r, p.g, p.b, p.a};
 }
 
-void SetTint(SDL_Texture* tex, const Color& tint) {
+void SetTint(SDL_Texture* tex, const Color& tint, bool opaqueImage = false) {
     Rgba8 p = ToRgba8(tint);
     SDL_SetTextureColorMod(tex, p.r, p.g, p.b);
     SDL_SetTextureAlphaMod(tex, p.a);
+    // Blending an opaque picture gives the picture: a plain copy is the same
+    // pixels at a fraction of the cost (in software, a row copy).
+    SDL_SetTextureBlendMode(tex, opaqueImage && p.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+}
+
+bool Opaque(const Bitmap& image) {
+    const Rgba8* px = image.Data();
+    const size_t count = size_t(image.Width()) * size_t(image.Height());
+    return std::all_of(px, px + count, [](const Rgba8& p) { return p.a == 255; });
 }
 
 } // namespace
@@ -127,7 +136,9 @@ void Graphics::FillRect(const RectF& rect, const Color& c) {
     Rgba8 p = ToRgba8(c);
     SDL_SetRenderDrawColor(renderer, p.r, p.g, p.b, p.a);
     SDL_FRect r = ToSdl(letterbox.ToOutput(rect));
+    if (p.a == 255) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE); // a plain fill, not a blend
     SDL_RenderFillRectF(renderer, &r);
+    if (p.a == 255) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     ++drawCalls;
 }
 
@@ -160,7 +171,7 @@ void Graphics::FillGradient(const RectF& rect, const Gradient& gradient, bool ve
     ++drawCalls;
 }
 
-SDL_Texture* Graphics::TextureFor(const Sprite& sprite, bool flipX, bool flipY) {
+SDL_Texture* Graphics::TextureFor(const Sprite& sprite, bool flipX, bool flipY, bool* opaque) {
     const BitmapPtr& image = sprite.GetImage();
     if (!image || image->Empty()) return nullptr;
     TextureKey key{image.get(), (flipX ? 1 : 0) | (flipY ? 2 : 0)};
@@ -197,15 +208,14 @@ SDL_Texture* Graphics::TextureFor(const Sprite& sprite, bool flipX, bool flipY) 
         SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeNearest);
         entry.image = image;
         entry.version = image->Version();
+        entry.opaque = Opaque(*image);
     }
     entry.lastUsed = frame;
+    if (opaque) *opaque = entry.opaque;
     return entry.texture;
 }
 
 namespace {
-
-// Sizes beyond this are drawn scaled rather than cached at their size.
-constexpr int MAX_SCALED_PIXELS = 512 * 512;
 
 SDL_Texture* UploadArgb(SDL_Renderer* r, const Bitmap& pixels) {
     SDL_Texture* t =
@@ -221,15 +231,20 @@ SDL_Texture* UploadArgb(SDL_Renderer* r, const Bitmap& pixels) {
 
 } // namespace
 
-SDL_Texture* Graphics::ScaledTextureFor(const Sprite& sprite, bool flipX, bool flipY, int outW, int outH) {
+SDL_Texture* Graphics::ScaledTextureFor(const Sprite& sprite, bool flipX, bool flipY, int outW, int outH,
+                                        bool* opaque) {
     const BitmapPtr& image = sprite.GetImage();
     const auto& reg = sprite.GetRegion();
-    if (!image || outW <= 0 || outH <= 0 || outW * outH > MAX_SCALED_PIXELS) return nullptr;
+    // Up to the output's size: a background stretched over the screen is
+    // scaled once, not a million pixels per draw; bigger ones are zooms.
+    const int64_t most = int64_t(std::max(letterbox.OutputWidth, 1)) * std::max(letterbox.OutputHeight, 1);
+    if (!image || outW <= 0 || outH <= 0 || int64_t(outW) * outH > most) return nullptr;
     ScaledKey key{image.get(), reg.x, reg.y, reg.w, reg.h, (flipX ? 1 : 0) | (flipY ? 2 : 0), outW, outH};
     auto it = scaledTextures.find(key);
     if (it != scaledTextures.end()) {
         if (it->second.image.lock() == image && it->second.version == image->Version()) {
             it->second.lastUsed = frame;
+            *opaque = it->second.opaque;
             return it->second.texture;
         }
         SDL_DestroyTexture(it->second.texture);
@@ -251,7 +266,8 @@ SDL_Texture* Graphics::ScaledTextureFor(const Sprite& sprite, bool flipX, bool f
     }
     SDL_Texture* t = UploadArgb(renderer, scaled);
     if (!t) return nullptr;
-    scaledTextures[key] = {image, t, image->Version(), frame};
+    *opaque = Opaque(scaled);
+    scaledTextures[key] = {image, t, image->Version(), frame, *opaque};
     return t;
 }
 
@@ -273,18 +289,21 @@ void Graphics::DrawSprite(const Sprite& sprite, const RectF& dst, const Color& t
     }
     if (software && !rotated) {
         const auto& reg = sprite.GetRegion();
-        if ((snapped.w != reg.w || snapped.h != reg.h))
-            if (SDL_Texture* scaled = ScaledTextureFor(sprite, flipX, flipY, snapped.w, snapped.h)) {
-                SetTint(scaled, tint);
+        bool opaque = false;
+        if (snapped.w != reg.w || snapped.h != reg.h)
+            if (SDL_Texture* scaled = ScaledTextureFor(sprite, flipX, flipY, snapped.w, snapped.h, &opaque)) {
+                SetTint(scaled, tint, opaque);
                 SDL_RenderCopy(renderer, scaled, nullptr, &snapped);
                 ++drawCalls;
                 return;
             }
     }
     // Unrotated flips use a mirrored copy of the image and a mirrored region.
-    SDL_Texture* tex = rotated ? TextureFor(sprite) : TextureFor(sprite, flipX, flipY);
+    bool opaque = false;
+    SDL_Texture* tex = rotated ? TextureFor(sprite) : TextureFor(sprite, flipX, flipY, &opaque);
     if (!tex) return;
-    SetTint(tex, tint);
+    // Turned copies leave their corners transparent: only upright ones skip the blend.
+    SetTint(tex, tint, !rotated && opaque);
     const auto& reg = sprite.GetRegion();
     SDL_Rect src{reg.x, reg.y, reg.w, reg.h};
     if (!rotated) {

@@ -99,6 +99,8 @@ private:
         SDL_Texture* texture = nullptr;
         uint64_t version = 0;
         uint64_t lastUsed = 0;
+        // Every pixel fully opaque: drawn untinted it needs no blending.
+        bool opaque = false;
     };
     struct TextTexture {
         SDL_Texture* texture = nullptr;
@@ -108,7 +110,7 @@ private:
     /// The sprite's image uploaded as is, or mirrored: mirrored copies let
     /// flipped sprites take the renderer's plain copy, which in software is
     /// many times faster than a flipped one.
-    SDL_Texture* TextureFor(const Sprite& sprite, bool flipX = false, bool flipY = false);
+    SDL_Texture* TextureFor(const Sprite& sprite, bool flipX = false, bool flipY = false, bool* opaque = nullptr);
     TTF_Font* FontFor(bool bold, int pixelSize);
     void ApplyClip();
 
@@ -139,7 +141,7 @@ private:
             return h;
         }
     };
-    SDL_Texture* ScaledTextureFor(const Sprite& sprite, bool flipX, bool flipY, int outW, int outH);
+    SDL_Texture* ScaledTextureFor(const Sprite& sprite, bool flipX, bool flipY, int outW, int outH, bool* opaque);
     std::unordered_map<ScaledKey, SpriteTexture, ScaledKeyHash> scaledTextures;
     std::unordered_map<ScaledKey, uint64_t, ScaledKeyHash> scaledSeen;
     bool software = false;
