@@ -144,6 +144,37 @@ private:
     SDL_Texture* ScaledTextureFor(const Sprite& sprite, bool flipX, bool flipY, int outW, int outH, bool* opaque);
     std::unordered_map<ScaledKey, SpriteTexture, ScaledKeyHash> scaledTextures;
     std::unordered_map<ScaledKey, uint64_t, ScaledKeyHash> scaledSeen;
+    // Drawing into a software target ourselves: a sprite at its drawn size
+    // and tint, premultiplied, with each row cut into opaque and translucent
+    // runs (transparent pixels are not visited at all, opaque ones copied).
+    struct Prepared {
+        struct Run {
+            int x, length;
+            bool opaque;
+        };
+        int w = 0, h = 0;
+        std::vector<uint32_t> pixels; // premultiplied ARGB
+        std::vector<Run> runs;
+        std::vector<size_t> rowRuns; // first run of each row, and one past the last
+        std::weak_ptr<const Bitmap> image;
+        uint64_t version = 0;
+        uint64_t lastUsed = 0;
+    };
+    struct PreparedKey {
+        ScaledKey at;
+        uint32_t tint;
+        bool operator==(const PreparedKey&) const = default;
+    };
+    struct PreparedKeyHash {
+        size_t operator()(const PreparedKey& k) const { return ScaledKeyHash()(k.at) * 31u ^ k.tint; }
+    };
+    const Prepared* PreparedFor(const Sprite& sprite, bool flipX, bool flipY, int outW, int outH, const Color& tint);
+    /// The surface sprites may be composited into directly, or null.
+    SDL_Surface* CompositeTarget();
+    void Composite(const Prepared& p, int x, int y, uint8_t alpha);
+    std::unordered_map<PreparedKey, Prepared, PreparedKeyHash> prepared;
+    std::unordered_map<PreparedKey, uint64_t, PreparedKeyHash> preparedSeen;
+    int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
     bool software = false;
     std::unordered_map<std::string, TextTexture> textTextures;
     std::unordered_map<int, TTF_Font*> fonts;
