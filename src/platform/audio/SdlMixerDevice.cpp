@@ -19,7 +19,9 @@ std::unique_ptr<SdlMixerDevice> SdlMixerDevice::Open(std::shared_ptr<AudioMixer>
     // the hook always gets 16-bit stereo at the mixer's rate.
     if (Mix_OpenAudioDevice(mixer->OutputRate(), AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
         error = Mix_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // Quitting the subsystem now waits for SDL's device watcher to wake
+        // (a tenth of a second, on the way to the first frame); it stays up,
+        // asleep, until SDL shuts down.
         return nullptr;
     }
     std::unique_ptr<SdlMixerDevice> device(new SdlMixerDevice(std::move(mixer)));
