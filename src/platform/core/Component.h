@@ -113,7 +113,8 @@ protected:
     virtual void OnEnable() {}
     virtual void Start() {}
     // The defaults take the component out of their pass, so components
-    // without these hooks cost the frame nothing.
+    // without these hooks cost the frame nothing. An override therefore
+    // calls a base class's hook only where that class has one of its own.
     virtual void FixedUpdate();
     virtual void Update();
     virtual void LateUpdate();
