@@ -8,7 +8,15 @@
 
 namespace Engine {
 
+namespace {
+int failedOpensHeld = 0;
+}
+
 SdlMixerDevice::SdlMixerDevice(std::shared_ptr<AudioMixer> mixer) : mixer(std::move(mixer)) {}
+
+void SdlMixerDevice::ReleaseFailedOpens() {
+    for (; failedOpensHeld > 0; --failedOpensHeld) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
 
 std::unique_ptr<SdlMixerDevice> SdlMixerDevice::Open(std::shared_ptr<AudioMixer> mixer, std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -21,7 +29,8 @@ std::unique_ptr<SdlMixerDevice> SdlMixerDevice::Open(std::shared_ptr<AudioMixer>
         error = Mix_GetError();
         // Quitting the subsystem now waits for SDL's device watcher to wake
         // (a tenth of a second, on the way to the first frame); it stays up,
-        // asleep, until SDL shuts down.
+        // asleep, until the game ends.
+        ++failedOpensHeld;
         return nullptr;
     }
     std::unique_ptr<SdlMixerDevice> device(new SdlMixerDevice(std::move(mixer)));
