@@ -122,6 +122,7 @@ BENCHMARK(BM_SceneStartToDungeonReady)
     ->Args({40, 0})
     ->Args({20, 1})
     ->Args({40, 1})
+    ->Args({80, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

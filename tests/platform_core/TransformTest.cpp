@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "Probe.h"
 
 using namespace Engine;
@@ -87,6 +90,68 @@ TEST_F(TransformTest, ReparentingKeepsWorldOrLocalAsAsked) {
     kid->SetParent(from, false);
     ExpectNear(kid->transform.LocalPosition(), {4.5f, 5, 0}, "local kept");
     ExpectNear(kid->transform.Position(), {9.5f, 10, 0}, "so the world moved");
+}
+
+} // namespace
+
+namespace {
+
+// The change count is what keepers of a world pose (the physics world) trust
+// to tell them nothing moved; a write it misses leaves a collider behind.
+TEST(TransformChangesTest, EveryWriteThatMovesTheWorldPoseIsCounted) {
+    Engine::LogCapture log;
+    Engine::Runtime runtime;
+    Engine::Scene& scene = Engine::SceneManager::GetActiveScene();
+    struct Case {
+        const char* name;
+        std::function<void(Engine::GameObject& parent, Engine::GameObject& child, Engine::GameObject& other)> write;
+        bool childMoves;
+    };
+    using Engine::GameObject;
+    const std::vector<Case> cases{
+        {"child position",
+         [](GameObject&, GameObject& c, GameObject&) {
+             c.transform.SetPosition({1, 2, 0});
+         },
+         true},
+        {"parent position",
+         [](GameObject& p, GameObject&, GameObject&) {
+             p.transform.SetLocalPosition({3, 0, 0});
+         },
+         true},
+        {"parent rotation",
+         [](GameObject& p, GameObject&, GameObject&) {
+             p.transform.SetEulerAngles({0, 0, 30});
+         },
+         true},
+        {"parent scale",
+         [](GameObject& p, GameObject&, GameObject&) {
+             p.transform.SetLocalScale({2, 2, 1});
+         },
+         true},
+        {"new parent", [](GameObject&, GameObject& c, GameObject& o) { c.SetParent(&o, false); }, true},
+        {"same position again",
+         [](GameObject&, GameObject& c, GameObject&) { c.transform.SetLocalPosition(c.transform.LocalPosition()); },
+         false},
+        {"a sibling tree",
+         [](GameObject&, GameObject&, GameObject& o) {
+             o.transform.SetPosition({5, 5, 0});
+         },
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        GameObject* parent = scene.CreateObject("parent");
+        GameObject* child = parent->CreateChild("child");
+        GameObject* other = scene.CreateObject("other");
+        other->transform.SetPosition({-4, 1, 0});
+        const uint32_t before = child->transform.Changes();
+        k.write(*parent, *child, *other);
+        EXPECT_EQ(child->transform.Changes() != before, k.childMoves);
+        Engine::Destroy(parent);
+        Engine::Destroy(other);
+        runtime.RunFrame(0.02f);
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -559,6 +560,63 @@ TEST(PhysicsSceneDeterminism, SameSceneSameStepsSameResult) {
     };
     const std::vector<float> first = run();
     EXPECT_EQ(first, run());
+}
+
+} // namespace
+} // namespace Engine
+
+namespace Engine {
+namespace {
+
+// A collider on no body is posed once and then only when its transform
+// moves; every way of moving it must still reach the world.
+TEST_F(PhysicsScene, ColliderOnNoBodyFollowsEveryWayItIsMoved) {
+    struct Case {
+        const char* name;
+        std::function<void(GameObject& room, GameObject& tile)> move;
+        float expectedTop;
+    };
+    const std::vector<Case> cases{
+        {"its own position",
+         [](GameObject&, GameObject& t) {
+             t.transform.SetLocalPosition({0, -2, 0});
+         },
+         -1.5f},
+        {"its parent's position",
+         [](GameObject& r, GameObject&) {
+             r.transform.SetPosition({0, 3, 0});
+         },
+         3.5f},
+        {"its scale",
+         [](GameObject&, GameObject& t) {
+             t.transform.SetLocalScale({1, 3, 1});
+         },
+         1.5f},
+        {"a new parent", [](GameObject&, GameObject& t) { t.SetParent(nullptr, false); }, 0.5f},
+        {"its layer", [](GameObject&, GameObject& t) { t.SetLayer(5); }, 0.5f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        GameObject* room = scene->CreateObject("Room");
+        room->transform.SetPosition({0, 0, 0});
+        GameObject* tile = room->CreateChild("Tile");
+        tile->AddComponent<BoxCollider>()->SetSize({4, 1, 1});
+        if (std::string(k.name) == "a new parent") room->transform.SetPosition({0, 7, 0});
+        Steps(2);
+        k.move(*room, *tile);
+        Steps(1);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast({0, 20, 0}, Vector3::Down(), &hit, 40, 1u << tile->Layer()));
+        EXPECT_EQ(hit.GetGameObject(), tile);
+        EXPECT_NEAR(hit.point.y, k.expectedTop, 1e-4);
+        if (k.name == std::string("its layer")) {
+            // Nothing is left behind on the old layer.
+            EXPECT_FALSE(Physics::Raycast({0, 20, 0}, Vector3::Down(), nullptr, 40, 1u));
+        }
+        Destroy(room);
+        Destroy(tile);
+        Steps(1);
+    }
 }
 
 } // namespace

@@ -41,7 +41,10 @@ AudioSystem::AudioSystem(Options options) : mixer(std::make_shared<AudioMixer>(o
     }
 }
 
-AudioSystem::~AudioSystem() = default;
+AudioSystem::~AudioSystem() {
+    device.reset();
+    SdlMixerDevice::ReleaseFailedOpens();
+}
 
 AudioSystem& AudioSystem::Main() {
     static AudioSystem system([] {

@@ -8,7 +8,15 @@
 
 namespace Engine {
 
+namespace {
+int failedOpensHeld = 0;
+}
+
 SdlMixerDevice::SdlMixerDevice(std::shared_ptr<AudioMixer> mixer) : mixer(std::move(mixer)) {}
+
+void SdlMixerDevice::ReleaseFailedOpens() {
+    for (; failedOpensHeld > 0; --failedOpensHeld) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
 
 std::unique_ptr<SdlMixerDevice> SdlMixerDevice::Open(std::shared_ptr<AudioMixer> mixer, std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -19,7 +27,10 @@ std::unique_ptr<SdlMixerDevice> SdlMixerDevice::Open(std::shared_ptr<AudioMixer>
     // the hook always gets 16-bit stereo at the mixer's rate.
     if (Mix_OpenAudioDevice(mixer->OutputRate(), AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
         error = Mix_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // Quitting the subsystem now waits for SDL's device watcher to wake
+        // (a tenth of a second, on the way to the first frame); it stays up,
+        // asleep, until the game ends.
+        ++failedOpensHeld;
         return nullptr;
     }
     std::unique_ptr<SdlMixerDevice> device(new SdlMixerDevice(std::move(mixer)));

@@ -15,6 +15,8 @@ class SdlMixerDevice {
 public:
     /// Null when no device can be opened; `error` says why.
     static std::unique_ptr<SdlMixerDevice> Open(std::shared_ptr<AudioMixer> mixer, std::string& error);
+    /// Shuts down what failed opens left running (see Open); for the end of the game.
+    static void ReleaseFailedOpens();
     ~SdlMixerDevice();
     SdlMixerDevice(const SdlMixerDevice&) = delete;
     SdlMixerDevice& operator=(const SdlMixerDevice&) = delete;

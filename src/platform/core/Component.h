@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -111,9 +112,12 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The defaults take the component out of their pass, so components
+    // without these hooks cost the frame nothing. An override therefore
+    // calls a base class's hook only where that class has one of its own.
+    virtual void FixedUpdate();
+    virtual void Update();
+    virtual void LateUpdate();
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     /// After its object moved to another scene (DontDestroyOnLoad, or a new
@@ -135,7 +139,9 @@ private:
     bool destroyed = false;
     bool startQueued = false;
     bool waitingForBuild = false;
-    size_t listIndex = 0;
+    uint8_t inPasses = 0; // bit per pass list it is in
+    uint8_t hookless = 0; // bit per pass whose hook it does not override
+    uint64_t order = 0;   // when it was added, among all components
 };
 
 namespace Detail {

@@ -93,10 +93,26 @@ struct RuntimeState {
     // Templates.
     std::map<std::string, TemplateBuilder, std::less<>> templates;
 
-    // Components in the order they were added; destroyed ones leave null slots
-    // until the end-of-frame compaction.
-    std::vector<Component*> components;
-    bool componentsHaveGaps = false;
+    // The components each frame pass calls: live, started and with a hook of
+    // their own for it, in the order they were added. Kept up to date as
+    // components come and go, so a pass costs what is active, not what exists.
+    struct PassList {
+        struct Entry {
+            uint64_t order;
+            Component* component; // null once it left; dropped when the list is not being walked
+        };
+        std::vector<Entry> entries;
+        size_t cursor = 0;
+        bool walking = false;
+        bool hasGaps = false;
+        void Add(Component& c, uint64_t order);
+        void Remove(uint64_t order);
+        void Compact();
+    };
+    enum Pass : uint8_t { FIXED_PASS, UPDATE_PASS, LATE_PASS, PASS_COUNT };
+    PassList passes[PASS_COUNT];
+    // Order stamps for components, in the order they were added.
+    uint64_t nextComponentOrder = 0;
     std::vector<Handle<Component>> startQueue;
     int buildDepth = 0;
     std::vector<Handle<Component>> buildPending;
@@ -150,7 +166,10 @@ struct Lifecycle {
     static void DestroyObjectNow(GameObject& o);
     static void DestroyComponentNow(Component& c);
     static void FlushDestroyed(RuntimeState& s);
-    static void CompactComponents(RuntimeState& s);
+    /// Puts the component in, or takes it out of, the pass lists its state calls for.
+    static void UpdatePasses(Component& c);
+    /// The component's own hook for `pass` is the empty default: it leaves that pass for good.
+    static void DropPass(Component& c, int pass);
     static void Retire(Component& c);
     static std::unique_ptr<GameObject> Detach(GameObject& o);
     static void SetSceneRecursive(GameObject& o, Scene& scene);

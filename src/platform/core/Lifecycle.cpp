@@ -7,8 +7,7 @@ namespace Engine {
 
 void Lifecycle::Attach(Component& c) {
     RuntimeState& s = RequireState("AddComponent");
-    c.listIndex = s.components.size();
-    s.components.push_back(&c);
+    c.order = s.nextComponentOrder++;
     if (s.buildDepth > 0) {
         c.waitingForBuild = true;
         s.buildPending.emplace_back(&c);
@@ -29,6 +28,7 @@ void Lifecycle::Refresh(Component& c) {
     bool shouldLive = c.awoken && c.enabled && o.ActiveInHierarchy();
     if (shouldLive && !c.live) {
         c.live = true;
+        UpdatePasses(c);
         CallHook(c, "OnEnable", [&c] { c.OnEnable(); });
         if (!c.live) return;
         if (!c.started && !c.startQueued) {
@@ -37,6 +37,7 @@ void Lifecycle::Refresh(Component& c) {
         }
     } else if (!shouldLive && c.live) {
         c.live = false;
+        UpdatePasses(c);
         Coroutines::StopAllOf(c);
         CallHook(c, "OnDisable", [&c] { c.OnDisable(); });
     }
@@ -71,6 +72,7 @@ void Lifecycle::RunStarts(RuntimeState& s) {
             c->startQueued = false;
             if (c->started || !c->live || c->destroyed) continue;
             c->started = true;
+            UpdatePasses(*c);
             CallHook(*c, "Start", [c] { c->Start(); });
         }
     }
@@ -112,14 +114,62 @@ void Lifecycle::SetSceneRecursive(GameObject& o, Scene& scene) {
     for (auto& child : o.children) SetSceneRecursive(*child, scene);
 }
 
-void Lifecycle::Retire(Component& c) {
-    if (RuntimeState* s = CurrentState()) {
-        if (c.listIndex < s->components.size() && s->components[c.listIndex] == &c) {
-            s->components[c.listIndex] = nullptr;
-            s->componentsHaveGaps = true;
+void Lifecycle::Retire(Component& c) { UpdatePasses(c); }
+
+void RuntimeState::PassList::Add(Component& c, uint64_t order) {
+    auto at =
+        std::lower_bound(entries.begin(), entries.end(), order, [](const Entry& e, uint64_t o) { return e.order < o; });
+    if (at != entries.end() && at->order == order) {
+        at->component = &c; // left and came back before the list was compacted
+        return;
+    }
+    const size_t index = static_cast<size_t>(at - entries.begin());
+    entries.insert(at, Entry{order, &c});
+    // One that joins behind the walk waits for the next pass, as it would
+    // have had it been there all along; the walk keeps its place.
+    if (walking && index <= cursor) ++cursor;
+}
+
+void RuntimeState::PassList::Remove(uint64_t order) {
+    auto at =
+        std::lower_bound(entries.begin(), entries.end(), order, [](const Entry& e, uint64_t o) { return e.order < o; });
+    if (at == entries.end() || at->order != order) return;
+    at->component = nullptr;
+    hasGaps = true;
+}
+
+void RuntimeState::PassList::Compact() {
+    if (!hasGaps || walking) return;
+    std::erase_if(entries, [](const Entry& e) { return e.component == nullptr; });
+    hasGaps = false;
+}
+
+void Lifecycle::UpdatePasses(Component& c) {
+    RuntimeState* s = CurrentState();
+    if (!s) return;
+    const bool called = c.live && c.started && !c.destroyed;
+    for (int pass = 0; pass < RuntimeState::PASS_COUNT; ++pass) {
+        const auto bit = static_cast<uint8_t>(1u << pass);
+        const bool want = called && !(c.hookless & bit);
+        if (want == bool(c.inPasses & bit)) continue;
+        if (want) {
+            s->passes[pass].Add(c, c.order);
+            c.inPasses |= bit;
+        } else {
+            s->passes[pass].Remove(c.order);
+            c.inPasses &= static_cast<uint8_t>(~bit);
         }
     }
 }
+
+void Lifecycle::DropPass(Component& c, int pass) {
+    c.hookless |= static_cast<uint8_t>(1u << pass);
+    UpdatePasses(c);
+}
+
+void Component::FixedUpdate() { Lifecycle::DropPass(*this, RuntimeState::FIXED_PASS); }
+void Component::Update() { Lifecycle::DropPass(*this, RuntimeState::UPDATE_PASS); }
+void Component::LateUpdate() { Lifecycle::DropPass(*this, RuntimeState::LATE_PASS); }
 
 void Lifecycle::DestroyObjectNow(GameObject& o) {
     Handle<GameObject> self(&o);
@@ -132,6 +182,7 @@ void Lifecycle::DestroyObjectNow(GameObject& o) {
         c->destroying = true;
         if (c->live) {
             c->live = false;
+            UpdatePasses(*c);
             Coroutines::StopAllOf(*c);
             CallHook(*c, "OnDisable", [c] { c->OnDisable(); });
         }
@@ -161,6 +212,7 @@ void Lifecycle::DestroyComponentNow(Component& c) {
     c.destroying = true;
     if (c.live) {
         c.live = false;
+        UpdatePasses(c);
         Coroutines::StopAllOf(c);
         CallHook(c, "OnDisable", [&c] { c.OnDisable(); });
     }
@@ -198,21 +250,14 @@ void Lifecycle::FlushDestroyed(RuntimeState& s) {
         for (auto& h : objects)
             if (GameObject* o = h.Get()) DestroyObjectNow(*o);
     }
-    CompactComponents(s);
-}
-
-void Lifecycle::CompactComponents(RuntimeState& s) {
-    if (!s.componentsHaveGaps) return;
-    std::erase(s.components, nullptr);
-    for (size_t i = 0; i < s.components.size(); ++i) s.components[i]->listIndex = i;
-    s.componentsHaveGaps = false;
+    for (auto& pass : s.passes) pass.Compact();
 }
 
 void Lifecycle::UnloadNow(RuntimeState& s, Scene& scene) {
     std::string name = scene.name;
     scene.loaded = false;
     while (!scene.roots.empty()) DestroyObjectNow(*scene.roots.back());
-    CompactComponents(s);
+    for (auto& pass : s.passes) pass.Compact();
     auto it = std::find_if(s.scenes.begin(), s.scenes.end(), [&](auto& p) { return p.get() == &scene; });
     if (it == s.scenes.end()) return;
     std::unique_ptr<Scene> owned = std::move(*it);

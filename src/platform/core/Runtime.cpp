@@ -135,14 +135,22 @@ int Runtime::Run(const LoopOptions& loop) {
 
 namespace {
 
-template <class F> void ForEachLiveComponent(RuntimeState& s, F call) {
+template <class F> void RunPass(RuntimeState& s, RuntimeState::Pass pass, F call) {
+    RuntimeState::PassList& list = s.passes[pass];
+    if (list.walking) return; // a frame run from inside a pass does not run that pass again
+    list.Compact();
     // Only components present when the pass began; those added during it wait
     // for their Start.
-    size_t count = s.components.size();
-    for (size_t i = 0; i < count && i < s.components.size(); ++i) {
-        Component* c = s.components[i];
+    const uint64_t before = s.nextComponentOrder;
+    list.walking = true;
+    for (list.cursor = 0; list.cursor < list.entries.size(); ++list.cursor) {
+        const RuntimeState::PassList::Entry entry = list.entries[list.cursor];
+        if (entry.order >= before) break;
+        Component* c = entry.component;
         if (c && Lifecycle::Live(*c) && Lifecycle::Started(*c) && Lifecycle::Alive(*c)) call(*c);
     }
+    list.walking = false;
+    list.Compact();
 }
 
 std::vector<Scene*> AllScenes(RuntimeState& s) {
@@ -179,7 +187,7 @@ void Runtime::RunFrame(float realSeconds) {
     // A tiny tolerance so frames of exactly one step length do not lose a step to rounding.
     while (s.fixedDelta > 0 && s.accumulator + 1e-9 >= s.fixedDelta && steps < maxFixedSteps) {
         s.inFixed = true;
-        ForEachLiveComponent(s, [](Component& c) { Lifecycle::CallFixedUpdate(c); });
+        RunPass(s, RuntimeState::FIXED_PASS, [](Component& c) { Lifecycle::CallFixedUpdate(c); });
         for (Scene* scene : AllScenes(s))
             for (SceneService* service : scene->HookedServices()) service->FixedStep(s.fixedDelta);
         RunHooks(s.fixedHooks, s.fixedDelta);
@@ -192,11 +200,11 @@ void Runtime::RunFrame(float realSeconds) {
     if (s.accumulator < 0) s.accumulator = 0;
 
     Lifecycle::RunStarts(s);
-    ForEachLiveComponent(s, [](Component& c) { Lifecycle::CallUpdate(c); });
+    RunPass(s, RuntimeState::UPDATE_PASS, [](Component& c) { Lifecycle::CallUpdate(c); });
     Invocations::RunDue(s);
     MainThread::Drain();
     Coroutines::ResumeFramePhase(s);
-    ForEachLiveComponent(s, [](Component& c) { Lifecycle::CallLateUpdate(c); });
+    RunPass(s, RuntimeState::LATE_PASS, [](Component& c) { Lifecycle::CallLateUpdate(c); });
     Coroutines::ResumeEndOfFramePhase(s);
     Lifecycle::FlushDestroyed(s);
     Scenes::ProcessPending(s);

@@ -28,9 +28,31 @@ Vector3 Transform::Position() const {
     return p ? p->TransformPoint(localPosition) : localPosition;
 }
 
+void Transform::Touch() {
+    ++changes;
+    for (size_t i = 0, n = owner->ChildCount(); i < n; ++i) owner->Child(i)->transform.Touch();
+}
+
+void Transform::SetLocalPosition(Vector3 p) {
+    const bool moved = p != localPosition;
+    localPosition = p;
+    if (moved) Touch();
+}
+
+void Transform::SetLocalRotation(Quaternion q) {
+    localRotation = q.Normalized();
+    Touch();
+}
+
+void Transform::SetLocalScale(Vector3 s) {
+    const bool changed = s != localScale;
+    localScale = s;
+    if (changed) Touch();
+}
+
 void Transform::SetPosition(Vector3 world) {
     const Transform* p = Parent();
-    localPosition = p ? p->InverseTransformPoint(world) : world;
+    SetLocalPosition(p ? p->InverseTransformPoint(world) : world);
 }
 
 Quaternion Transform::Rotation() const {
@@ -40,7 +62,7 @@ Quaternion Transform::Rotation() const {
 
 void Transform::SetRotation(Quaternion world) {
     const Transform* p = Parent();
-    localRotation = (p ? p->Rotation().Inverse() * world : world).Normalized();
+    SetLocalRotation(p ? p->Rotation().Inverse() * world : world);
 }
 
 Vector3 Transform::LossyScale() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/core/Math.h"
 
 namespace Engine {
@@ -19,13 +21,13 @@ public:
     Transform* Parent() const;
 
     Vector3 LocalPosition() const { return localPosition; }
-    void SetLocalPosition(Vector3 p) { localPosition = p; }
+    void SetLocalPosition(Vector3 p);
     Quaternion LocalRotation() const { return localRotation; }
-    void SetLocalRotation(Quaternion q) { localRotation = q.Normalized(); }
+    void SetLocalRotation(Quaternion q);
     Vector3 LocalEulerAngles() const { return localRotation.EulerAngles(); }
-    void SetLocalEulerAngles(Vector3 deg) { localRotation = Quaternion::Euler(deg); }
+    void SetLocalEulerAngles(Vector3 deg) { SetLocalRotation(Quaternion::Euler(deg)); }
     Vector3 LocalScale() const { return localScale; }
-    void SetLocalScale(Vector3 s) { localScale = s; }
+    void SetLocalScale(Vector3 s);
 
     Vector3 Position() const;
     void SetPosition(Vector3 world);
@@ -48,8 +50,18 @@ public:
     Vector3 Up() const { return Rotation() * Vector3::Up(); }
     Vector3 Forward() const { return Rotation() * Vector3::Forward(); }
 
+    /// Moves on whenever the world pose may have changed: a write to this
+    /// transform or to one above it, or a new parent. Keepers of a world
+    /// pose compare it with the count they saw instead of recomposing it.
+    uint32_t Changes() const { return changes; }
+
 private:
+    friend class GameObject;
+    /// This transform and everything below it moved.
+    void Touch();
+
     GameObject* owner;
+    uint32_t changes = 0;
     Vector3 localPosition;
     Quaternion localRotation;
     Vector3 localScale = Vector3::One();

@@ -103,6 +103,7 @@ void CharacterController::Register(PhysicsWorld& w) {
     space.SetControllerEnabled(controller, false); // OnEnable switches it on
     space.SetControllerDetectCollisions(controller, detectCollisions);
     id = space.GetController(controller)->collider;
+    isController = true;
     lastWritten = GetTransform().Position();
     w.Add(*this);
 }
@@ -119,12 +120,14 @@ void CharacterController::OnEnable() {
     if (world && !controller.IsNull()) {
         world->SyncCollider(*this);
         world->GetSpace().SetControllerEnabled(controller, true);
+        world->SwitchedOn(*this);
     }
 }
 
 void CharacterController::OnDisable() {
     if (world && !controller.IsNull()) {
         world->GetSpace().SetControllerEnabled(controller, false);
+        world->SwitchedOff(*this);
         flags = CollisionFlags::None;
         velocity = {};
         world->Deliver();

@@ -81,6 +81,7 @@ void Collider::Register(PhysicsWorld& w) {
     desc.angle = AngleOf(GetTransform());
     desc.user = reinterpret_cast<uint64_t>(this);
     id = w.GetSpace().AddCollider(desc);
+    posed = false;
     w.Add(*this);
     w.AttachToBody(*this);
 }
@@ -97,12 +98,14 @@ void Collider::OnEnable() {
     if (world && !id.IsNull()) {
         world->SyncCollider(*this);
         world->GetSpace().SetColliderEnabled(id, true);
+        world->SwitchedOn(*this);
     }
 }
 
 void Collider::OnDisable() {
     if (world && !id.IsNull()) {
         world->GetSpace().SetColliderEnabled(id, false);
+        world->SwitchedOff(*this);
         world->Deliver();
     }
 }

@@ -65,6 +65,7 @@ protected:
     PhysicsWorld* world = nullptr;
     // World scale the shape was last built with.
     Vector3 lastScale{1, 1, 1};
+    bool isController = false;
 
 private:
     friend class PhysicsWorld;
@@ -74,6 +75,13 @@ private:
     Vector3 center;
     Rigidbody* body = nullptr;
     size_t registryIndex = 0;
+    // Its place among the switched-on colliders the world reads each step.
+    size_t switchedOnIndex = NOT_SWITCHED_ON;
+    static constexpr size_t NOT_SWITCHED_ON = ~size_t{0};
+    // A collider on no body is posed again only when its transform moved.
+    bool posed = false;
+    uint32_t posedChanges = 0;
+    int posedLayer = 0;
     // Ignore requests made before this collider woke, kept by this world.
     PhysicsWorld* pendingWorld = nullptr;
 };

@@ -122,7 +122,23 @@ void PhysicsWorld::DropPending(const Collider& gone) {
     std::erase_if(pending, [&](const PendingIgnore& p) { return p.a == &gone || p.b == &gone; });
 }
 
+void PhysicsWorld::SwitchedOn(Collider& c) {
+    if (c.switchedOnIndex != Collider::NOT_SWITCHED_ON) return;
+    c.switchedOnIndex = switchedOn.size();
+    switchedOn.push_back(&c);
+}
+
+void PhysicsWorld::SwitchedOff(Collider& c) {
+    const size_t i = c.switchedOnIndex;
+    if (i >= switchedOn.size() || switchedOn[i] != &c) return;
+    switchedOn[i] = switchedOn.back();
+    switchedOn[i]->switchedOnIndex = i;
+    switchedOn.pop_back();
+    c.switchedOnIndex = Collider::NOT_SWITCHED_ON;
+}
+
 void PhysicsWorld::Remove(Collider& c) {
+    SwitchedOff(c);
     DropPending(c);
     const size_t i = c.registryIndex;
     if (i < colliders.size() && colliders[i] == &c) {
@@ -171,7 +187,8 @@ void PhysicsWorld::Add(FixedJoint& j) { joints.push_back(&j); }
 void PhysicsWorld::Remove(FixedJoint& j) { std::erase(joints, &j); }
 
 void PhysicsWorld::AttachToBody(Collider& c) {
-    if (dynamic_cast<CharacterController*>(&c) || c.id.IsNull()) { return; }
+    if (c.isController || c.id.IsNull()) { return; }
+    c.posed = false;
     Rigidbody* rb = nullptr;
     for (GameObject* o = &c.Object(); o && !rb; o = o->Parent()) {
         if (auto* r = o->GetComponent<Rigidbody>(); r && !r->id.IsNull()) { rb = r; }
@@ -194,8 +211,19 @@ void PhysicsWorld::AttachToBody(Collider& c) {
 void PhysicsWorld::SyncCollider(Collider& c) {
     if (c.id.IsNull()) { return; }
     Transform& t = c.GetTransform();
+    const bool fixedInPlace = !c.isController && !c.body;
+    if (fixedInPlace) {
+        // Tiles and other colliders on no body stay where they were posed
+        // until their transform (or one above it) or their layer changes.
+        const uint32_t changes = t.Changes();
+        const int layer = c.Object().Layer();
+        if (c.posed && changes == c.posedChanges && layer == c.posedLayer) { return; }
+        c.posed = true;
+        c.posedChanges = changes;
+        c.posedLayer = layer;
+    }
     const Vector3 scale = t.LossyScale();
-    auto* cc = dynamic_cast<CharacterController*>(&c);
+    auto* cc = c.isController ? static_cast<CharacterController*>(&c) : nullptr;
     if (scale != c.lastScale) {
         c.lastScale = scale;
         if (cc) {
@@ -250,10 +278,8 @@ void PhysicsWorld::SyncBody(Rigidbody& b) {
 
 void PhysicsWorld::SyncTransforms() {
     for (Rigidbody* b : bodies) { SyncBody(*b); }
-    for (Collider* c : colliders) {
-        // Disabled ones are read again when they are switched back on.
-        if (space.ColliderEnabled(c->id)) { SyncCollider(*c); }
-    }
+    // Switched-off ones are read again when they are switched back on.
+    for (Collider* c : switchedOn) { SyncCollider(*c); }
 }
 
 void PhysicsWorld::FixedStep(float dt) {

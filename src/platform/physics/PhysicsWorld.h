@@ -74,6 +74,9 @@ private:
     void Add(FixedJoint& j);
     void Remove(FixedJoint& j);
     void SyncCollider(Collider& c);
+    /// The collider's solver record was switched on or off.
+    void SwitchedOn(Collider& c);
+    void SwitchedOff(Collider& c);
     void SyncBody(Rigidbody& b);
     void AttachToBody(Collider& c);
     /// Hands queued solver events to the listeners; re-entrant calls leave
@@ -97,6 +100,8 @@ private:
     Solver::Space space;
     std::vector<PendingIgnore> pending;
     std::vector<Collider*> colliders;
+    // The switched-on ones: a step reads only these (inactive rooms cost nothing).
+    std::vector<Collider*> switchedOn;
     std::vector<Rigidbody*> bodies;
     std::vector<FixedJoint*> joints;
     std::unordered_set<const Collider*> live;

@@ -371,6 +371,8 @@ private:
     std::vector<uint32_t> freeControllers;
     std::unordered_set<uint64_t> ignoredPairs;
     std::vector<PairRecord> triggerPairs;
+    // Slots of the trigger volumes, so tracking them does not walk every collider.
+    std::vector<uint32_t> triggerSlots;
     std::vector<PairRecord> contactPairs;
     std::vector<Event> events;
     mutable std::vector<uint32_t> scratch;

@@ -52,6 +52,7 @@ ColliderId Space::AddCollider(const ColliderDesc& desc) {
     c.position = desc.position;
     c.angle = desc.angle;
     c.user = desc.user;
+    if (c.trigger) { triggerSlots.push_back(slot); }
     Refresh(slot);
     return IdOf(slot);
 }
@@ -67,6 +68,7 @@ void Space::RemoveCollider(ColliderId id) {
     }
     if (c->body != kNone) { EraseValue(bodies[c->body].colliders, slot); }
     grid.Remove(slot);
+    if (c->trigger) { EraseValue(triggerSlots, slot); }
     colliders[slot].alive = false;
     colliders[slot].ignored.clear();
     freeColliders.push_back(slot);
@@ -95,6 +97,11 @@ void Space::SetColliderTrigger(ColliderId id, bool trigger) {
     if (ColliderRec* c = Rec(id); c && c->trigger != trigger) {
         EndPairs(id.slot);
         c->trigger = trigger;
+        if (trigger) {
+            triggerSlots.push_back(id.slot);
+        } else {
+            EraseValue(triggerSlots, id.slot);
+        }
     }
 }
 

@@ -298,7 +298,7 @@ void Space::TrackCollisions(const std::vector<Contact>& contacts) {
 void Space::TrackTriggers() {
     std::vector<PairRecord> now;
     std::vector<uint32_t> near;
-    for (uint32_t t = 0; t < colliders.size(); ++t) {
+    for (uint32_t t : triggerSlots) {
         const ColliderRec& trig = colliders[t];
         if (!trig.trigger || !Active(t)) { continue; }
         near.clear();

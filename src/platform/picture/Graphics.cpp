@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/Log.h"
 
@@ -24,10 +25,19 @@ SDL_Color ToSdlColor(const Color& c) {
     return {p.r, p.g, p.b, p.a};
 }
 
-void SetTint(SDL_Texture* tex, const Color& tint) {
+void SetTint(SDL_Texture* tex, const Color& tint, bool opaqueImage = false) {
     Rgba8 p = ToRgba8(tint);
     SDL_SetTextureColorMod(tex, p.r, p.g, p.b);
     SDL_SetTextureAlphaMod(tex, p.a);
+    // Blending an opaque picture gives the picture: a plain copy is the same
+    // pixels at a fraction of the cost (in software, a row copy).
+    SDL_SetTextureBlendMode(tex, opaqueImage && p.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+}
+
+bool Opaque(const Bitmap& image) {
+    const Rgba8* px = image.Data();
+    const size_t count = size_t(image.Width()) * size_t(image.Height());
+    return std::all_of(px, px + count, [](const Rgba8& p) { return p.a == 255; });
 }
 
 } // namespace
@@ -120,6 +130,10 @@ void Graphics::EndFrame() {
     Release(scaledTextures, [&](auto& t) { return t.image.expired() || unused(t.lastUsed, TEXT_TEXTURE_KEEP_FRAMES); });
     Release(textTextures, [&](auto& t) { return unused(t.lastUsed, TEXT_TEXTURE_KEEP_FRAMES); });
     std::erase_if(scaledSeen, [this](const auto& e) { return frame - e.second > 1; });
+    std::erase_if(prepared, [&](const auto& e) {
+        return e.second.image.expired() || unused(e.second.lastUsed, TEXT_TEXTURE_KEEP_FRAMES);
+    });
+    std::erase_if(preparedSeen, [this](const auto& e) { return frame - e.second > 1; });
 }
 
 void Graphics::FillRect(const RectF& rect, const Color& c) {
@@ -127,7 +141,9 @@ void Graphics::FillRect(const RectF& rect, const Color& c) {
     Rgba8 p = ToRgba8(c);
     SDL_SetRenderDrawColor(renderer, p.r, p.g, p.b, p.a);
     SDL_FRect r = ToSdl(letterbox.ToOutput(rect));
+    if (p.a == 255) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE); // a plain fill, not a blend
     SDL_RenderFillRectF(renderer, &r);
+    if (p.a == 255) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     ++drawCalls;
 }
 
@@ -160,7 +176,7 @@ void Graphics::FillGradient(const RectF& rect, const Gradient& gradient, bool ve
     ++drawCalls;
 }
 
-SDL_Texture* Graphics::TextureFor(const Sprite& sprite, bool flipX, bool flipY) {
+SDL_Texture* Graphics::TextureFor(const Sprite& sprite, bool flipX, bool flipY, bool* opaque) {
     const BitmapPtr& image = sprite.GetImage();
     if (!image || image->Empty()) return nullptr;
     TextureKey key{image.get(), (flipX ? 1 : 0) | (flipY ? 2 : 0)};
@@ -197,15 +213,14 @@ SDL_Texture* Graphics::TextureFor(const Sprite& sprite, bool flipX, bool flipY) 
         SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeNearest);
         entry.image = image;
         entry.version = image->Version();
+        entry.opaque = Opaque(*image);
     }
     entry.lastUsed = frame;
+    if (opaque) *opaque = entry.opaque;
     return entry.texture;
 }
 
 namespace {
-
-// Sizes beyond this are drawn scaled rather than cached at their size.
-constexpr int MAX_SCALED_PIXELS = 512 * 512;
 
 SDL_Texture* UploadArgb(SDL_Renderer* r, const Bitmap& pixels) {
     SDL_Texture* t =
@@ -221,15 +236,20 @@ SDL_Texture* UploadArgb(SDL_Renderer* r, const Bitmap& pixels) {
 
 } // namespace
 
-SDL_Texture* Graphics::ScaledTextureFor(const Sprite& sprite, bool flipX, bool flipY, int outW, int outH) {
+SDL_Texture* Graphics::ScaledTextureFor(const Sprite& sprite, bool flipX, bool flipY, int outW, int outH,
+                                        bool* opaque) {
     const BitmapPtr& image = sprite.GetImage();
     const auto& reg = sprite.GetRegion();
-    if (!image || outW <= 0 || outH <= 0 || outW * outH > MAX_SCALED_PIXELS) return nullptr;
+    // Up to the output's size: a background stretched over the screen is
+    // scaled once, not a million pixels per draw; bigger ones are zooms.
+    const int64_t most = int64_t(std::max(letterbox.OutputWidth, 1)) * std::max(letterbox.OutputHeight, 1);
+    if (!image || outW <= 0 || outH <= 0 || int64_t(outW) * outH > most) return nullptr;
     ScaledKey key{image.get(), reg.x, reg.y, reg.w, reg.h, (flipX ? 1 : 0) | (flipY ? 2 : 0), outW, outH};
     auto it = scaledTextures.find(key);
     if (it != scaledTextures.end()) {
         if (it->second.image.lock() == image && it->second.version == image->Version()) {
             it->second.lastUsed = frame;
+            *opaque = it->second.opaque;
             return it->second.texture;
         }
         SDL_DestroyTexture(it->second.texture);
@@ -251,8 +271,130 @@ SDL_Texture* Graphics::ScaledTextureFor(const Sprite& sprite, bool flipX, bool f
     }
     SDL_Texture* t = UploadArgb(renderer, scaled);
     if (!t) return nullptr;
-    scaledTextures[key] = {image, t, image->Version(), frame};
+    *opaque = Opaque(scaled);
+    scaledTextures[key] = {image, t, image->Version(), frame, *opaque};
     return t;
+}
+
+namespace {
+
+// x / 255, rounded, for x up to 255 * 255.
+inline uint32_t Div255(uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// Premultiplied `src` at `alpha` over `dst`, both ARGB: two channels a multiply.
+inline uint32_t Over(uint32_t src, uint32_t dst, uint32_t alpha) {
+    auto scale = [](uint32_t pair, uint32_t by) {
+        uint32_t t = pair * by + 0x00800080u;
+        return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    };
+    if (alpha != 255) src = scale(src & 0x00FF00FFu, alpha) | (scale((src >> 8) & 0x00FF00FFu, alpha) << 8);
+    const uint32_t keep = 255 - (src >> 24);
+    return src + (scale(dst & 0x00FF00FFu, keep) | (scale((dst >> 8) & 0x00FF00FFu, keep) << 8));
+}
+
+} // namespace
+
+SDL_Surface* Graphics::CompositeTarget() {
+    if (!software) return nullptr;
+    SDL_Surface* s = target;
+    if (!s)
+        if (SDL_Window* window = SDL_RenderGetWindow(renderer)) s = SDL_GetWindowSurface(window);
+    if (!s || !s->pixels) return nullptr;
+    const uint32_t format = s->format->format;
+    return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888 ? s : nullptr;
+}
+
+const Graphics::Prepared* Graphics::PreparedFor(const Sprite& sprite, bool flipX, bool flipY, int outW, int outH,
+                                                const Color& tint) {
+    const BitmapPtr& image = sprite.GetImage();
+    const auto& reg = sprite.GetRegion();
+    const int64_t most = int64_t(std::max(letterbox.OutputWidth, 1)) * std::max(letterbox.OutputHeight, 1);
+    if (!image || image->Empty() || reg.w <= 0 || reg.h <= 0 || outW <= 0 || outH <= 0 || int64_t(outW) * outH > most)
+        return nullptr;
+    const Rgba8 t = ToRgba8(tint);
+    const uint32_t tintKey = (uint32_t(t.r) << 16) | (uint32_t(t.g) << 8) | t.b;
+    PreparedKey key{{image.get(), reg.x, reg.y, reg.w, reg.h, (flipX ? 1 : 0) | (flipY ? 2 : 0), outW, outH}, tintKey};
+    if (auto it = prepared.find(key); it != prepared.end()) {
+        if (it->second.image.lock() == image && it->second.version == image->Version()) {
+            it->second.lastUsed = frame;
+            return &it->second;
+        }
+        prepared.erase(it);
+    }
+    // A size or a tint met in one frame only may be a zoom or a fade going on.
+    if (outW != reg.w || outH != reg.h || tintKey != 0xFFFFFFu) {
+        auto seen = preparedSeen.find(key);
+        if (seen == preparedSeen.end() || seen->second == frame) {
+            preparedSeen[key] = frame;
+            return nullptr;
+        }
+    }
+    Prepared p;
+    p.w = outW;
+    p.h = outH;
+    p.image = image;
+    p.version = image->Version();
+    p.lastUsed = frame;
+    p.pixels.resize(size_t(outW) * size_t(outH));
+    p.rowRuns.reserve(size_t(outH) + 1);
+    for (int dy = 0; dy < outH; ++dy) {
+        const int y = flipY ? outH - 1 - dy : dy;
+        const int sy = reg.y + std::min(reg.h - 1, (2 * y + 1) * reg.h / (2 * outH));
+        uint32_t* row = &p.pixels[size_t(dy) * size_t(outW)];
+        for (int dx = 0; dx < outW; ++dx) {
+            const int x = flipX ? outW - 1 - dx : dx;
+            const Rgba8 c = image->Get(reg.x + std::min(reg.w - 1, (2 * x + 1) * reg.w / (2 * outW)), sy);
+            const uint32_t r = Div255(Div255(uint32_t(c.r) * t.r) * c.a);
+            const uint32_t g = Div255(Div255(uint32_t(c.g) * t.g) * c.a);
+            const uint32_t b = Div255(Div255(uint32_t(c.b) * t.b) * c.a);
+            row[dx] = (uint32_t(c.a) << 24) | (r << 16) | (g << 8) | b;
+        }
+        p.rowRuns.push_back(p.runs.size());
+        for (int dx = 0; dx < outW;) {
+            const uint32_t a = row[dx] >> 24;
+            int end = dx + 1;
+            if (a == 0) {
+                while (end < outW && (row[end] >> 24) == 0) ++end;
+            } else {
+                const bool opaque = a == 255;
+                while (end < outW && (row[end] >> 24) != 0 && ((row[end] >> 24) == 255) == opaque) ++end;
+                p.runs.push_back({dx, end - dx, opaque});
+            }
+            dx = end;
+        }
+    }
+    p.rowRuns.push_back(p.runs.size());
+    return &(prepared[key] = std::move(p));
+}
+
+void Graphics::Composite(const Prepared& p, int x, int y, uint8_t alpha) {
+    SDL_Surface* s = CompositeTarget();
+    if (!s) return;
+    // What SDL has queued lands first, so the order of draws stays.
+    SDL_RenderFlush(renderer);
+    const int x0 = std::max({x, clipX0, 0}), x1 = std::min({x + p.w, clipX1, s->w});
+    const int y0 = std::max({y, clipY0, 0}), y1 = std::min({y + p.h, clipY1, s->h});
+    if (x0 >= x1 || y0 >= y1) return;
+    const bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
+    for (int dy = y0; dy < y1; ++dy) {
+        auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + size_t(dy) * size_t(s->pitch));
+        const size_t sy = size_t(dy - y);
+        const uint32_t* in = &p.pixels[sy * size_t(p.w)];
+        for (size_t r = p.rowRuns[sy]; r < p.rowRuns[sy + 1]; ++r) {
+            const Prepared::Run& run = p.runs[r];
+            const int a = std::max(x + run.x, x0), b = std::min(x + run.x + run.length, x1);
+            if (a >= b) continue;
+            if (run.opaque && alpha == 255) {
+                std::memcpy(out + a, in + (a - x), size_t(b - a) * sizeof(uint32_t));
+                continue;
+            }
+            for (int dx = a; dx < b; ++dx) out[dx] = Over(in[dx - x], out[dx], alpha);
+        }
+    }
+    if (locked) SDL_UnlockSurface(s);
 }
 
 void Graphics::DrawSprite(const Sprite& sprite, const RectF& dst, const Color& tint, bool flipX, bool flipY,
@@ -271,20 +413,30 @@ void Graphics::DrawSprite(const Sprite& sprite, const RectF& dst, const Color& t
         snapped = {x0, y0, int(std::lround(o.x + o.w)) - x0, int(std::lround(o.y + o.h)) - y0};
         if (snapped.w <= 0 || snapped.h <= 0) return;
     }
+    if (software && !rotated && CompositeTarget()) {
+        if (const Prepared* p = PreparedFor(sprite, flipX, flipY, snapped.w, snapped.h, tint.WithAlpha(1))) {
+            Composite(*p, snapped.x, snapped.y, ToRgba8(tint).a);
+            ++drawCalls;
+            return;
+        }
+    }
     if (software && !rotated) {
         const auto& reg = sprite.GetRegion();
-        if ((snapped.w != reg.w || snapped.h != reg.h))
-            if (SDL_Texture* scaled = ScaledTextureFor(sprite, flipX, flipY, snapped.w, snapped.h)) {
-                SetTint(scaled, tint);
+        bool opaque = false;
+        if (snapped.w != reg.w || snapped.h != reg.h)
+            if (SDL_Texture* scaled = ScaledTextureFor(sprite, flipX, flipY, snapped.w, snapped.h, &opaque)) {
+                SetTint(scaled, tint, opaque);
                 SDL_RenderCopy(renderer, scaled, nullptr, &snapped);
                 ++drawCalls;
                 return;
             }
     }
     // Unrotated flips use a mirrored copy of the image and a mirrored region.
-    SDL_Texture* tex = rotated ? TextureFor(sprite) : TextureFor(sprite, flipX, flipY);
+    bool opaque = false;
+    SDL_Texture* tex = rotated ? TextureFor(sprite) : TextureFor(sprite, flipX, flipY, &opaque);
     if (!tex) return;
-    SetTint(tex, tint);
+    // Turned copies leave their corners transparent: only upright ones skip the blend.
+    SetTint(tex, tint, !rotated && opaque);
     const auto& reg = sprite.GetRegion();
     SDL_Rect src{reg.x, reg.y, reg.w, reg.h};
     if (!rotated) {
@@ -458,6 +610,7 @@ void Graphics::ApplyClip() {
     if (!clips.empty()) clip = Intersect(clip, letterbox.ToOutput(clips.back()));
     SDL_Rect r{int(std::floor(clip.x)), int(std::floor(clip.y)), int(std::ceil(clip.w)), int(std::ceil(clip.h))};
     if (r.w <= 0 || r.h <= 0) r = {0, 0, 0, 0}; // an empty clip hides everything, it does not switch clipping off
+    clipX0 = r.x, clipY0 = r.y, clipX1 = r.x + r.w, clipY1 = r.y + r.h;
     SDL_RenderSetClipRect(renderer, &r);
 }
 

@@ -99,6 +99,8 @@ private:
         SDL_Texture* texture = nullptr;
         uint64_t version = 0;
         uint64_t lastUsed = 0;
+        // Every pixel fully opaque: drawn untinted it needs no blending.
+        bool opaque = false;
     };
     struct TextTexture {
         SDL_Texture* texture = nullptr;
@@ -108,7 +110,7 @@ private:
     /// The sprite's image uploaded as is, or mirrored: mirrored copies let
     /// flipped sprites take the renderer's plain copy, which in software is
     /// many times faster than a flipped one.
-    SDL_Texture* TextureFor(const Sprite& sprite, bool flipX = false, bool flipY = false);
+    SDL_Texture* TextureFor(const Sprite& sprite, bool flipX = false, bool flipY = false, bool* opaque = nullptr);
     TTF_Font* FontFor(bool bold, int pixelSize);
     void ApplyClip();
 
@@ -139,9 +141,40 @@ private:
             return h;
         }
     };
-    SDL_Texture* ScaledTextureFor(const Sprite& sprite, bool flipX, bool flipY, int outW, int outH);
+    SDL_Texture* ScaledTextureFor(const Sprite& sprite, bool flipX, bool flipY, int outW, int outH, bool* opaque);
     std::unordered_map<ScaledKey, SpriteTexture, ScaledKeyHash> scaledTextures;
     std::unordered_map<ScaledKey, uint64_t, ScaledKeyHash> scaledSeen;
+    // Drawing into a software target ourselves: a sprite at its drawn size
+    // and tint, premultiplied, with each row cut into opaque and translucent
+    // runs (transparent pixels are not visited at all, opaque ones copied).
+    struct Prepared {
+        struct Run {
+            int x, length;
+            bool opaque;
+        };
+        int w = 0, h = 0;
+        std::vector<uint32_t> pixels; // premultiplied ARGB
+        std::vector<Run> runs;
+        std::vector<size_t> rowRuns; // first run of each row, and one past the last
+        std::weak_ptr<const Bitmap> image;
+        uint64_t version = 0;
+        uint64_t lastUsed = 0;
+    };
+    struct PreparedKey {
+        ScaledKey at;
+        uint32_t tint;
+        bool operator==(const PreparedKey&) const = default;
+    };
+    struct PreparedKeyHash {
+        size_t operator()(const PreparedKey& k) const { return ScaledKeyHash()(k.at) * 31u ^ k.tint; }
+    };
+    const Prepared* PreparedFor(const Sprite& sprite, bool flipX, bool flipY, int outW, int outH, const Color& tint);
+    /// The surface sprites may be composited into directly, or null.
+    SDL_Surface* CompositeTarget();
+    void Composite(const Prepared& p, int x, int y, uint8_t alpha);
+    std::unordered_map<PreparedKey, Prepared, PreparedKeyHash> prepared;
+    std::unordered_map<PreparedKey, uint64_t, PreparedKeyHash> preparedSeen;
+    int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
     bool software = false;
     std::unordered_map<std::string, TextTexture> textTextures;
     std::unordered_map<int, TTF_Font*> fonts;

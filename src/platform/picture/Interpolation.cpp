@@ -6,6 +6,13 @@ void MotionHistory::Record(Vector3 position) {
     previous = recorded ? latest : position;
     latest = position;
     recorded = true;
+    countKnown = false;
+}
+
+void MotionHistory::Record(Vector3 position, uint32_t changes) {
+    Record(position);
+    recordedChanges = changes;
+    countKnown = true;
 }
 
 Vector3 MotionHistory::Drawn(Vector3 current, float alpha) const {

@@ -14,16 +14,32 @@ namespace {
 
 PictureSystem* currentSystem = nullptr;
 
-// Items this far outside the screen are skipped; rotation can swing a
-// sprite's corners out of its box, so the margin is generous.
-constexpr float CULL_MARGIN = 256;
+} // namespace
 
 bool OnScreen(const SpriteDrawItem& item) {
-    const RectF& d = item.Destination;
-    float reach = item.AngleDegrees != 0 ? std::max(d.w, d.h) : 0;
-    return d.Right() + reach > -CULL_MARGIN && d.x - reach < REFERENCE_WIDTH + CULL_MARGIN &&
-           d.Bottom() + reach > -CULL_MARGIN && d.y - reach < REFERENCE_HEIGHT + CULL_MARGIN;
+    RectF d = item.Destination;
+    if (item.AngleDegrees != 0) {
+        // The box the turned sprite covers: its corners turned around the pivot.
+        const float a = item.AngleDegrees * float(M_PI) / 180.0f;
+        const float c = std::cos(a), s = std::sin(a);
+        const float px = d.x + item.Pivot.x, py = d.y + item.Pivot.y;
+        float x0 = px, x1 = px, y0 = py, y1 = py;
+        for (float cx : {d.x, d.Right()})
+            for (float cy : {d.y, d.Bottom()}) {
+                const float x = px + (cx - px) * c - (cy - py) * s;
+                const float y = py + (cx - px) * s + (cy - py) * c;
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+        d = {x0, y0, x1 - x0, y1 - y0};
+    }
+    // Whole output pixels are what gets drawn: anything that rounds to none
+    // of the screen's pixels costs nothing to leave out.
+    constexpr float EDGE_SLACK = 1;
+    return d.Right() > -EDGE_SLACK && d.x < REFERENCE_WIDTH + EDGE_SLACK && d.Bottom() > -EDGE_SLACK &&
+           d.y < REFERENCE_HEIGHT + EDGE_SLACK;
 }
+
+namespace {
 
 void CollectScene(Scene& scene, const OrthoProjection& view, float alpha, std::vector<SpriteDrawItem>& items) {
     auto* sg = scene.FindService<SceneGraphics>();

@@ -6,9 +6,14 @@
 
 #include "platform/art/Color.h"
 #include "platform/picture/Graphics.h"
+#include "platform/picture/SpriteRenderer.h"
 #include "platform/picture/UiEventSystem.h"
 
 namespace Engine {
+
+/// Whether any of the item (turned, if it is) falls on the reference screen;
+/// items that do not are not drawn.
+bool OnScreen(const SpriteDrawItem& item);
 
 /// Draws every loaded scene at the end of each frame: the world through the
 /// main camera (sprites sorted, positions smoothed between physics steps),

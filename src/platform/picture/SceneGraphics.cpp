@@ -33,7 +33,12 @@ void SceneGraphics::Add(WorldDrawable* d) { AddOnce(drawables, d); }
 void SceneGraphics::Remove(WorldDrawable* d) { RemoveOne(drawables, d); }
 
 void SceneGraphics::FixedStep(float) {
-    for (auto* r : renderers) r->motion.Record(r->GetTransform().Position());
+    // Tiles and props stand still: their world position is composed again
+    // only once their transform (or one above it) has moved.
+    for (auto* r : renderers) {
+        const Transform& t = r->GetTransform();
+        if (!r->motion.Settled(t.Changes())) r->motion.Record(t.Position(), t.Changes());
+    }
     for (auto* c : cameras) c->Motion().Record(c->GetTransform().Position());
 }
 

@@ -4,6 +4,9 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string_view>
 
 #ifdef PUPS_HAVE_X11
 #include <X11/Xatom.h>
@@ -27,7 +30,36 @@ std::vector<DisplayArea> Displays() {
     return out;
 }
 
+// The accelerated renderer's GL implementation, as the driver names it; empty
+// when the renderer is not on GL.
+std::string GlRendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string_view(info.name).find("opengl") != 0)
+        return {};
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned GL_RENDERER_NAME = 0x1F01;
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get ? get(GL_RENDERER_NAME) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : std::string();
+}
+
+// A machine without a render node has no GPU the GL driver could use.
+bool HasGpuDevice() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    return false;
+}
+
 } // namespace
+
+bool IsSoftwareGl(std::string_view glRenderer) {
+    std::string lower(glRenderer);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (std::string_view cpu : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (lower.find(cpu) != std::string::npos) return true;
+    return false;
+}
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -55,13 +87,34 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options) {
     w->windowed = p;
     w->windowed.Fullscreen = false;
 
-    if (!options.ForceSoftware) {
+    // GL drawn by the processor costs a thread per core and tens of
+    // megabytes for what SDL's own software renderer does on one thread, so
+    // only a real GPU gets the accelerated path.
+    std::string why = options.ForceSoftware ? "asked for" : "";
+    if (why.empty() && !HasGpuDevice()) why = "no GPU";
+    if (why.empty()) {
         uint32_t flags = SDL_RENDERER_ACCELERATED | (options.VSync ? SDL_RENDERER_PRESENTVSYNC : 0);
         w->renderer = SDL_CreateRenderer(w->window, -1, flags);
-        if (!w->renderer) Log::Warning(std::string("No hardware renderer, drawing in software: ") + SDL_GetError());
+        if (!w->renderer) {
+            why = std::string("no hardware renderer: ") + SDL_GetError();
+        } else if (std::string gl = GlRendererName(w->renderer); IsSoftwareGl(gl)) {
+            why = "the GL driver is " + gl;
+            SDL_DestroyRenderer(w->renderer);
+            w->renderer = nullptr;
+        }
     }
     w->hardware = w->renderer != nullptr;
-    if (!w->renderer) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!w->renderer) {
+        // Straight into the window's own pixels, not through a GL texture.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (w->renderer) {
+        SDL_RendererInfo info;
+        const char* name = SDL_GetRendererInfo(w->renderer, &info) == 0 && info.name ? info.name : "?";
+        Log::Message(w->hardware ? std::string("Drawing with the accelerated renderer (") + name + ")"
+                                 : "Drawing with the software renderer (" + why + ")");
+    }
     if (!w->renderer) {
         Log::Error(std::string("Cannot create a renderer: ") + SDL_GetError());
         SDL_DestroyWindow(w->window);

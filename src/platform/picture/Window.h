@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Time.h"
@@ -14,6 +15,9 @@ struct SDL_Window;
 union SDL_Event;
 
 namespace Engine {
+
+/// Whether a GL renderer string names a driver that draws on the processor.
+bool IsSoftwareGl(std::string_view glRenderer);
 
 struct WindowOptions {
     std::string Title = "Dungeon Pups";
