@@ -74,6 +74,9 @@ void BixInputSystem::ShowControlsForTheLastInput() {
     constexpr float FADE_SECONDS = 0.25f;
     const float step = Engine::Time::UnscaledDeltaTime() / FADE_SECONDS;
     fade = controlsShown ? std::min(1.0f, fade + step) : std::max(0.0f, fade - step);
+    // The controls' pictures are made with them; only a change needs passing on.
+    if (fade == appliedFade) return;
+    appliedFade = fade;
     // The stick's pictures only: the stick itself sits on the HUD's root, and the
     // hearts, counters and time stay shown whatever drives the game.
     Engine::Component* stickPicture = nullptr;

@@ -46,5 +46,6 @@ private:
     int stepHook = 0;
     bool controlsShown = true;
     float fade = 1;
+    float appliedFade = -1;
 };
 } // namespace Pups

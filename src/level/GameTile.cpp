@@ -14,8 +14,19 @@ namespace Pups {
 // scaling (a scaled object would scale its collider a second time).
 
 Engine::SpriteRenderer* GameTile::Renderer() {
-    if (!spriteRenderer) spriteRenderer = GetComponent<Engine::SpriteRenderer>();
-    return spriteRenderer;
+    if (!rendererLooked && !spriteRenderer) {
+        spriteRenderer = GetComponent<Engine::SpriteRenderer>();
+        rendererLooked = true;
+    }
+    return spriteRenderer.Get();
+}
+
+Engine::BoxCollider* GameTile::Box() {
+    if (!boxLooked) {
+        box = GetComponent<Engine::BoxCollider>();
+        boxLooked = true;
+    }
+    return box.Get();
 }
 
 Engine::Vector3 GameTile::MapPosition() const {
@@ -30,8 +41,8 @@ void GameTile::SyncTile() {
     }
     GetTransform().SetPosition(MapPosition());
     if (AutoColliderSize)
-        if (auto* box = GetComponent<Engine::BoxCollider>())
-            box->SetSize({TileSizeX * static_cast<float>(SizeX), TileSizeY * static_cast<float>(SizeY), 1});
+        if (Engine::BoxCollider* collider = Box())
+            collider->SetSize({TileSizeX * static_cast<float>(SizeX), TileSizeY * static_cast<float>(SizeY), 1});
 }
 
 void GameTile::Follow() {
@@ -41,9 +52,9 @@ void GameTile::Follow() {
     }
     GetTransform().SetLocalPosition(MapPosition());
     if (AutoColliderSize)
-        if (auto* box = GetComponent<Engine::BoxCollider>()) {
+        if (Engine::BoxCollider* collider = Box()) {
             const Engine::Vector3 size{TileSizeX * static_cast<float>(SizeX), TileSizeY * static_cast<float>(SizeY), 1};
-            if (box->Size().x != size.x || box->Size().y != size.y) box->SetSize(size);
+            if (collider->Size().x != size.x || collider->Size().y != size.y) collider->SetSize(size);
         }
 }
 

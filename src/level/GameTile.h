@@ -12,6 +12,7 @@
 #include "platform/picture/Sprite.h"
 
 namespace Engine {
+class BoxCollider;
 class SpriteRenderer;
 class Collider;
 } // namespace Engine
@@ -34,7 +35,7 @@ public:
     int TileLayer = 1;
     float TileSizeX = TILE_SIZE;
     float TileSizeY = TILE_SIZE;
-    Engine::SpriteRenderer* spriteRenderer = nullptr;
+    Engine::Handle<Engine::SpriteRenderer> spriteRenderer;
     std::int32_t SizeX = 1;
     std::int32_t SizeY = 1;
     std::int32_t MapX = 0;
@@ -64,7 +65,15 @@ protected:
     /// The per-frame placement: as SyncTile, in local coordinates, sorting order untouched.
     void Follow();
     Engine::SpriteRenderer* Renderer();
+    Engine::BoxCollider* Box();
     Engine::Vector3 MapPosition() const;
+
+private:
+    // Every active tile asks every frame: the lookups are made once (a tile's
+    // parts come with its template, before it is first placed).
+    bool rendererLooked = false;
+    bool boxLooked = false;
+    Engine::Handle<Engine::BoxCollider> box;
 };
 
 /// A tile that takes the player into another room, on contact or when
