@@ -346,7 +346,6 @@ TEST_F(WindowDisplay, ListenersSeeEventsFirstAndFocusPauses) {
 // the screen in fullscreen and the window again after it.
 TEST_F(WindowDisplay, FullscreenTogglesLetterboxToTheOutputEachTime) {
     Open();
-    SDL_SetWindowSize(window->Native(), 960, 540);
     auto settle = [&] {
         for (int i = 0; i < 30; ++i) {
             window->PumpEvents();
@@ -357,6 +356,12 @@ TEST_F(WindowDisplay, FullscreenTogglesLetterboxToTheOutputEachTime) {
     };
     SDL_DisplayMode desktop{};
     ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0) << SDL_GetError();
+    // Smaller than the display, whatever size the virtual display has.
+    SDL_SetWindowSize(window->Native(), desktop.w / 2, desktop.h / 2);
+    settle();
+    int w0 = 0, h0 = 0;
+    SDL_GetWindowSize(window->Native(), &w0, &h0);
+    ASSERT_LT(w0, desktop.w);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         window->SetFullscreen(true);
@@ -368,9 +373,15 @@ TEST_F(WindowDisplay, FullscreenTogglesLetterboxToTheOutputEachTime) {
         SDL_GetWindowSize(window->Native(), &w, &h);
         EXPECT_EQ(w, desktop.w);
         EXPECT_EQ(h, desktop.h);
-        // The reference area's corners reach the screen's corners.
-        EXPECT_NEAR(window->WindowToReference(0, 0).x, 0, 1);
-        EXPECT_NEAR(window->WindowToReference(float(w), float(h)).y, REFERENCE_HEIGHT, 1);
+        // The reference area fills the screen along its tighter side.
+        const RectF content = full.Content();
+        const Vector2 topLeft = window->WindowToReference(content.x, content.y);
+        const Vector2 bottomRight = window->WindowToReference(content.x + content.w, content.y + content.h);
+        EXPECT_NEAR(topLeft.x, 0, 1);
+        EXPECT_NEAR(topLeft.y, 0, 1);
+        EXPECT_NEAR(bottomRight.x, REFERENCE_WIDTH, 1);
+        EXPECT_NEAR(bottomRight.y, REFERENCE_HEIGHT, 1);
+        EXPECT_TRUE(std::abs(content.w - float(w)) < 1 || std::abs(content.h - float(h)) < 1);
 
         window->SetFullscreen(false);
         settle();
@@ -378,7 +389,8 @@ TEST_F(WindowDisplay, FullscreenTogglesLetterboxToTheOutputEachTime) {
         const Letterbox& back = window->GetGraphics().GetLetterbox();
         EXPECT_EQ(back.OutputWidth, w);
         EXPECT_EQ(back.OutputHeight, h);
-        EXPECT_LT(w, desktop.w);
+        EXPECT_EQ(w, w0) << "the windowed size comes back";
+        EXPECT_EQ(h, h0);
     }
 }
 
