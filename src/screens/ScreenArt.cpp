@@ -1,6 +1,7 @@
 #include "screens/ScreenArt.h"
 
 #include "gameplay/content/GameFont.h"
+#include "gameplay/content/GameplayContent.h"
 #include "platform/art/Bitmap.h"
 #include "platform/art/Paint.h"
 #include "platform/picture/Button.h"
@@ -50,19 +51,6 @@ Bitmap Frame() {
     return b;
 }
 
-Bitmap Apple(const Color& body) {
-    Bitmap b(12, 13);
-    Art::FillCircle(b, 4, 7, 4, body);
-    Art::FillCircle(b, 7, 7, 4, body);
-    Art::FillRect(b, 3, 9, 6, 3, body);
-    b.Blend(3, 5, Art::Shade(body, 1.6f));
-    b.Blend(3, 6, Art::Shade(body, 1.4f));
-    Art::Line(b, 6, 1, 6, 3, Color::FromHex("#6b4226"));
-    Art::FillEllipse(b, 7, 1, 3, 2, Color::FromHex("#5fbf4a"));
-    Art::Outline(b, INK);
-    return b;
-}
-
 Bitmap Clock() {
     Bitmap b(13, 13);
     Art::FillCircle(b, 6, 6, 5, Color::FromHex("#e8dcff"));
@@ -105,8 +93,9 @@ const Sprites& Get() {
         s.Button = Make(ButtonFace(Color::FromHex("#6b5fa0")), 8, "menu_button");
         s.ButtonGreen = Make(ButtonFace(Color::FromHex("#49b86b")), 8, "menu_button_go");
         s.FocusFrame = Make(Frame(), 8, "menu_focus");
-        s.RedApple = Make(Apple(Color::FromHex("#e8364a")), 6, "red_apple");
-        s.GoldenApple = Make(Apple(Color::FromHex("#f2b824")), 6, "golden_apple");
+        // The apples the heads-up display counts, so a run's summary shows the same fruit.
+        s.RedApple = AppleCounterIcon(false);
+        s.GoldenApple = AppleCounterIcon(true);
         s.Clock = Make(Clock(), 6, "clock");
         s.Star = Make(Star(), 6, "star");
         s.Skull = Make(Skull(), 6, "skull");
